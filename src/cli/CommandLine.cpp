@@ -1,0 +1,50 @@
+#include "cli/CommandLine.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+namespace {
+
+const char* const kUsage =
+    "usage: PROGRAM [FILE.upvf ...]                open the GUI, each project in its own window\n"
+    "       PROGRAM --run PROJECT [OPTIONS]        run a saved project headless\n"
+    "       PROGRAM --search TEXT PATH... [OPTIONS] run an ad-hoc project headless\n"
+    "  --include PATTERNS   (default \"*\")      --exclude PATTERNS    --no-subdirs\n"
+    "  --regex   --case   --word               (plain, case-insensitive, any position by default)\n"
+    "  --replace-with TEXT --dest DIR          makes it a replace project\n"
+    "OPTIONS\n"
+    "  --replace            after the search, perform the replace run (replace projects)\n"
+    "  --report FILE        write the report to FILE instead of standard output\n"
+    "  --export-csv FILE    the detailed CSV export of the result list\n"
+    "  --export-list FILE   the list of matched file names with paths\n"
+    "  --quiet              no report on standard output\n"
+    "  --help, --version\n"
+    "exit status: 0 some file matched, 1 no file matched, 2 error\n";
+
+}  // namespace
+
+bool IsCommandLineInvocation(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        const char* a = argv[i];
+        if (!std::strcmp(a, "--run") || !std::strcmp(a, "--search") ||
+            !std::strcmp(a, "--help") || !std::strcmp(a, "--version"))
+            return true;
+    }
+    return false;
+}
+
+int RunCommandLine(int argc, char** argv) {
+    std::string program = argc > 0 ? argv[0] : "plurevo";
+    if (auto slash = program.rfind('/'); slash != std::string::npos) program.erase(0, slash + 1);
+    for (int i = 1; i < argc; ++i) {
+        if (!std::strcmp(argv[i], "--version")) {
+            std::printf("%s %s\n", program.c_str(), PLUREVO_VERSION);
+            return 0;
+        }
+    }
+    std::string usage = kUsage;
+    for (size_t p; (p = usage.find("PROGRAM")) != std::string::npos;) usage.replace(p, 7, program);
+    std::fputs(usage.c_str(), stdout);
+    return 0;
+}
