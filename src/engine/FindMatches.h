@@ -1,0 +1,42 @@
+#pragma once
+// The match finder: the matches of one search item in the text of one file.
+
+#include <cstdint>
+#include <vector>
+
+#include "model/WordObj.h"
+#include "text/PString.h"
+
+class TRegexEngine;
+
+// One accepted match of one item, kept per file for the matches file.
+struct TMatchListRec {
+    int32_t ItemIndex = 0;  // 0-based item position, -1 for an internal call
+    int32_t Position = 0;   // 1-based in the file's text
+    int32_t Length = 0;
+};
+
+// What the calling worker lends to a call: its engine and its buffers.
+struct TFindContext {
+    TRegexEngine* Regex = nullptr;             // required for regular-expression items
+    PString* MatchedTexts = nullptr;           // candidates' texts + CR LF (may be null)
+    PString* MatchedLines = nullptr;           // candidates' lines + CR LF (may be null)
+    std::vector<TMatchListRec>* MatchList = nullptr;  // accepted matches (may be null)
+    const PString* WordDelimiters = nullptr;   // null: the fixed 36 delimiters
+    // Set when the call ended on an engine failure (invalid expression, match limit);
+    // the matches counted before it stand.
+    bool EngineFailed = false;
+};
+
+// Finds the matches of item (its texts already expanded for this file) in text and
+// returns how many it counted. matchFileName: the item's match record file (created
+// or truncated; 8-byte records), empty for none. outputMode: text is replaced by the
+// text with every accepted match replaced by the effective replacement.
+// starterPos / stopperPos: the group's positions for this file (< 1 unset).
+int FindMatches(int itemIndex, PString& text, const TWordObj& item,
+                const std::string& matchFileName, bool outputMode, int32_t& starterPos,
+                int32_t& stopperPos, TFindContext& context);
+
+// The effective replacement of an item: SearchText with every match of SubMatchText
+// replaced by ReplaceText (a regular expression, the item's case), else ReplaceText.
+PString EffectiveReplacement(const TWordObj& item, TFindContext& context);

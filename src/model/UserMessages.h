@@ -1,0 +1,18 @@
+#pragma once
+// Messages and questions that core code must show the user. The window implements
+// it with message boxes and the program's message form; the command line writes to
+// standard error and answers questions with their default.
+
+#include <string>
+
+class TUserMessages {
+public:
+    enum Answer { Yes = 1, No = 2, Cancel = 3 };
+    virtual ~TUserMessages() = default;
+    // An error box with an OK button.
+    virtual void ShowError(const std::string& utf8Text) = 0;
+    // An information box with an OK button.
+    virtual void ShowInfo(const std::string& utf8Text) = 0;
+    // A question with "YES", "NO" and (when withCancel) "CANCEL".
+    virtual Answer Ask(const std::string& utf8Text, bool withCancel) = 0;
+};
