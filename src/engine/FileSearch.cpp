@@ -39,14 +39,11 @@ double LocalDayStart(double now, int dayOffset, bool monthStart = false, bool ye
     return static_cast<double>(mktime(&tm));
 }
 
-PString WithSlash(const PString& path) {
-    if (!path.empty() && path.back() == PChar('/')) return path;
-    return path + PChar('/');
-}
-
-std::string WithSlash(const std::string& path) {
-    if (!path.empty() && path.back() == '/') return path;
-    return path + '/';
+template <typename S>
+S WithSlash(const S& path) {
+    using C = typename S::value_type;
+    if (!path.empty() && path.back() == C('/')) return path;
+    return path + C('/');
 }
 
 // A directory entry's name in the core's text; false when the text cannot hold it
@@ -125,6 +122,7 @@ TDateBounds SourceDateBounds(const TSrcFileSelRec& source, double now) {
 // TFileSearchThread
 
 struct TFileSearchThread::SourceWalk {
+    explicit SourceWalk(const TSrcFileSelRec& s) : source(s) {}
     const TSrcFileSelRec& source;
     TDateBounds dates;
     bool subDirs = false;
@@ -250,7 +248,8 @@ void TFileSearchThread::Pass() {
 void TFileSearchThread::WalkSource(const TSrcFileSelRec& source, const PString& sourceDir,
                                    const PString& dest, double now) {
     if (Stopped()) return;
-    SourceWalk walk{source, SourceDateBounds(source, now)};
+    SourceWalk walk{source};
+    walk.dates = SourceDateBounds(source, now);
     walk.subDirs = source.SubDirs == 'Y';
 
     std::deque<Pending> pending;

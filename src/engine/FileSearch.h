@@ -46,7 +46,7 @@ public:
     void Join();
     bool ThreadRunning() const { return threadRunning_.load(); }
 
-    std::atomic<bool> StopWalk{true};  // written by the owner, polled by the walk
+    std::atomic<bool> StopWalk{true};   // written by the owner, polled by the walk
     std::atomic<int32_t> FileCount{0};  // written by the walk
     PString CurrentFolder() const;
     PString LastPayload() const;
@@ -83,10 +83,10 @@ private:
     std::atomic<bool> terminate_{false};
     std::function<void()> onEnded_;
 
-    mutable std::mutex mutex_;        // guards currentFolder_, lastPayload_ and the waits
-    std::condition_variable wake_;    // signalled by Terminate
-    PString currentFolder_;           // guarded by mutex_
-    PString lastPayload_;             // guarded by mutex_
+    mutable std::mutex mutex_;      // guards currentFolder_, lastPayload_ and the waits
+    std::condition_variable wake_;  // signalled by Terminate
+    PString currentFolder_;         // guarded by mutex_
+    PString lastPayload_;           // guarded by mutex_
 };
 
 // The walker component: owner-thread operations over one TFileSearchThread.

@@ -18,11 +18,11 @@ struct TMatchListRec {
 
 // What the calling worker lends to a call: its engine and its buffers.
 struct TFindContext {
-    TRegexEngine* Regex = nullptr;             // required for regular-expression items
-    PString* MatchedTexts = nullptr;           // candidates' texts + CR LF (may be null)
-    PString* MatchedLines = nullptr;           // candidates' lines + CR LF (may be null)
+    TRegexEngine* Regex = nullptr;                    // required for regular-expression items
+    PString* MatchedTexts = nullptr;                  // candidates' texts + CR LF (may be null)
+    PString* MatchedLines = nullptr;                  // candidates' lines + CR LF (may be null)
     std::vector<TMatchListRec>* MatchList = nullptr;  // accepted matches (may be null)
-    const PString* WordDelimiters = nullptr;   // null: the fixed 36 delimiters
+    const PString* WordDelimiters = nullptr;          // null: the fixed 36 delimiters
     // Set when the call ended on an engine failure (invalid expression, match limit);
     // the matches counted before it stand.
     bool EngineFailed = false;

@@ -25,8 +25,8 @@ void AppendDecimal(PString& out, long long value) {
 }  // namespace
 
 fs::path MatchRecordFileName(const fs::path& tempDir, int runNo, int fileNo, int itemNo) {
-    return tempDir / ("sf" + std::to_string(runNo) + "_" + Padded(fileNo, 6) +
-                      Padded(itemNo, 5) + ".tmp");
+    return tempDir /
+           ("sf" + std::to_string(runNo) + "_" + Padded(fileNo, 6) + Padded(itemNo, 5) + ".tmp");
 }
 
 fs::path MatchesFileName(const fs::path& tempDir, int runNo, int fileNo) {
@@ -41,8 +41,8 @@ int32_t HighlightColor(int style) {
     struct Rgb {
         int r, g, b;
     };
-    static constexpr Rgb kStyles[9] = {{0, 0, 0},   {0, 128, 0},   {0, 0, 255},
-                                       {128, 0, 128}, {255, 0, 0},  {0, 128, 128},
+    static constexpr Rgb kStyles[9] = {{0, 0, 0},     {0, 128, 0},   {0, 0, 255},
+                                       {128, 0, 128}, {255, 0, 0},   {0, 128, 128},
                                        {0, 0, 128},   {38, 86, 174}, {255, 0, 255}};
     if (style < 0 || style > 8) style = 0;
     const Rgb& c = kStyles[style];
@@ -51,10 +51,9 @@ int32_t HighlightColor(int style) {
 
 std::vector<PString> BuildMatchesLines(PStringView text, std::vector<TMatchListRec>& matches) {
     std::vector<PString> lines;
-    std::stable_sort(matches.begin(), matches.end(),
-                     [](const TMatchListRec& a, const TMatchListRec& b) {
-                         return a.Position < b.Position;
-                     });
+    std::stable_sort(
+        matches.begin(), matches.end(),
+        [](const TMatchListRec& a, const TMatchListRec& b) { return a.Position < b.Position; });
     const size_t n = text.size();
     // Start of the line holding the 0-based offset pos: after the previous LF.
     auto lineStart = [&](size_t pos) {

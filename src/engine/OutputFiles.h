@@ -15,8 +15,7 @@
 std::filesystem::path MatchRecordFileName(const std::filesystem::path& tempDir, int runNo,
                                           int fileNo, int itemNo);
 // "matches" + run + "_" + file (6 digits) + ".tmp"
-std::filesystem::path MatchesFileName(const std::filesystem::path& tempDir, int runNo,
-                                      int fileNo);
+std::filesystem::path MatchesFileName(const std::filesystem::path& tempDir, int runNo, int fileNo);
 // "prcs" + run + "_" + file (6 digits) + ".txt"
 std::filesystem::path ConvertedTextFileName(const std::filesystem::path& tempDir, int runNo,
                                             int fileNo);

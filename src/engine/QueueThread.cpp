@@ -78,14 +78,20 @@ bool DecodeUtf8(const unsigned char* s, size_t n, LineWriter& w, bool lenient) {
         }
         size_t len;
         uint32_t cp;
-        if ((c & 0xE0) == 0xC0) len = 2, cp = c & 0x1F;
-        else if ((c & 0xF0) == 0xE0) len = 3, cp = c & 0x0F;
-        else if ((c & 0xF8) == 0xF0) len = 4, cp = c & 0x07;
-        else len = 0, cp = 0;
+        if ((c & 0xE0) == 0xC0)
+            len = 2, cp = c & 0x1F;
+        else if ((c & 0xF0) == 0xE0)
+            len = 3, cp = c & 0x0F;
+        else if ((c & 0xF8) == 0xF0)
+            len = 4, cp = c & 0x07;
+        else
+            len = 0, cp = 0;
         bool ok = len != 0 && i + len <= n;
         for (size_t k = 1; ok && k < len; ++k) {
-            if ((s[i + k] & 0xC0) != 0x80) ok = false;
-            else cp = (cp << 6) | (s[i + k] & 0x3F);
+            if ((s[i + k] & 0xC0) != 0x80)
+                ok = false;
+            else
+                cp = (cp << 6) | (s[i + k] & 0x3F);
         }
         if (ok && ((len == 2 && cp < 0x80) || (len == 3 && cp < 0x800) ||
                    (len == 4 && cp < 0x10000) || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)))
@@ -189,8 +195,8 @@ void TQueueThread::BuildGroups() {
     expand_.assign(items.size(), false);
     for (size_t i = 0; i < items.size(); ++i) {
         const TWordObj& it = items[i];
-        expand_[i] = HasToken(it.SearchText) || HasToken(it.SubMatchText) ||
-                     HasToken(it.ReplaceText);
+        expand_[i] =
+            HasToken(it.SearchText) || HasToken(it.SubMatchText) || HasToken(it.ReplaceText);
         auto g = std::find_if(groups_.begin(), groups_.end(),
                               [&](const Group& x) { return x.GroupNo == it.GroupNo; });
         if (g == groups_.end()) groups_.push_back({it.GroupNo, {}});
@@ -354,9 +360,9 @@ void TQueueThread::ProcessEntry(const TQueueEntry& entry, uint64_t epoch) {
 void TQueueThread::DeleteFileOutputs() {
     std::error_code ec;
     for (size_t i = 0; i < setup_.Items.size(); ++i)
-        fs::remove(MatchRecordFileName(setup_.TempDir, setup_.RunNo, fileNo_,
-                                       static_cast<int>(i) + 1),
-                   ec);
+        fs::remove(
+            MatchRecordFileName(setup_.TempDir, setup_.RunNo, fileNo_, static_cast<int>(i) + 1),
+            ec);
     fs::remove(MatchesFileName(setup_.TempDir, setup_.RunNo, fileNo_), ec);
     fs::remove(ConvertedTextFileName(setup_.TempDir, setup_.RunNo, fileNo_), ec);
 }
@@ -430,9 +436,8 @@ bool TQueueThread::ProcessFile(uint64_t epoch) {
         return false;
     };
 
-    int code = byFileName_ ? 0
-                           : ConversionCode(currentFile_, setup_.UsePDFFiles,
-                                            setup_.UseOLEAutomation);
+    int code =
+        byFileName_ ? 0 : ConversionCode(currentFile_, setup_.UsePDFFiles, setup_.UseOLEAutomation);
     if (code != 0) {
         fs::path textFile = ConvertedTextFileName(setup_.TempDir, setup_.RunNo, fileNo_);
         std::error_code ec;
@@ -474,8 +479,8 @@ bool TQueueThread::ProcessFile(uint64_t epoch) {
             const TWordObj& stored = items[static_cast<size_t>(idx)];
             std::string matchFile;
             if (!stored.NoMatchRequired)
-                matchFile = MatchRecordFileName(setup_.TempDir, setup_.RunNo, fileNo_, idx + 1)
-                                .string();
+                matchFile =
+                    MatchRecordFileName(setup_.TempDir, setup_.RunNo, fileNo_, idx + 1).string();
             if (stored.SearchText.empty()) {
                 std::error_code ec;
                 if (!matchFile.empty()) fs::remove(matchFile, ec);
@@ -500,8 +505,10 @@ bool TQueueThread::ProcessFile(uint64_t epoch) {
             bool abandonGroup = false;
             if (n > 0) {
                 if (stored.StopAfterFirstFile) StopRequested = true;
-                if (stored.NoMatchRequired) abandonGroup = true;
-                else fileMatchTotal_ += n;
+                if (stored.NoMatchRequired)
+                    abandonGroup = true;
+                else
+                    fileMatchTotal_ += n;
             } else {
                 std::error_code ec;
                 if (!matchFile.empty()) fs::remove(matchFile, ec);
@@ -511,8 +518,8 @@ bool TQueueThread::ProcessFile(uint64_t epoch) {
         }
     }
     if (Interrupted(epoch)) return abandon();
-    matchesLines_ = WriteMatchesFile(MatchesFileName(setup_.TempDir, setup_.RunNo, fileNo_),
-                                     text_, matchList_);
+    matchesLines_ =
+        WriteMatchesFile(MatchesFileName(setup_.TempDir, setup_.RunNo, fileNo_), text_, matchList_);
     matchList_.clear();
     if (Interrupted(epoch)) return abandon();
     if (fileMatchTotal_ == 0) return true;

@@ -28,9 +28,9 @@
 // Converts a document into a text file: code 7 (Word kinds), 8 (Excel kinds) or 9
 // (PDF); source and textFile are file-system names (UTF-8). A set cancel flag asks it
 // to give up. Returns success; on failure the caller deletes textFile.
-using TConvertHook = std::function<bool(int code, const std::string& source,
-                                        const std::string& textFile,
-                                        const std::atomic<bool>& cancel)>;
+using TConvertHook =
+    std::function<bool(int code, const std::string& source, const std::string& textFile,
+                       const std::atomic<bool>& cancel)>;
 
 // The conversion code a file needs (7, 8, 9) by its extension and the two settings,
 // or 0 for none.
@@ -38,17 +38,17 @@ int ConversionCode(PStringView fileName, bool usePdfFiles, bool useOleAutomation
 
 // Everything a run hands to the worker. Set only while the worker is inactive.
 struct TWorkerSetup {
-    std::vector<TWordObj> Items;       // the run's search items, in list order
-    int Mode = 1;                      // the project mode
-    int RunNo = 1;                     // numbers the temporary files
-    TDateTime StartTime = 0;           // for the "@sv" date and time tokens
-    std::filesystem::path TempDir;     // where the temporary files go
+    std::vector<TWordObj> Items;                        // the run's search items, in list order
+    int Mode = 1;                                       // the project mode
+    int RunNo = 1;                                      // numbers the temporary files
+    TDateTime StartTime = 0;                            // for the "@sv" date and time tokens
+    std::filesystem::path TempDir;                      // where the temporary files go
     const std::atomic<int32_t>* ResultCount = nullptr;  // result list size = file number
     bool UsePDFFiles = false;
     bool UseOLEAutomation = false;
-    int32_t GenMaxFileSize = 0;        // megabytes; 8-bit program only
+    int32_t GenMaxFileSize = 0;  // megabytes; 8-bit program only
     TRegexOptions Regex;
-    TConvertHook Convert;              // null: every conversion fails
+    TConvertHook Convert;  // null: every conversion fails
 };
 
 class TQueueThread {
@@ -125,18 +125,18 @@ private:
 
     std::thread thread_;
     std::atomic<bool> terminate_{false};
-    std::atomic<bool> active_{false};    // written under queueLock_
-    std::atomic<uint64_t> epoch_{0};     // bumped by every deactivation
-    std::atomic<bool> cancel_{false};    // asks a running conversion to give up
-    bool selfStopped_ = false;           // worker thread only
+    std::atomic<bool> active_{false};  // written under queueLock_
+    std::atomic<uint64_t> epoch_{0};   // bumped by every deactivation
+    std::atomic<bool> cancel_{false};  // asks a running conversion to give up
+    bool selfStopped_ = false;         // worker thread only
 
-    mutable std::mutex queueLock_;        // the QueueLock: guards queue_, keys_, the flags below
-    std::condition_variable wake_;        // queue changes, activation, Wake, terminate
-    std::condition_variable parkedCv_;    // parked_ changes
-    std::deque<TQueueEntry> queue_;       // guarded by queueLock_
-    std::unordered_set<PString> keys_;    // guarded by queueLock_: entries waiting
-    bool wakeRequested_ = false;          // guarded by queueLock_
-    bool parked_ = true;                  // guarded by queueLock_
+    mutable std::mutex queueLock_;      // the QueueLock: guards queue_, keys_, the flags below
+    std::condition_variable wake_;      // queue changes, activation, Wake, terminate
+    std::condition_variable parkedCv_;  // parked_ changes
+    std::deque<TQueueEntry> queue_;     // guarded by queueLock_
+    std::unordered_set<PString> keys_;  // guarded by queueLock_: entries waiting
+    bool wakeRequested_ = false;        // guarded by queueLock_
+    bool parked_ = true;                // guarded by queueLock_
 
     // Worker-thread state (see the accessors).
     PString currentFile_, textFileName_, currentDest_;

@@ -26,10 +26,7 @@ TRegexOptions RegexOptionsOf(const TAppDefRec& s) {
 }  // namespace
 
 TRunController::TRunController(TRunObserver* observer)
-    : observer_(observer),
-      runNo_(++gRunCounter),
-      tempFolder_(TempDir()),
-      fileSearch_(this) {
+    : observer_(observer), runNo_(++gRunCounter), tempFolder_(TempDir()), fileSearch_(this) {
     worker_.Baslat(this);
 }
 
@@ -321,8 +318,8 @@ void TRunController::FileMatchedLocked() {
 }
 
 void TRunController::CompletionCheck() {
-    const bool complete = (worker_.QueueLength() == 0 && !enumerationRunning_.load()) ||
-                          worker_.StopRequested.load();
+    const bool complete =
+        (worker_.QueueLength() == 0 && !enumerationRunning_.load()) || worker_.StopRequested.load();
     if (complete) FinishRun();
 }
 

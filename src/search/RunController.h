@@ -31,14 +31,14 @@
 
 // One file with matches, as the result list takes it.
 struct TFoundFileResult {
-    PString FileName;       // full path of the file
-    PString TextPath;       // the text that was searched (the file, or its converted text)
+    PString FileName;  // full path of the file
+    PString TextPath;  // the text that was searched (the file, or its converted text)
     bool MatchedByName = false;
     bool Converted = false;  // the text came from a document conversion
-    PString DestDir;        // destination directory (ends in "/")
-    int32_t LineCount = 0;  // lines of the file's matches file
+    PString DestDir;         // destination directory (ends in "/")
+    int32_t LineCount = 0;   // lines of the file's matches file
     int32_t MatchCount = 0;
-    int32_t FileNo = 0;     // numbers the file's temporary files
+    int32_t FileNo = 0;  // numbers the file's temporary files
     int32_t RunNo = 0;
 };
 
@@ -56,8 +56,8 @@ struct TRunCounters {
 struct TRunSummary {
     TRunCounters Counters;
     TDateTime StartTime = 0;
-    bool Stopped = false;       // ended by StopSearch (also after a stopping item matched)
-    double Seconds = 0;         // wall time of the run
+    bool Stopped = false;  // ended by StopSearch (also after a stopping item matched)
+    double Seconds = 0;    // wall time of the run
 };
 
 // What a window or the command line shows. Every method has an empty default.
@@ -82,8 +82,7 @@ public:
     // The walk has ended (its counters are final).
     virtual void WalkEnded() {}
     // An item's search ended early in a file because the expression engine failed.
-    virtual void EngineFailure(const PString& fileName, int itemIndex,
-                               const std::string& message) {
+    virtual void EngineFailure(const PString& fileName, int itemIndex, const std::string& message) {
         (void)fileName, (void)itemIndex, (void)message;
     }
     // The run has ended (completed or stopped); the summary holds the final counters.
@@ -165,7 +164,7 @@ private:
     std::filesystem::path tempFolder_;
     TConvertHook convert_;
 
-    mutable std::mutex mutex_;           // serialises reports and owner commands
+    mutable std::mutex mutex_;            // serialises reports and owner commands
     std::condition_variable finishedCv_;  // runActive_ became false
     std::atomic<bool> runActive_{false};
     std::atomic<bool> enumerationRunning_{false};
@@ -179,7 +178,7 @@ private:
     std::atomic<int32_t> unreadableCount_{0};
     TDateTime startTime_ = 0;
     std::chrono::steady_clock::time_point startClock_;
-    int itemCount_ = 0;  // guarded by mutex_
+    int itemCount_ = 0;      // guarded by mutex_
     int previousFiles_ = 0;  // guarded by mutex_: files of the previous run
 
     // Guarded by mutex_.
