@@ -79,7 +79,7 @@ fs::path TempRoot() {
     return fs::temp_directory_path() / "Plurevo";
 }
 
-const fs::path& TempDir() {
+const fs::path& TempDirPath() {
     static const ProcessTempFolder folder;
     return folder.path;
 }

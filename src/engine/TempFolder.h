@@ -15,4 +15,4 @@ const std::filesystem::path& ExeDir();
 std::filesystem::path TempRoot();
 
 // This process's temporary folder; created on first call. Thread-safe.
-const std::filesystem::path& TempDir();
+const std::filesystem::path& TempDirPath();

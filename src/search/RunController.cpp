@@ -26,7 +26,7 @@ TRegexOptions RegexOptionsOf(const TAppDefRec& s) {
 }  // namespace
 
 TRunController::TRunController(TRunObserver* observer)
-    : observer_(observer), runNo_(++gRunCounter), tempFolder_(TempDir()), fileSearch_(this) {
+    : observer_(observer), runNo_(++gRunCounter), tempFolder_(TempDirPath()), fileSearch_(this) {
     worker_.Baslat(this);
 }
 

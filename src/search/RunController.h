@@ -98,7 +98,7 @@ public:
 
     // The number of this controller's temporary files (a process-wide counter).
     int RunNo() const { return runNo_; }
-    // Where the temporary files go; default: this process's TempDir().
+    // Where the temporary files go; default: this process's TempDirPath().
     void SetTempFolder(const std::filesystem::path& folder) { tempFolder_ = folder; }
     const std::filesystem::path& TempFolder() const { return tempFolder_; }
     // Converts documents for the worker (called on the worker's thread, outside the
