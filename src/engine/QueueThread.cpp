@@ -465,7 +465,7 @@ bool TQueueThread::ProcessFile(uint64_t epoch) {
             break;
     }
 
-    TFindContext ctx;
+    TFindContext& ctx = findContext_;  // keeps its scratch memory from file to file
     ctx.Regex = regex_.get();
     ctx.MatchedTexts = &matchedTexts_;
     ctx.MatchedLines = &matchedLines_;

@@ -151,4 +151,5 @@ private:
     std::string raw_;
     PString text_;
     std::vector<TMatchListRec> matchList_;
+    TFindContext findContext_;
 };

@@ -89,3 +89,96 @@ inline TWordObj Item(const std::string& text, int group = 0) {
 
 // Unix seconds as a date-time.
 inline TDateTime UnixDate(double seconds) { return seconds / 86400.0 + 25569.0; }
+
+#include "search/RunController.h"
+
+// Records what a run controller tells its observer.
+class RecordingObserver : public TRunObserver {
+public:
+    using Clock = std::chrono::steady_clock;
+    std::function<void(const TFoundFileResult&)> onMatched;
+    std::function<void(int, const PString&)> onProgress;
+
+    bool FileMatched(const TFoundFileResult& r) override {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            results.push_back(r);
+            lastMatched = Clock::now();
+        }
+        if (onMatched) onMatched(r);
+        return true;
+    }
+    void FileUnreadable(const PString& text) override {
+        std::lock_guard<std::mutex> lock(mutex_);
+        unreadable.push_back(ToUtf8(text));
+    }
+    void StatusText(const std::string& text) override {
+        std::lock_guard<std::mutex> lock(mutex_);
+        statuses.push_back(text);
+    }
+    void WorkerProgress(int code, const PString& file) override {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            codes.push_back(code);
+        }
+        if (onProgress) onProgress(code, file);
+    }
+    void WalkEnded() override {
+        std::lock_guard<std::mutex> lock(mutex_);
+        walkEnded = true;
+    }
+    void EngineFailure(const PString&, int item, const std::string& message) override {
+        std::lock_guard<std::mutex> lock(mutex_);
+        failures.push_back(std::to_string(item) + ": " + message);
+    }
+    void RunFinished(const TRunSummary& s) override {
+        std::lock_guard<std::mutex> lock(mutex_);
+        summary = s;
+        finished = Clock::now();
+        ++finishCount;
+    }
+
+    // Copies, taken under the lock.
+    std::vector<TFoundFileResult> Results() const {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return results;
+    }
+    TRunSummary Summary() const {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return summary;
+    }
+    std::vector<std::string> Unreadable() const {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return unreadable;
+    }
+    std::vector<std::string> Statuses() const {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return statuses;
+    }
+    std::vector<std::string> Failures() const {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return failures;
+    }
+    int FinishCount() const {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return finishCount;
+    }
+    Clock::time_point LastMatched() const {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return lastMatched;
+    }
+    Clock::time_point Finished() const {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return finished;
+    }
+
+private:
+    mutable std::mutex mutex_;
+    std::vector<TFoundFileResult> results;
+    std::vector<std::string> unreadable, statuses, failures;
+    std::vector<int> codes;
+    bool walkEnded = false;
+    TRunSummary summary;
+    Clock::time_point lastMatched{}, finished{};
+    int finishCount = 0;
+};
