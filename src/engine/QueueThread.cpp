@@ -31,12 +31,27 @@ PString KeyOf(const TQueueEntry& e) {
 bool HasToken(const PString& text) { return text.find(PL("@sv")) != PString::npos; }
 
 #if PLUREVO_UNICODE
-// Appends decoded units with line breaks made CR LF: CR LF, lone LF and lone CR each
-// become CR LF. Kept as a small state machine over the output pointer.
+// Appends decoded units to a text with line breaks made CR LF: CR LF, lone LF and lone
+// CR each become CR LF. The text grows as needed, so its size stays near the file's.
 struct LineWriter {
+    PString& text;
     char16_t* out;
+    char16_t* limit;
     bool afterCr = false;
+
+    LineWriter(PString& t, size_t expected) : text(t) {
+        text.resize(expected + 16);
+        out = text.data();
+        limit = out + text.size();
+    }
+    void Grow() {
+        size_t used = static_cast<size_t>(out - text.data());
+        text.resize(text.size() + text.size() / 2 + 64);
+        out = text.data() + used;
+        limit = text.data() + text.size();
+    }
     void Put(char16_t c) {
+        if (limit - out < 2) Grow();
         if (c == u'\r') {
             *out++ = u'\r';
             *out++ = u'\n';
@@ -53,6 +68,17 @@ struct LineWriter {
         }
         afterCr = false;
         *out++ = c;
+    }
+    // Ends the text: a last line without a break gets CR LF.
+    void Finish() {
+        size_t len = static_cast<size_t>(out - text.data());
+        if (len > 0 && text[len - 1] != u'\n') {
+            if (limit - out < 2) Grow();
+            *out++ = u'\r';
+            *out++ = u'\n';
+            len += 2;
+        }
+        text.resize(len);
     }
 };
 
@@ -120,26 +146,32 @@ bool DecodeUtf8(const unsigned char* s, size_t n, LineWriter& w, bool lenient) {
 void DecodeFileText(const std::string& raw, PString& text) {
     const auto* s = reinterpret_cast<const unsigned char*>(raw.data());
     const size_t n = raw.size();
-    text.resize(n * 2 + 2);
-    LineWriter w{text.data()};
     if (n >= 2 && ((s[0] == 0xFF && s[1] == 0xFE) || (s[0] == 0xFE && s[1] == 0xFF))) {
+        LineWriter w(text, n / 2 + n / 32);
         const bool le = s[0] == 0xFF;
         for (size_t i = 2; i + 1 < n; i += 2)
             w.Put(le ? static_cast<char16_t>(s[i] | (s[i + 1] << 8))
                      : static_cast<char16_t>((s[i] << 8) | s[i + 1]));
-    } else if (n >= 3 && s[0] == 0xEF && s[1] == 0xBB && s[2] == 0xBF) {
+        w.Finish();
+        return;
+    }
+    if (n >= 3 && s[0] == 0xEF && s[1] == 0xBB && s[2] == 0xBF) {
+        LineWriter w(text, n + n / 16);
         DecodeUtf8(s + 3, n - 3, w, true);
-    } else if (!DecodeUtf8(s, n, w, false)) {
-        w = LineWriter{text.data()};
-        const char16_t* table = CodePageTable();
-        for (size_t i = 0; i < n; ++i) w.Put(table[s[i]]);
+        w.Finish();
+        return;
     }
-    size_t len = static_cast<size_t>(w.out - text.data());
-    if (len > 0 && text[len - 1] != u'\n') {
-        text[len++] = u'\r';
-        text[len++] = u'\n';
+    {
+        LineWriter w(text, n + n / 16);
+        if (DecodeUtf8(s, n, w, false)) {
+            w.Finish();
+            return;
+        }
     }
-    text.resize(len);
+    LineWriter w(text, n + n / 16);
+    const char16_t* table = CodePageTable();
+    for (size_t i = 0; i < n; ++i) w.Put(table[s[i]]);
+    w.Finish();
 }
 #endif
 
@@ -398,9 +430,15 @@ TQueueThread::ReadResult TQueueThread::ReadText(uint64_t epoch) {
     size_t got = 0;
     ReadResult result = ReadResult::Ok;
     for (;;) {
-        if (got == buf.size()) buf.resize(buf.size() + step);  // the file grew
-        size_t want = std::min(step, buf.size() - got);
-        ssize_t r = ::read(fd, buf.data() + got, want);
+        ssize_t r;
+        if (got < buf.size()) {
+            r = ::read(fd, buf.data() + got, std::min(step, buf.size() - got));
+        } else {
+            // At the size the file had: a small read tells the end from a file that grew.
+            char more[4096];
+            r = ::read(fd, more, sizeof more);
+            if (r > 0) buf.append(more, static_cast<size_t>(r));
+        }
         if (r < 0) {
             if (errno == EINTR) continue;
             result = ReadResult::Failed;
