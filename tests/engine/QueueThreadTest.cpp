@@ -49,9 +49,11 @@ TEST(QueueThread, EmptyQueueIsReportedOnceThenTheWorkerWaits) {
     ASSERT_TRUE(f.reports.WaitFor("QExProc;3;", 5s));
     for (int i = 0; i < 500 && f.reports.Count("QExProc;5;") < 2; ++i)
         std::this_thread::sleep_for(1ms);
-    auto all = f.reports.All();
+    std::vector<std::string> codes;  // without the 8-bit program's block reports
+    for (const std::string& r : f.reports.All())
+        if (r != "QExProc;1;") codes.push_back(r);
     EXPECT_EQ((std::vector<std::string>{"QExProc;5;", "QExProc;0;", "QExProc;3;", "QExProc;5;"}),
-              std::vector<std::string>(all.begin(), all.begin() + std::min<size_t>(4, all.size())));
+              codes);
     EXPECT_EQ(0u, f.worker.QueueLength());
 
     f.worker.Wake();  // the walk ended: the empty queue is reported again
