@@ -487,3 +487,25 @@ TEST(RunController, NewRunDiscardsThePreviousRunsFiles) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(RunController, EngineFailureEndsTheItemInThatFileAndIsTold) {
+    // Catastrophic backtracking: the engine gives up on its match limit; the run goes on.
+    TempDir tree;
+    tree.Write("a.txt", "ok " + std::string(40, 'a') + "!\r\n");
+    tree.Write("b.txt", "ok\r\n");
+    RunFixture run;
+    TWordObj bad = Item("(a+)+$");
+    bad.RegularExpression = true;
+    run.AddItem(bad);
+    run.AddItem(Item("ok"));
+    run.AddSource(DirSource(tree.Path().string()));
+    run.StartAndFinish();
+    EXPECT_EQ(2, run.observer.Summary().Counters.FilesWithMatches);
+    auto failures = run.observer.Failures();
+    ASSERT_EQ(1u, failures.size());
+    EXPECT_EQ(0u, failures[0].rfind("0: ", 0)) << failures[0];
+}
+
+}  // namespace
