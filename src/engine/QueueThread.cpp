@@ -301,7 +301,8 @@ bool TQueueThread::WaitParked(std::chrono::milliseconds timeout) {
 }
 
 bool TQueueThread::Interrupted(uint64_t epoch) const {
-    return terminate_.load(std::memory_order_relaxed) || !active_.load(std::memory_order_relaxed) ||
+    return terminate_.load(std::memory_order_relaxed) ||
+           !active_.load(std::memory_order_relaxed) ||
            epoch_.load(std::memory_order_relaxed) != epoch;
 }
 
@@ -474,8 +475,9 @@ bool TQueueThread::ProcessFile(uint64_t epoch) {
         return false;
     };
 
-    int code =
-        byFileName_ ? 0 : ConversionCode(currentFile_, setup_.UsePDFFiles, setup_.UseOLEAutomation);
+    int code = byFileName_
+                   ? 0
+                   : ConversionCode(currentFile_, setup_.UsePDFFiles, setup_.UseOLEAutomation);
     if (code != 0) {
         fs::path textFile = ConvertedTextFileName(setup_.TempDir, setup_.RunNo, fileNo_);
         std::error_code ec;
@@ -556,8 +558,8 @@ bool TQueueThread::ProcessFile(uint64_t epoch) {
         }
     }
     if (Interrupted(epoch)) return abandon();
-    matchesLines_ =
-        WriteMatchesFile(MatchesFileName(setup_.TempDir, setup_.RunNo, fileNo_), text_, matchList_);
+    matchesLines_ = WriteMatchesFile(MatchesFileName(setup_.TempDir, setup_.RunNo, fileNo_), text_,
+                                     matchList_);
     matchList_.clear();
     if (Interrupted(epoch)) return abandon();
     if (fileMatchTotal_ == 0) return true;

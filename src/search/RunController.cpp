@@ -318,8 +318,8 @@ void TRunController::FileMatchedLocked() {
 }
 
 void TRunController::CompletionCheck() {
-    const bool complete =
-        (worker_.QueueLength() == 0 && !enumerationRunning_.load()) || worker_.StopRequested.load();
+    const bool complete = (worker_.QueueLength() == 0 && !enumerationRunning_.load()) ||
+                          worker_.StopRequested.load();
     if (complete) FinishRun();
 }
 

@@ -82,7 +82,8 @@ public:
     // The walk has ended (its counters are final).
     virtual void WalkEnded() {}
     // An item's search ended early in a file because the expression engine failed.
-    virtual void EngineFailure(const PString& fileName, int itemIndex, const std::string& message) {
+    virtual void EngineFailure(const PString& fileName, int itemIndex,
+                               const std::string& message) {
         (void)fileName, (void)itemIndex, (void)message;
     }
     // The run has ended (completed or stopped); the summary holds the final counters.

@@ -38,7 +38,8 @@ std::vector<std::string> Walk(RecordingReports& reports, const std::vector<TSrcF
 
 std::vector<std::string> Relative(const std::vector<std::string>& paths, const fs::path& root) {
     std::vector<std::string> out;
-    for (const std::string& p : paths) out.push_back(fs::path(p).lexically_relative(root).string());
+    for (const std::string& p : paths)
+        out.push_back(fs::path(p).lexically_relative(root).string());
     std::sort(out.begin(), out.end());
     return out;
 }
@@ -123,7 +124,8 @@ INSTANTIATE_TEST_SUITE_P(
         FilterCase{
             "NoSubDirs", "*", "", false, 0, 0, {".hidden.txt", "B.TXT", "a.txt", "c.htm"}, 4},
         FilterCase{"MinSizeInclusive", "*", "", false, 10, 0, {"B.TXT", "a.txt"}, 4},
-        FilterCase{"MaxSizeInclusive", "*", "", false, 0, 10, {".hidden.txt", "a.txt", "c.htm"}, 4},
+        FilterCase{
+            "MaxSizeInclusive", "*", "", false, 0, 10, {".hidden.txt", "a.txt", "c.htm"}, 4},
         FilterCase{"SizeRange", "*", "", false, 5, 1999, {"a.txt"}, 4},
         FilterCase{"BracketSet", "[ab].*", "", true, 0, 0, {"B.TXT", "a.txt"}, 7},
         FilterCase{"NegatedSet", "[!ab]*", "", false, 0, 0, {".hidden.txt", "c.htm"}, 4}),

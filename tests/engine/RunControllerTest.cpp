@@ -252,52 +252,52 @@ TEST_P(Groups, ItemsAreSearchedInGroupOrder) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, Groups,
-    ::testing::Values(GroupCase{"RequiredWithoutMatchSkipsItsGroupOnly",
-                                "alpha beta\r\n",
-                                {With(Item("zzz", 1), Required), Item("alpha", 1), Item("beta", 2)},
-                                {-1, -1, 1},
-                                1},
-                      GroupCase{"RequiredWithMatchLetsGroupRun",
-                                "alpha beta\r\n",
-                                {Item("beta", 1), With(Item("alpha", 1), Required)},
-                                {1, 1},
-                                2},
-                      GroupCase{
-                          "NoMatchRequiredThatMatchesAbandonsGroupUncounted",
-                          "alpha beta\r\n",
-                          {Item("beta", 1), With(Item("alpha", 1), NotRequired), Item("alpha", 2)},
-                          {-1, -1, 1},
-                          1},
-                      GroupCase{"NoMatchRequiredWithoutMatch",
-                                "alpha beta\r\n",
-                                {With(Item("zzz", 1), NotRequired), Item("beta", 1)},
-                                {-1, 1},
-                                1},
-                      GroupCase{"StarterListedLaterIsSearchedFirst",
-                                "word START word\r\n",
-                                {Item("word"), With(Item("START"), Starter)},
-                                {1, 1},
-                                2},
-                      GroupCase{"StopperBoundsTheGroup",
-                                "word STOP word\r\n",
-                                {Item("word"), With(Item("STOP"), Stopper)},
-                                {1, 1},
-                                2},
-                      GroupCase{"StarterAndStopperAcrossItems",
-                                "a S a a E a\r\n",
-                                {Item("a"), With(Item("E"), Stopper), With(Item("S"), Starter)},
-                                {2, 1, 1},
-                                4},
-                      GroupCase{"StarterOfAnotherGroupDoesNotBound",
-                                "word START word\r\n",
-                                {Item("word", 2), With(Item("START", 1), Starter)},
-                                {2, 1},
-                                3},
-                      GroupCase{"NothingCountedLeavesNoFiles",
-                                "alpha\r\n",
-                                {Item("zzz"), Item("yyy", 3)},
-                                {-1, -1},
-                                0}),
+    ::testing::Values(
+        GroupCase{"RequiredWithoutMatchSkipsItsGroupOnly",
+                  "alpha beta\r\n",
+                  {With(Item("zzz", 1), Required), Item("alpha", 1), Item("beta", 2)},
+                  {-1, -1, 1},
+                  1},
+        GroupCase{"RequiredWithMatchLetsGroupRun",
+                  "alpha beta\r\n",
+                  {Item("beta", 1), With(Item("alpha", 1), Required)},
+                  {1, 1},
+                  2},
+        GroupCase{"NoMatchRequiredThatMatchesAbandonsGroupUncounted",
+                  "alpha beta\r\n",
+                  {Item("beta", 1), With(Item("alpha", 1), NotRequired), Item("alpha", 2)},
+                  {-1, -1, 1},
+                  1},
+        GroupCase{"NoMatchRequiredWithoutMatch",
+                  "alpha beta\r\n",
+                  {With(Item("zzz", 1), NotRequired), Item("beta", 1)},
+                  {-1, 1},
+                  1},
+        GroupCase{"StarterListedLaterIsSearchedFirst",
+                  "word START word\r\n",
+                  {Item("word"), With(Item("START"), Starter)},
+                  {1, 1},
+                  2},
+        GroupCase{"StopperBoundsTheGroup",
+                  "word STOP word\r\n",
+                  {Item("word"), With(Item("STOP"), Stopper)},
+                  {1, 1},
+                  2},
+        GroupCase{"StarterAndStopperAcrossItems",
+                  "a S a a E a\r\n",
+                  {Item("a"), With(Item("E"), Stopper), With(Item("S"), Starter)},
+                  {2, 1, 1},
+                  4},
+        GroupCase{"StarterOfAnotherGroupDoesNotBound",
+                  "word START word\r\n",
+                  {Item("word", 2), With(Item("START", 1), Starter)},
+                  {2, 1},
+                  3},
+        GroupCase{"NothingCountedLeavesNoFiles",
+                  "alpha\r\n",
+                  {Item("zzz"), Item("yyy", 3)},
+                  {-1, -1},
+                  0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(RunController, GroupsRunInOrderOfFirstOccurrence) {
@@ -410,16 +410,16 @@ TEST(RunController, PauseInsideAFileReprocessesItOnContinue) {
     run.settings.UsePDFFiles = true;
     std::atomic<int> calls{0};
     std::atomic<bool> entered{false};
-    run.controller.SetConvertHook(
-        [&](int, const std::string&, const std::string& textFile, const std::atomic<bool>& cancel) {
-            if (calls.fetch_add(1) == 0) {
-                entered = true;
-                while (!cancel.load()) std::this_thread::sleep_for(1ms);
-                return false;
-            }
-            std::ofstream(textFile) << "one two one\n";
-            return true;
-        });
+    run.controller.SetConvertHook([&](int, const std::string&, const std::string& textFile,
+                                      const std::atomic<bool>& cancel) {
+        if (calls.fetch_add(1) == 0) {
+            entered = true;
+            while (!cancel.load()) std::this_thread::sleep_for(1ms);
+            return false;
+        }
+        std::ofstream(textFile) << "one two one\n";
+        return true;
+    });
     run.AddItem(Item("one"));
     run.AddSource(DirSource(tree.Path().string()));
     ASSERT_TRUE(run.Start());
