@@ -308,8 +308,9 @@ bool TQueueThread::Interrupted(uint64_t epoch) const {
 
 void TQueueThread::Report(int code) {
     LastCode = code;
+    // The report is handled before the call returns; no yield after it, since on a
+    // busy machine giving up the time slice costs milliseconds per file.
     if (target_) target_->WorkerCode(code);
-    std::this_thread::yield();
 }
 
 void TQueueThread::Loop() {
