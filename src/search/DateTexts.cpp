@@ -1,6 +1,5 @@
 #include "search/DateTexts.h"
 
-#include <cmath>
 #include <cstdio>
 
 #include "text/Encoding.h"
@@ -29,8 +28,10 @@ PString TimeOfDayText(TDateTime value) {
 }
 
 PString DefaultDateTimeText(TDateTime value) {
-    PString text = ShortDateText(value);
-    double whole = 0;
-    if (std::modf(value, &whole) != 0) text += PL(" ") + TimeOfDayText(value);
+    int year, month, day, hour, minute, second, msec;
+    DecodeDateTime(value, year, month, day, hour, minute, second, msec);
+    PString text = Printf2("%02d.%02d.%04d", day, month, year);
+    if (hour != 0 || minute != 0 || second != 0 || msec != 0)
+        text += Printf2(" %02d:%02d:%02d", hour, minute, second);
     return text;
 }

@@ -121,8 +121,8 @@ PString FileTypeName(PStringView fileName) {
     if (ext.empty()) return {};
     // The MIME database may be used from any thread.
     static const QMimeDatabase database;
-    const QMimeType type =
-        database.mimeTypeForFile(QStringLiteral("file") + ToQString(ext), QMimeDatabase::MatchExtension);
+    const QMimeType type = database.mimeTypeForFile(QStringLiteral("file") + ToQString(ext),
+                                                    QMimeDatabase::MatchExtension);
     if (!type.isValid() || type.isDefault()) return {};
     return FromQString(type.comment());
 }
@@ -150,10 +150,14 @@ void DeleteResultTempFiles(const TResultList& list, const fs::path& tempDir, int
 
 PString ExportCaption(TExportKind kind) {
     switch (kind) {
-        case TExportKind::NamesOnly: return PL("Text File (Only file names with out file paths)");
-        case TExportKind::FullNames: return PL("Text File (Only file names with file paths)");
-        case TExportKind::DetailedText: return PL("Text File (Detailed list)");
-        case TExportKind::DetailedCsv: return PL("CSV File (Detailed list)");
+        case TExportKind::NamesOnly:
+            return PL("Text File (Only file names with out file paths)");
+        case TExportKind::FullNames:
+            return PL("Text File (Only file names with file paths)");
+        case TExportKind::DetailedText:
+            return PL("Text File (Detailed list)");
+        case TExportKind::DetailedCsv:
+            return PL("CSV File (Detailed list)");
     }
     return {};
 }
@@ -179,14 +183,20 @@ std::vector<PString> ExportLines(const TResultList& list, TExportKind kind) {
         const TFoundFileRec& rec = list[i];
         if (rec.Removed) continue;
         switch (kind) {
-            case TExportKind::NamesOnly: lines.push_back(NamePart(rec.FileName)); break;
-            case TExportKind::FullNames: lines.push_back(rec.FileName); break;
-            case TExportKind::DetailedText: lines.push_back(DetailedLine(rec)); break;
+            case TExportKind::NamesOnly:
+                lines.push_back(NamePart(rec.FileName));
+                break;
+            case TExportKind::FullNames:
+                lines.push_back(rec.FileName);
+                break;
+            case TExportKind::DetailedText:
+                lines.push_back(DetailedLine(rec));
+                break;
             case TExportKind::DetailedCsv:
                 lines.push_back(CsvField(rec.FileName) + PL(";") + CsvField(rec.FileType) +
                                 PL(";") + SizeText(rec.FileSize) + PL(";") +
-                                ShortDateText(rec.ModifyDate) + PL(";") +
-                                Decimal(rec.MatchCount) + PL(";"));
+                                ShortDateText(rec.ModifyDate) + PL(";") + Decimal(rec.MatchCount) +
+                                PL(";"));
                 break;
         }
     }

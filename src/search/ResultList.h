@@ -15,11 +15,11 @@
 
 // One matched file. Paths and names are kept whole.
 struct TFoundFileRec {
-    PString FileName;   // full path of the file
-    PString TextPath;   // the text actually searched: the file or its converted text
-    PString TargetDir;  // destination directory of the file
-    PString FileType;   // type name of the file's extension, "" when there is none
-    PString ShortName;  // name without directory
+    PString FileName;          // full path of the file
+    PString TextPath;          // the text actually searched: the file or its converted text
+    PString TargetDir;         // destination directory of the file
+    PString FileType;          // type name of the file's extension, "" when there is none
+    PString ShortName;         // name without directory
     int64_t FileSize = 0;      // 0 when the file is gone or is a directory
     int32_t MatchCount = 0;    // matches of all items together
     int32_t LineCount = 0;     // rows of the file's matches file
@@ -72,13 +72,12 @@ PString FileTypeName(PStringView fileName);
 // "matches<run>_<file:6>.tmp".
 std::filesystem::path MatchRecordFileName(const std::filesystem::path& tempDir, int runNo,
                                           int fileNo, int itemNo);
-std::filesystem::path MatchesFileName(const std::filesystem::path& tempDir, int runNo,
-                                      int fileNo);
+std::filesystem::path MatchesFileName(const std::filesystem::path& tempDir, int runNo, int fileNo);
 
 // Deletes the matches file and the match record files of items 1..itemCount of every
 // record. Missing files and failures are ignored.
-void DeleteResultTempFiles(const TResultList& list, const std::filesystem::path& tempDir,
-                           int runNo, int itemCount);
+void DeleteResultTempFiles(const TResultList& list, const std::filesystem::path& tempDir, int runNo,
+                           int itemCount);
 
 enum class TExportKind {
     NamesOnly,     // "Text File (Only file names with out file paths)"

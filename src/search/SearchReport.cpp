@@ -32,16 +32,23 @@ PString DirectoryPart(PStringView path) {
 
 PString DateChoiceText(const TSrcFileSelRec& source) {
     switch (source.DateChoice) {
-        case 1: return PL("Within an hour");
-        case 2: return PL("Today");
-        case 3: return PL("Yesterday");
-        case 4: return PL("This week");
-        case 5: return PL("This month");
-        case 6: return PL("This Year");
+        case 1:
+            return PL("Within an hour");
+        case 2:
+            return PL("Today");
+        case 3:
+            return PL("Yesterday");
+        case 4:
+            return PL("This week");
+        case 5:
+            return PL("This month");
+        case 6:
+            return PL("This Year");
         case 7:
             return DefaultDateTimeText(source.ModifiedAfter) + PL("..") +
                    DefaultDateTimeText(source.ModifiedBefore);
-        default: return PL("Any Time");
+        default:
+            return PL("Any Time");
     }
 }
 
@@ -51,17 +58,19 @@ PString SourceBlock(int projectMode, const TSrcFileSelRec& source, int number) {
     if (source.SourceKind == 'F') {
         block += PL("Source File=\"$FileSrc\"");
         if (replace) block += PL("\r\nDestination Directory=\"$DestDir\"");
-        ReplacePlaceholder(block, PL("$FileSrc"), DirectoryPart(source.SourceDir) + source.IncludeMask);
+        ReplacePlaceholder(block, PL("$FileSrc"),
+                           DirectoryPart(source.SourceDir) + source.IncludeMask);
         ReplacePlaceholder(block, PL("$DestDir"), DirectoryPart(source.DestDir));
         ReplacePlaceholder(block, PL("$FileSourceNo"), Decimal(number));
         return block;
     }
     block += PL("Source Directory=\"$FileSrc\"");
     if (replace) block += PL("\r\nDestination Dir=\"$DestDir\"");
-    block += PL("\r\nInculude FilePattern=\"$IncFileptr\"\r\n"
-                "Exculude File Pattern=\"$ExcFileptr\"\r\n"
-                "Sub Files=\"$SubFiles\"\r\n"
-                "Min.File Size=\"$MinSize\",Max.File Size=\"$MaxSize\"\r\n");
+    block +=
+        PL("\r\nInculude FilePattern=\"$IncFileptr\"\r\n"
+           "Exculude File Pattern=\"$ExcFileptr\"\r\n"
+           "Sub Files=\"$SubFiles\"\r\n"
+           "Min.File Size=\"$MinSize\",Max.File Size=\"$MaxSize\"\r\n");
     block += replace ? PL("File Modify Dates=\"$Date\"") : PL("File date of Modify=\"$Date\"");
     ReplacePlaceholder(block, PL("$FileSrc"), DirectoryPart(source.SourceDir));
     ReplacePlaceholder(block, PL("$DestDir"), DirectoryPart(source.DestDir));
@@ -113,10 +122,14 @@ void ReplacePlaceholder(PString& text, PStringView placeholder, PStringView valu
 
 PString OperationTypeName(int projectMode) {
     switch (projectMode) {
-        case pmSingleReplace: return PL("Operation Type:Single Replace");
-        case pmMultiSearch: return PL("Operation Type:Multi Search");
-        case pmMultiReplace: return PL("Operation Type:Multi Replace");
-        default: return PL("Operation Type:Single Search");
+        case pmSingleReplace:
+            return PL("Operation Type:Single Replace");
+        case pmMultiSearch:
+            return PL("Operation Type:Multi Search");
+        case pmMultiReplace:
+            return PL("Operation Type:Multi Replace");
+        default:
+            return PL("Operation Type:Single Search");
     }
 }
 
@@ -166,10 +179,10 @@ void TSearchReport::AddSearchItems(int projectMode, const TWordList& items,
         anyRegex = anyRegex || items[i].RegularExpression;
     }
     if (!anyRegex) return;
-    PString block = PL(
-        "\r\nRegular Expressions Properties\r\n"
-        "Greedy=\"$RegExGreedy\",Multi Line=\"$RegExMultiLine\",Single Line=\"$RegExSingleLine\""
-        ",Extended=\"$RegExExtended\"\r\n");
+    PString block =
+        PL("\r\nRegular Expressions Properties\r\n"
+           "Greedy=\"$RegExGreedy\",Multi Line=\"$RegExMultiLine\",Single Line=\"$RegExSingleLine\""
+           ",Extended=\"$RegExExtended\"\r\n");
     ReplacePlaceholder(block, PL("$RegExGreedy"), YesNo(settings.RegExGreedyChk));
     ReplacePlaceholder(block, PL("$RegExMultiLine"), YesNo(settings.RegExMultiLineChk));
     ReplacePlaceholder(block, PL("$RegExSingleLine"), YesNo(settings.RegExSingleLineChk));
