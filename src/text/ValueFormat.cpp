@@ -119,6 +119,12 @@ bool FormatDate(double value, std::string_view mask, std::string& out) {
         out = std::isfinite(value) ? LastDigits(value, 4) : NonFinite(value);
         return true;
     }
+    if (!std::isfinite(value)) {
+        std::string ignored;
+        if (!FormatDate(0, mask, ignored)) return false;
+        out = NonFinite(value);
+        return true;
+    }
     const bool zero = value == 0;
     const DateParts p = Decode(value);
     if (mask == "SL")
