@@ -2,6 +2,7 @@
 // format (decimal ",", thousands ".", dates "dd.MM.yyyy", times "hh:mm:ss"),
 // whatever the user's locale; plus hex data.
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
