@@ -167,7 +167,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(MaskCase{"StarAll", PL("report.txt"), PL("*"), true},
                     MaskCase{"StarExt", PL("report.txt"), PL("*.txt"), true},
                     MaskCase{"StarExtOther", PL("report.txt"), PL("*.doc"), false},
-                    MaskCase{"StarDotStarNeedsDot", PL("Makefile"), PL("*.*"), false},
+                    MaskCase{"StarDotStarIsEveryFile", PL("Makefile"), PL("*.*"), true},
                     MaskCase{"CaseInsensitive", PL("REPORT.TXT"), PL("*.txt"), true},
                     MaskCase{"QuestionIsOneChar", PL("a1.txt"), PL("a?.txt"), true},
                     MaskCase{"QuestionNotZeroChars", PL("a.txt"), PL("a?.txt"), false},
