@@ -17,5 +17,7 @@ struct TMainWindowHooks {
     std::function<void(QWidget* parent)> ShowOptions;
     // Offers dropped paths for a new project window in mode; true when the user
     // confirmed, with one source entry line per chosen path in entries.
-    std::function<bool(const QStringList& paths, int mode, QStringList& entries)> ImportFileSources;
+    using TImportFileSources =
+        std::function<bool(const QStringList& paths, int mode, QStringList& entries)>;
+    TImportFileSources ImportFileSources;
 };

@@ -90,8 +90,8 @@ TTreeList::TCellLayout TTreeList::CellLayout(const QModelIndex& index, const QRe
         int left = cellRect.left() + 2;
         if (imageList_ && !imageList_->Icon(imageIndex).isNull()) {
             const QSize size = imageList_->IconSize();
-            cell.IconRect =
-                QRect(QPoint(left, cellRect.top() + (cellRect.height() - size.height()) / 2), size);
+            const int top = cellRect.top() + (cellRect.height() - size.height()) / 2;
+            cell.IconRect = QRect(QPoint(left, top), size);
             left = cell.IconRect.right() + 1 + 4;
         }
         text.setLeft(left);
@@ -104,8 +104,9 @@ TTreeList::TCellLayout TTreeList::CellLayout(const QModelIndex& index, const QRe
     }
     cell.TextRect = text;
     const QString full = index.data(Qt::DisplayRole).toString();
-    cell.Text = text.width() > 0 ? QFontMetrics(font).elidedText(full, Qt::ElideRight, text.width())
-                                 : QString();
+    const QFontMetrics metrics(font);
+    cell.Text =
+        text.width() > 0 ? metrics.elidedText(full, Qt::ElideRight, text.width()) : QString();
     return cell;
 }
 

@@ -22,7 +22,8 @@ void TTreeListDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
 
     const TTreeList::TCellLayout cell = tree_->CellLayout(index, option.rect, option.font);
     if (!cell.IconRect.isNull()) {
-        const QIcon icon = tree_->ImageList()->Icon(index.data(TTreeList::kImageIndexRole).toInt());
+        const int imageIndex = index.data(TTreeList::kImageIndexRole).toInt();
+        const QIcon icon = tree_->ImageList()->Icon(imageIndex);
         icon.paint(painter, cell.IconRect, Qt::AlignCenter, QIcon::Normal);
     }
     if (cell.Text.isEmpty()) return;

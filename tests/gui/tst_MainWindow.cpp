@@ -158,7 +158,7 @@ void TstMainWindow::captionSizeAndTexts() {
         QVERIFY(b->width() >= b->sizeHint().width());
     }
     QCOMPARE(w.findChild<QPushButton*>(QStringLiteral("BitBtn1"))->text(), QStringLiteral("Open"));
-    QCOMPARE(w.findChild<QPushButton*>(QStringLiteral("ExitBtn"))->text(), QStringLiteral("E&xit"));
+    QCOMPARE(w.findChild<QPushButton*>("ExitBtn")->text(), QStringLiteral("E&xit"));
     QVERIFY(w.ExeDir().endsWith(QLatin1Char('/')));
     QVERIFY(QDir(w.TempDir()).exists());
     QVERIFY(w.TempDir().contains(QString::number(QCoreApplication::applicationPid())));
@@ -489,8 +489,11 @@ void TstMainWindow::aboutBox() {
 }
 
 void TstMainWindow::highlightStyles() {
-    const QColor colours[] = {{0, 0, 0},     {0, 128, 0}, {0, 0, 255},   {128, 0, 128}, {255, 0, 0},
-                              {0, 128, 128}, {0, 0, 128}, {38, 86, 174}, {255, 0, 255}};
+    // clang-format off
+    const QColor colours[] = {
+        {0, 0, 0}, {0, 128, 0}, {0, 0, 255}, {128, 0, 128}, {255, 0, 0},
+        {0, 128, 128}, {0, 0, 128}, {38, 86, 174}, {255, 0, 255}};
+    // clang-format on
     THighlightStyles styles;
     for (int i = 0; i < THighlightStyles::kCount; ++i) {
         const QTextCharFormat& f = styles[i];
