@@ -2,7 +2,8 @@
 // the same kind achieves on the same buffer: std::basic_string_view::find (UTF-16) or a
 // memchr scan (8-bit) for literals, a bare PCRE2 JIT loop for the expression.
 //
-//   find_matches_uni [MEGABYTES] [REPEATS]     (default 100 MB of text, 5 repeats)
+//   find_matches_uni [MEGABYTES] [REPEATS] [QUERY]
+//   (default 100 MB of text, 5 repeats, every query; QUERY: a part of a query's name)
 //
 // The text is made of the files under /usr/include, read at run time and repeated
 // when they hold less than asked for.
@@ -168,6 +169,7 @@ struct Query {
 int main(int argc, char** argv) {
     const double megabytes = argc > 1 ? std::atof(argv[1]) : 100.0;
     const int repeats = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
+    const std::string only = argc > 3 ? argv[3] : "";
     const size_t chars = static_cast<size_t>(megabytes * 1e6);
     const PString text = BuildText(chars);
     const double mb = static_cast<double>(text.size() * sizeof(PChar)) / 1e6;
@@ -181,6 +183,7 @@ int main(int argc, char** argv) {
         {"case-insensitive literal", "POSIX_MEMALIGN", false, false, false, ">= 30% of bare"},
         {"whole-word literal", "int", true, true, false, ""},
         {"regular expression", "struct\\s+\\w+_t\\b", true, false, true, "bare within 1.5x"},
+        {"expression, many matches", "0x[0-9A-Fa-f]+", true, false, true, "bare within 1.5x"},
     };
 
     const fs::path dir = fs::temp_directory_path() / ("plurevo-bench-" + std::to_string(getpid()));
@@ -199,6 +202,7 @@ int main(int argc, char** argv) {
     std::printf("%-26s %10s %12s %10s %10s %8s\n", "", "", "MB/s", "", "MB/s", "");
     int fileNo = 0;
     for (const Query& q : queries) {
+        if (!only.empty() && std::string(q.name).find(only) == std::string::npos) continue;
         TWordObj item;
         item.SearchText = Widen(q.pattern);
         item.CaseSensitive = q.caseSensitive;
@@ -213,11 +217,10 @@ int main(int argc, char** argv) {
                 lines.clear();
                 list.clear();
                 int32_t starter = -1, stopper = -1;
-                // A new match record file each time, as in a run.
+                // A new match record file each time, as in a run (removed at the end).
                 const std::string file =
                     (dir / ("sf" + std::to_string(++fileNo) + ".tmp")).string();
                 const long n = FindMatches(0, work, item, file, false, starter, stopper, ctx);
-                fs::remove(file);
                 return n;
             },
             [&]() -> long {
