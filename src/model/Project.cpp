@@ -1,12 +1,5 @@
 #include "model/Project.h"
 
-void TProject::ClearContent() {
-    DefaultDest.clear();
-    Words.Clear();
-    Sources.Clear();
-    RemovedFiles.clear();
-}
-
 const std::vector<const char*>& ModeNames() {
     static const std::vector<const char*> names = {"Single Search", "Single Replace",
                                                    "Multi Search", "Multi Replace"};

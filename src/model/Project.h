@@ -25,9 +25,6 @@ public:
     bool ProjectChanged = false;
     // The full path of the file last read or written; empty for a new project.
     PString ProjectFileName;
-
-    // Empties everything but the mode and the file name.
-    void ClearContent();
 };
 
 // The mode names ("Single Search" ...) and the report's operation type texts, indexed

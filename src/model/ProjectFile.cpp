@@ -85,17 +85,20 @@ std::string Replace(std::string text, std::string_view placeholder, const std::s
     return text;
 }
 
-// The file's bytes as text of the core's type, by its byte-order mark.
+// UTF-16 code units from bytes in the given order (an odd last byte is dropped).
 std::u16string Utf16FromBytes(std::string_view bytes, bool bigEndian) {
-    std::u16string text(bytes.size() / 2, u'\0');
-    for (size_t i = 0; i < text.size(); ++i) {
-        const auto hi = static_cast<unsigned char>(bytes[2 * i + (bigEndian ? 0 : 1)]);
-        const auto lo = static_cast<unsigned char>(bytes[2 * i + (bigEndian ? 1 : 0)]);
-        text[i] = static_cast<char16_t>((hi << 8) | lo);
-    }
+    std::u16string text;
+    text.resize(bytes.size() / 2);
+    const auto* in = reinterpret_cast<const unsigned char*>(bytes.data());
+    char16_t* out = text.data();
+    const size_t count = text.size();
+    const int hi = bigEndian ? 0 : 1;
+    for (size_t i = 0; i < count; ++i, in += 2)
+        out[i] = static_cast<char16_t>(in[hi] << 8 | in[1 - hi]);
     return text;
 }
 
+// The file's bytes as text of the core's type, by its byte-order mark.
 PString DecodeProjectText(std::string_view bytes) {
     auto starts = [&](std::string_view bom) { return bytes.substr(0, bom.size()) == bom; };
     std::u16string wide;
@@ -122,25 +125,23 @@ PString DecodeProjectText(std::string_view bytes) {
 // Splits text at CR LF, lone LF and lone CR; a line end at the very end opens no line.
 class TLineSplitter {
 public:
-    explicit TLineSplitter(PStringView text) : rest_(text) {}
+    explicit TLineSplitter(PStringView text) : pos_(text.data()), end_(text.data() + text.size()) {}
     bool Next(PStringView& line) {
-        if (rest_.empty()) return false;
-        size_t end = 0;
-        while (end < rest_.size() && rest_[end] != PChar('\r') && rest_[end] != PChar('\n')) ++end;
-        line = rest_.substr(0, end);
-        size_t skip = end;
-        if (skip < rest_.size()) {
-            skip += (rest_[skip] == PChar('\r') && skip + 1 < rest_.size() &&
-                     rest_[skip + 1] == PChar('\n'))
-                        ? 2
-                        : 1;
+        if (pos_ == end_) return false;
+        const PChar* stop = pos_;
+        while (stop != end_ && *stop != PChar('\r') && *stop != PChar('\n')) ++stop;
+        line = PStringView(pos_, static_cast<size_t>(stop - pos_));
+        if (stop != end_) {
+            const bool crlf = *stop == PChar('\r') && stop + 1 != end_ && stop[1] == PChar('\n');
+            stop += crlf ? 2 : 1;
         }
-        rest_.remove_prefix(skip);
+        pos_ = stop;
         return true;
     }
 
 private:
-    PStringView rest_;
+    const PChar* pos_;
+    const PChar* end_;
 };
 
 enum class TReadBytes { Ok, Unreadable, TooLarge };
