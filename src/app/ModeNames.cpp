@@ -1,18 +1,9 @@
 #include "app/ModeNames.h"
 
-namespace {
+#include "model/Project.h"
 
-const char* const kModeNames[] = {"Single Search", "Single Replace", "Multi Search",
-                                  "Multi Replace"};
+QString ModeCaption(int mode) { return QString::fromStdString(ModeName(mode)); }
 
-}  // namespace
-
-QString ModeName(int mode) {
-    if (!IsValidProjectMode(mode)) return QString();
-    return QString::fromLatin1(kModeNames[mode - kFirstProjectMode]);
-}
-
-QString OperationTypeName(int mode) {
-    if (!IsValidProjectMode(mode)) return QString();
-    return QStringLiteral("Operation Type:") + ModeName(mode);
+QString OperationTypeCaption(int mode) {
+    return QString::fromStdString(OperationTypeName(mode));
 }

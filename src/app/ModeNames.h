@@ -1,7 +1,7 @@
 #pragma once
-// The texts of the four project modes, indexed by ProjectMode (1 "Single Search",
-// 2 "Single Replace", 3 "Multi Search", 4 "Multi Replace"). Modes 2 and 4 replace,
-// 1 and 2 are the single modes. Any thread.
+// The texts of the four project modes as captions, indexed by ProjectMode
+// (1 "Single Search", 2 "Single Replace", 3 "Multi Search", 4 "Multi Replace").
+// The tables themselves live with the project model. Any thread.
 
 #include <QString>
 
@@ -13,6 +13,6 @@ inline bool IsValidProjectMode(int mode) {
 }
 
 // "Single Search" ... "Multi Replace"; empty for a mode outside 1..4.
-QString ModeName(int mode);
+QString ModeCaption(int mode);
 // "Operation Type:Single Search" ...; empty for a mode outside 1..4.
-QString OperationTypeName(int mode);
+QString OperationTypeCaption(int mode);

@@ -25,7 +25,7 @@ void TPlaceholderProjectWindow::AddSourceEntries(const QStringList& entries) {
 void TPlaceholderProjectWindow::UpdateText() {
     QStringList lines;
     if (!projectFile_.isEmpty()) lines << QStringLiteral("Project file: ") + projectFile_;
-    if (IsValidProjectMode(mode_)) lines << OperationTypeName(mode_);
+    if (IsValidProjectMode(mode_)) lines << OperationTypeCaption(mode_);
     for (const QString& e : entries_) lines << e;
     text_->setText(lines.join(QLatin1Char('\n')));
 }

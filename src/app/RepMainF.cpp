@@ -142,7 +142,7 @@ void TRepMainF::BuildControls() {
     buttons->setSpacing(6);
     const char* const names[] = {"StartBtn1", "StartBtn2", "StartBtn3", "StartBtn4"};
     for (int mode = kFirstProjectMode; mode <= kLastProjectMode; ++mode) {
-        QPushButton* b = MakeButton(ModeName(mode), names[mode - 1], client);
+        QPushButton* b = MakeButton(ModeCaption(mode), names[mode - 1], client);
         b->setProperty("Tag", mode);
         connect(b, &QPushButton::clicked, this, [this, b] { StartBtn1Click(b); });
         buttons->addWidget(b);
@@ -196,7 +196,7 @@ void TRepMainF::BuildMenu() {
     QMenu* newMenu = file->addMenu(QStringLiteral("&New"));
     const char* const names[] = {"Single1", "SingleReplace1", "MultiSearch1", "MultiReplace1"};
     for (int mode = kFirstProjectMode; mode <= kLastProjectMode; ++mode) {
-        QAction* a = newMenu->addAction(ModeName(mode));
+        QAction* a = newMenu->addAction(ModeCaption(mode));
         a->setObjectName(QLatin1String(names[mode - 1]));
         a->setProperty("Tag", mode);
         connect(a, &QAction::triggered, this, [this, a] { StartBtn1Click(a); });

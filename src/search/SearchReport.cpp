@@ -1,5 +1,8 @@
 #include "search/SearchReport.h"
 
+#include "model/Project.h"
+#include "text/Encoding.h"
+
 #include <string>
 
 #include "model/AppDefRec.h"
@@ -120,18 +123,6 @@ void ReplacePlaceholder(PString& text, PStringView placeholder, PStringView valu
     }
 }
 
-PString OperationTypeName(int projectMode) {
-    switch (projectMode) {
-        case pmSingleReplace:
-            return PL("Operation Type:Single Replace");
-        case pmMultiSearch:
-            return PL("Operation Type:Multi Search");
-        case pmMultiReplace:
-            return PL("Operation Type:Multi Replace");
-        default:
-            return PL("Operation Type:Single Search");
-    }
-}
 
 PString TSearchReport::Text() const {
     PString text;
@@ -164,7 +155,7 @@ void TSearchReport::AddStartLine(TDateTime startTime) {
 }
 
 void TSearchReport::AddRunHeader(int projectMode, const TSrcFileList& sources) {
-    Append(OperationTypeName(projectMode));
+    Append(FromAscii(OperationTypeName(projectMode >= 1 && projectMode <= 4 ? projectMode : 1)));
     Append(PL("Searching Properties"));
     Append(PL("File Sources"));
     for (int i = 0; i < sources.Count(); ++i) Append(SourceBlock(projectMode, sources[i], i + 1));

@@ -159,12 +159,17 @@ TEST(SearchReport, HeaderOfReplaceModeHasDestinations) {
 }
 
 TEST(SearchReport, OperationTypeByMode) {
-    EXPECT_EQ(OperationTypeName(0), PL("Operation Type:Single Search"));
-    EXPECT_EQ(OperationTypeName(1), PL("Operation Type:Single Search"));
-    EXPECT_EQ(OperationTypeName(2), PL("Operation Type:Single Replace"));
-    EXPECT_EQ(OperationTypeName(3), PL("Operation Type:Multi Search"));
-    EXPECT_EQ(OperationTypeName(4), PL("Operation Type:Multi Replace"));
-    EXPECT_EQ(OperationTypeName(5), PL("Operation Type:Single Search"));
+    // A mode outside 1..4 is reported as the first mode.
+    const std::pair<int, const PChar*> cases[] = {
+        {0, PL("Operation Type:Single Search")}, {1, PL("Operation Type:Single Search")},
+        {2, PL("Operation Type:Single Replace")}, {3, PL("Operation Type:Multi Search")},
+        {4, PL("Operation Type:Multi Replace")},  {5, PL("Operation Type:Single Search")}};
+    for (const auto& [mode, expected] : cases) {
+        TSearchReport report;
+        report.AddRunHeader(mode, TSrcFileList());
+        ASSERT_FALSE(report.Lines().empty());
+        EXPECT_EQ(report.Lines().front(), expected) << mode;
+    }
 }
 
 struct BoundsCase {

@@ -219,7 +219,7 @@ void TstMainWindow::menuItemsOpenTheirMode() {
     TRepMainF w(std::make_unique<TFakeFactory>(&log));
     auto* a = w.findChild<QAction*>(action);
     QVERIFY(a);
-    QCOMPARE(a->text(), ModeName(mode));
+    QCOMPARE(a->text(), ModeCaption(mode));
     a->trigger();
     QCOMPARE(log.size(), 1);
     QCOMPARE(log[0].Mode, mode);
@@ -512,10 +512,10 @@ void TstMainWindow::highlightStyles() {
 }
 
 void TstMainWindow::modeNames() {
-    QCOMPARE(ModeName(2), QStringLiteral("Single Replace"));
-    QCOMPARE(OperationTypeName(3), QStringLiteral("Operation Type:Multi Search"));
-    QCOMPARE(ModeName(0), QString());
-    QCOMPARE(OperationTypeName(5), QString());
+    QCOMPARE(ModeCaption(2), QStringLiteral("Single Replace"));
+    QCOMPARE(OperationTypeCaption(3), QStringLiteral("Operation Type:Multi Search"));
+    QCOMPARE(ModeCaption(0), QString());
+    QCOMPARE(OperationTypeCaption(5), QString());
 }
 
 QTEST_MAIN(TstMainWindow)
