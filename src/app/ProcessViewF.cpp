@@ -56,6 +56,9 @@ TProcessViewF::TProcessViewF(QWidget* parent) : QWidget(parent, Qt::Tool) {
     pausePlace->addWidget(PauseBtn, 0, 0);
     pausePlace->addWidget(PlayBtn, 0, 0);
     PlayBtn->hide();
+    int buttonWidth = std::max(PauseBtn->sizeHint().width(), PlayBtn->sizeHint().width());
+    PauseBtn->setMinimumWidth(buttonWidth);
+    PlayBtn->setMinimumWidth(buttonWidth);
     auto* buttons = new QHBoxLayout;
     buttons->addLayout(pausePlace);
     buttons->addWidget(StopBtn);
