@@ -1,5 +1,7 @@
 #include "cli/CommandLine.h"
 
+#include "cli/CliOptions.h"
+
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -25,23 +27,30 @@ const char* const kUsage =
 }  // namespace
 
 bool IsCommandLineInvocation(int argc, char** argv) {
-    for (int i = 1; i < argc; ++i) {
-        const char* a = argv[i];
-        if (!std::strcmp(a, "--run") || !std::strcmp(a, "--search") ||
-            !std::strcmp(a, "--help") || !std::strcmp(a, "--version"))
-            return true;
-    }
-    return false;
+    TCliOptions options;
+    std::string error;
+    // A usage error is the command line's to report.
+    return !ParseCliOptions(argc, argv, options, error) ||
+           options.What != TCliOptions::Action::Gui;
 }
 
 int RunCommandLine(int argc, char** argv) {
     std::string program = argc > 0 ? argv[0] : "plurevo";
     if (auto slash = program.rfind('/'); slash != std::string::npos) program.erase(0, slash + 1);
-    for (int i = 1; i < argc; ++i) {
-        if (!std::strcmp(argv[i], "--version")) {
-            std::printf("%s %s\n", program.c_str(), PLUREVO_VERSION);
-            return 0;
-        }
+    TCliOptions options;
+    std::string error;
+    if (!ParseCliOptions(argc, argv, options, error)) {
+        std::fprintf(stderr, "%s: %s (see --help)\n", program.c_str(), error.c_str());
+        return 2;
+    }
+    if (options.What == TCliOptions::Action::Version) {
+        std::printf("%s %s\n", program.c_str(), PLUREVO_VERSION);
+        return 0;
+    }
+    if (options.What != TCliOptions::Action::Help) {
+        std::fprintf(stderr, "%s: searching from the command line is not available yet\n",
+                     program.c_str());
+        return 2;
     }
     std::string usage = kUsage;
     for (size_t p; (p = usage.find("PROGRAM")) != std::string::npos;) usage.replace(p, 7, program);

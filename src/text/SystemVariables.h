@@ -16,3 +16,6 @@ const std::vector<TSystemVariable>& SystemVariables();
 // "@svCURRENTTIME", today (read at the call) the current year, month and day.
 // A text without "@sv" is returned unchanged without touching the file.
 PString ExpandSystemVariables(PStringView text, PStringView fileName, TDateTime runStart);
+// The same with today's date given (for a clock that is not the system's).
+PString ExpandSystemVariables(PStringView text, PStringView fileName, TDateTime runStart,
+                              TDateTime today);

@@ -1,0 +1,148 @@
+#include "cli/CliOptions.h"
+
+#include <map>
+#include <set>
+
+namespace {
+
+enum class Kind { Flag, Value };
+
+const std::map<std::string, Kind>& KnownOptions() {
+    static const std::map<std::string, Kind> known = {
+        {"--run", Kind::Value},          {"--search", Kind::Value},
+        {"--include", Kind::Value},      {"--exclude", Kind::Value},
+        {"--no-subdirs", Kind::Flag},    {"--regex", Kind::Flag},
+        {"--case", Kind::Flag},          {"--word", Kind::Flag},
+        {"--replace-with", Kind::Value}, {"--dest", Kind::Value},
+        {"--replace", Kind::Flag},       {"--report", Kind::Value},
+        {"--export-csv", Kind::Value},   {"--export-list", Kind::Value},
+        {"--quiet", Kind::Flag},         {"--help", Kind::Flag},
+        {"--version", Kind::Flag},
+    };
+    return known;
+}
+
+// Options that only make sense for an ad-hoc search.
+const std::set<std::string>& SearchOnlyOptions() {
+    static const std::set<std::string> names = {"--include", "--exclude",      "--no-subdirs",
+                                                "--regex",   "--case",         "--word",
+                                                "--replace-with", "--dest"};
+    return names;
+}
+
+}  // namespace
+
+bool ParseCliOptions(int argc, char** argv, TCliOptions& o, std::string& error) {
+    std::set<std::string> seen;
+    bool endOfOptions = false;
+    std::vector<std::string> words;
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        if (endOfOptions || a.size() < 2 || a[0] != '-' || a == "-") {
+            words.push_back(a);
+            continue;
+        }
+        if (a == "--") {
+            endOfOptions = true;
+            continue;
+        }
+        auto it = KnownOptions().find(a);
+        if (it == KnownOptions().end()) {
+            // "-HIDE" is the desktop program's own switch; any other dash word is unknown.
+            std::string upper;
+            for (char c : a) upper += static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
+            if (upper == "-HIDE") {
+                words.push_back(a);
+                continue;
+            }
+            error = "unknown option: " + a;
+            return false;
+        }
+        if (!seen.insert(a).second) {
+            error = "option given twice: " + a;
+            return false;
+        }
+        std::string value;
+        if (it->second == Kind::Value) {
+            if (i + 1 >= argc) {
+                error = "option " + a + " needs a value";
+                return false;
+            }
+            value = argv[++i];
+        }
+        if (a == "--run") o.ProjectFile = value;
+        else if (a == "--search") o.SearchText = value;
+        else if (a == "--include") o.Include = value;
+        else if (a == "--exclude") o.Exclude = value;
+        else if (a == "--no-subdirs") o.SubDirs = false;
+        else if (a == "--regex") o.Regex = true;
+        else if (a == "--case") o.CaseSensitive = true;
+        else if (a == "--word") o.WholeWord = true;
+        else if (a == "--replace-with") o.ReplaceWith = value;
+        else if (a == "--dest") o.Dest = value;
+        else if (a == "--replace") o.Replace = true;
+        else if (a == "--report") o.ReportFile = value;
+        else if (a == "--export-csv") o.ExportCsv = value;
+        else if (a == "--export-list") o.ExportList = value;
+        else if (a == "--quiet") o.Quiet = true;
+    }
+
+    if (seen.count("--help")) {
+        o.What = TCliOptions::Action::Help;
+        return true;
+    }
+    if (seen.count("--version")) {
+        o.What = TCliOptions::Action::Version;
+        return true;
+    }
+    bool run = seen.count("--run") > 0, search = seen.count("--search") > 0;
+    if (run && search) {
+        error = "--run and --search cannot be used together";
+        return false;
+    }
+    if (!run && !search) {
+        if (seen.empty()) {
+            o.What = TCliOptions::Action::Gui;
+            o.GuiFiles = words;
+            return true;
+        }
+        error = "options need --run PROJECT or --search TEXT PATH...";
+        return false;
+    }
+    if (run) {
+        o.What = TCliOptions::Action::Run;
+        for (const auto& name : SearchOnlyOptions())
+            if (seen.count(name)) {
+                error = name + " applies to --search only";
+                return false;
+            }
+        if (!words.empty()) {
+            error = "unexpected argument: " + words.front();
+            return false;
+        }
+        if (o.ProjectFile.empty()) {
+            error = "--run needs a project file";
+            return false;
+        }
+        return true;
+    }
+    o.What = TCliOptions::Action::Search;
+    o.Paths = words;
+    if (o.SearchText.empty()) {
+        error = "--search needs a non-empty search text";
+        return false;
+    }
+    if (o.Paths.empty()) {
+        error = "--search needs at least one path";
+        return false;
+    }
+    if (o.ReplaceWith.has_value() != !o.Dest.empty()) {
+        error = "--replace-with and --dest must be given together";
+        return false;
+    }
+    if (o.Replace && !o.ReplaceWith) {
+        error = "--replace needs a replace project (--replace-with TEXT --dest DIR)";
+        return false;
+    }
+    return true;
+}
