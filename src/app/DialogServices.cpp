@@ -11,7 +11,7 @@
 #include "app/PrmF.h"
 #include "app/SelDirF.h"
 #include "app/SelectDirF.h"
-#include "app/SourceEntryLine.h"
+#include "model/SourceEntries.h"
 #include "app/WordEditF.h"
 #include "model/AppDefRec.h"
 #include "text/Encoding.h"

@@ -25,6 +25,7 @@
 #include "app/SelectDirF.h"
 #include "app/UpDownEdit.h"
 #include "model/AppDefRec.h"
+#include "model/SourceEntries.h"
 #include "text/Encoding.h"
 #include "text/RepLib.h"
 
@@ -106,6 +107,11 @@ void TestSelDirF::addInSearchModeWritesDefaultDestination() {
     QCOMPARE(f[3], Esc("*.bak"));
     QCOMPARE(f.mid(4, 5), (QStringList{"D", "Y", "1024", "0", "2"}));
     QCOMPARE(f[11], QStringLiteral("Y"));
+    // The pattern list survives the line as one pattern list.
+    TSrcFileSelRec back = DecodeSourceEntryLine(SourceEntries()[0]);
+    QCOMPARE(ToQString(back.IncludeMask), QStringLiteral("*.txt;*.htm"));
+    QCOMPARE(ToQString(back.SourceDir), QStringLiteral("/data/Docs/"));
+    QVERIFY(back.ByFileName);
 }
 
 void TestSelDirF::destinationOptions() {
