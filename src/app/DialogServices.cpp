@@ -11,9 +11,9 @@
 #include "app/PrmF.h"
 #include "app/SelDirF.h"
 #include "app/SelectDirF.h"
-#include "model/SourceEntries.h"
 #include "app/WordEditF.h"
 #include "model/AppDefRec.h"
+#include "model/SourceEntries.h"
 #include "text/Encoding.h"
 
 namespace {

@@ -118,6 +118,7 @@ TFileFormatSelF::TFileFormatSelF(const TFileFormatValues& values, QWidget* paren
     CSVCharacter->setMinimumWidth(90);
     csvLabel->setBuddy(CSVCharacter);
     auto* csvRow = new QHBoxLayout;
+    csvRow->setSpacing(8);
     csvRow->addWidget(csvLabel);
     csvRow->addWidget(CSVCharacter);
     csvRow->addStretch(1);

@@ -101,7 +101,7 @@ TPrmF::TPrmF(const TAppDefRec& settings, QWidget* parent, TSaver saver)
     });
     FileModifyRClick();
     FileSizeRClick();
-    resize(660, 560);
+    resize(780, 560);
 }
 
 QWidget* TPrmF::GeneralPage() {

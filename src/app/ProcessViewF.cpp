@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QVBoxLayout>
 #include <cmath>
 
@@ -19,13 +20,15 @@ bool Ask(const std::function<bool()>& f) { return f && f(); }
 TProcessViewF::TProcessViewF(QWidget* parent) : QWidget(parent, Qt::Tool) {
     setWindowTitle(QStringLiteral("Process Viewer"));
     setMinimumSize(138, 138);
+    // The contents scroll when the viewer is made smaller than they need.
+    auto* content = new QWidget;
     auto* grid = new QGridLayout;
     grid->setHorizontalSpacing(8);
     grid->setVerticalSpacing(4);
     auto addRow = [&](const char* caption, const char* name, const char* start) {
         int row = grid->rowCount();
-        auto* captionLabel = new QLabel(QString::fromLatin1(caption), this);
-        auto* value = new QLabel(QString::fromLatin1(start), this);
+        auto* captionLabel = new QLabel(QString::fromLatin1(caption), content);
+        auto* value = new QLabel(QString::fromLatin1(start), content);
         value->setObjectName(QString::fromLatin1(name));
         value->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         value->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -42,10 +45,10 @@ TProcessViewF::TProcessViewF(QWidget* parent) : QWidget(parent, Qt::Tool) {
     ScanFileL = addRow("Reading File", "ScanFileL", "........");
     grid->setColumnStretch(1, 1);
 
-    PauseBtn = new QPushButton(QStringLiteral("&Pause"), this);
-    PlayBtn = new QPushButton(QStringLiteral("&Continue"), this);
-    StopBtn = new QPushButton(QStringLiteral("&Stop"), this);
-    BitBtn1 = new QPushButton(QStringLiteral("&Hide"), this);
+    PauseBtn = new QPushButton(QStringLiteral("&Pause"), content);
+    PlayBtn = new QPushButton(QStringLiteral("&Continue"), content);
+    StopBtn = new QPushButton(QStringLiteral("&Stop"), content);
+    BitBtn1 = new QPushButton(QStringLiteral("&Hide"), content);
     PauseBtn->setObjectName(QStringLiteral("PauseBtn"));
     PlayBtn->setObjectName(QStringLiteral("PlayBtn"));
     StopBtn->setObjectName(QStringLiteral("StopBtn"));
@@ -64,10 +67,18 @@ TProcessViewF::TProcessViewF(QWidget* parent) : QWidget(parent, Qt::Tool) {
     buttons->addWidget(StopBtn);
     buttons->addWidget(BitBtn1);
 
+    auto* inner = new QVBoxLayout(content);
+    inner->addLayout(grid);
+    inner->addStretch(1);
+    inner->addLayout(buttons);
+    auto* scroll = new QScrollArea(this);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setWidget(content);
     auto* layout = new QVBoxLayout(this);
-    layout->addLayout(grid);
-    layout->addStretch(1);
-    layout->addLayout(buttons);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(scroll);
+    ScanFolderL->installEventFilter(this);
 
     connect(PauseBtn, &QPushButton::clicked, this, &TProcessViewF::PauseBtnClick);
     connect(PlayBtn, &QPushButton::clicked, this, &TProcessViewF::PauseBtnClick);
@@ -91,11 +102,12 @@ int TProcessViewF::FittingWidthFor(int labelWidth, int letterWidth) {
     return std::max(kMinFitWidth, width);
 }
 
-void TProcessViewF::resizeEvent(QResizeEvent* event) {
-    QWidget::resizeEvent(event);
-    if (layout()) layout()->activate();
-    fitWidth_ = FittingWidthFor(ScanFolderL->width(),
-                                ScanFolderL->fontMetrics().horizontalAdvance(QLatin1Char('A')));
+bool TProcessViewF::eventFilter(QObject* watched, QEvent* event) {
+    // The fitting width follows the folder label, which follows the viewer's size.
+    if (watched == ScanFolderL && event->type() == QEvent::Resize)
+        fitWidth_ = FittingWidthFor(ScanFolderL->width(),
+                                    ScanFolderL->fontMetrics().horizontalAdvance(QLatin1Char('A')));
+    return QWidget::eventFilter(watched, event);
 }
 
 void TProcessViewF::ShowRunning(bool running) {
