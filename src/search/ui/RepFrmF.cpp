@@ -1,15 +1,14 @@
 #include "search/ui/RepFrmF.h"
 
 #include <QAction>
-#include <QCheckBox>
-#include <QComboBox>
-#include <QGroupBox>
-#include <QToolButton>
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QDropEvent>
 #include <QFileInfo>
+#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -20,6 +19,7 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QToolBar>
+#include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
 #include <utility>
@@ -76,7 +76,11 @@ TRepFrmF::TRepFrmF(int projectMode, TProjectWindowServices& services, TPairMatch
     BuildPages();
     ConnectPages();
     SetProjectMode(projectMode);
-    PGCtrl_->setCurrentIndex(pgSingleSearch);
+    UpdateHookedActions();
+    // The window opens on its first page: "Single Search", or in the multi modes,
+    // where that page is hidden, the file source list.
+    PGCtrl_->setCurrentIndex(IsSingleMode(projectMode) || projectMode == 0 ? pgSingleSearch
+                                                                           : pgFileSelection);
     UpdateSharedShortcuts();
 }
 
@@ -164,7 +168,6 @@ void TRepFrmF::BuildActions() {
         ToolBar1_->addAction(action);
         ToolBar1_->widgetForAction(action)->setObjectName(QString::fromLatin1(name));
     }
-    UpdateHookedActions();
 }
 
 void TRepFrmF::BuildPages() {
@@ -258,8 +261,7 @@ void TRepFrmF::ConnectPages() {
     connect(wordsPage_->EditWordBtn, &QPushButton::clicked, this, &TRepFrmF::EditWordItem);
     connect(wordsPage_->EraseWordBtn, &QPushButton::clicked, this, &TRepFrmF::DeleteWordItems);
     connect(wordsPage_->Next3Btn, &QPushButton::clicked, this, &TRepFrmF::NextActExecute);
-    connect(wordsPage_->WordGrid, &QTableWidget::cellDoubleClicked, this,
-            &TRepFrmF::EditWordItem);
+    connect(wordsPage_->WordGrid, &QTableWidget::cellDoubleClicked, this, &TRepFrmF::EditWordItem);
     connect(wordsPage_, &TWordsPage::rowMoved, this, &TRepFrmF::WordRowMoved);
 
     connect(controlsPage_->KontrolBtn, &QPushButton::clicked, this, &TRepFrmF::KontrolBtnClick);
@@ -341,8 +343,8 @@ void TRepFrmF::UpdateHookedActions() {
     Action(QStringLiteral("StartRepAct"))->setEnabled(bool(hooks_.StartReplace));
     Action(QStringLiteral("SaveReportAct"))->setEnabled(bool(hooks_.SaveReport));
     Action(QStringLiteral("RemoveAct"))->setEnabled(bool(hooks_.RemoveResults));
-    if (controlsPage_) controlsPage_->SearchBtn->setEnabled(bool(hooks_.StartSearch));
-    if (Degistir_) Degistir_->setEnabled(bool(hooks_.StartReplace));
+    controlsPage_->SearchBtn->setEnabled(bool(hooks_.StartSearch));
+    Degistir_->setEnabled(bool(hooks_.StartReplace));
 }
 
 QAction* TRepFrmF::Action(const QString& name) const {
@@ -435,8 +437,7 @@ void TRepFrmF::Next4BtnClick() {
 
 void TRepFrmF::SearchBtnClick() {
     if (!hooks_.StartSearch) return;
-    if (PGCtrl_->currentIndex() == pgSingleSearch && IsSingleMode(projectMode_))
-        StoreSinglePage();
+    if (PGCtrl_->currentIndex() == pgSingleSearch && IsSingleMode(projectMode_)) StoreSinglePage();
     hooks_.StartSearch();
 }
 
@@ -598,8 +599,7 @@ void TRepFrmF::ImportSourceEntries() {
     lines.clear();
 }
 
-void TRepFrmF::ImportPaths(const QStringList& paths, bool checkExists,
-                           const PString& destination) {
+void TRepFrmF::ImportPaths(const QStringList& paths, bool checkExists, const PString& destination) {
     QStringList taken;
     for (const QString& path : paths)
         if (!checkExists || QFileInfo::exists(path)) taken << path;
@@ -670,8 +670,8 @@ void TRepFrmF::FileFormatClick() {
     StoreSinglePage();
     if (words_.Empty()) return;
     TWordObj& item = words_[0];
-    services_.EditFileFormat(item.ScopeKind, item.ScopeValue1, item.CsvSeparator,
-                             item.ScopeValue4, item.ScopeValue2, item.ScopeValue3);
+    services_.EditFileFormat(item.ScopeKind, item.ScopeValue1, item.CsvSeparator, item.ScopeValue4,
+                             item.ScopeValue2, item.ScopeValue3);
 }
 
 void TRepFrmF::HexDataClick(int box) {
@@ -760,9 +760,8 @@ void TRepFrmF::WrongRowsJump(int row, int column) {
 
 void TRepFrmF::closeEvent(QCloseEvent* event) {
     if (AppDef().OnExitAskSaveChk && projectChanged_) {
-        const int answer =
-            services_.AskUser(TProjectWindowServices::akYesNoCancel,
-                              QStringLiteral("Do you want to save this project ?"));
+        const int answer = services_.AskUser(TProjectWindowServices::akYesNoCancel,
+                                             QStringLiteral("Do you want to save this project ?"));
         if (answer == TProjectWindowServices::anCancel) {
             event->ignore();
             return;

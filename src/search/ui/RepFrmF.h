@@ -25,14 +25,14 @@ class TWordsPage;
 
 // The commands that belong to other parts of the program.
 struct TRepFrmFHooks {
-    std::function<void()> Open;               // the main window's open command
-    std::function<bool()> Save;               // writes the project; false when not saved
+    std::function<void()> Open;  // the main window's open command
+    std::function<bool()> Save;  // writes the project; false when not saved
     std::function<bool()> SaveAs;
     std::function<void()> ShowProcessViewer;
-    std::function<void()> StartSearch;        // starts a run
-    std::function<void()> StartReplace;       // the replace run
-    std::function<void()> SaveReport;         // "Report" page
-    std::function<void()> RemoveResults;      // "File List" page: remove the selected files
+    std::function<void()> StartSearch;    // starts a run
+    std::function<void()> StartReplace;   // the replace run
+    std::function<void()> SaveReport;     // "Report" page
+    std::function<void()> RemoveResults;  // "File List" page: remove the selected files
 };
 
 class TRepFrmF : public QMainWindow {

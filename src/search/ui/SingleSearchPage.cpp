@@ -183,8 +183,8 @@ void TSingleSearchPage::BuildSysVarMenu() {
             connect(action, &QAction::triggered, this, [this, code] { AppendSysVar(code); });
         }
     };
-    addEntries(sysVarPUP_->addMenu(QStringLiteral("File Informations")), std::begin(kFileInfoEntries),
-               std::end(kFileInfoEntries));
+    addEntries(sysVarPUP_->addMenu(QStringLiteral("File Informations")),
+               std::begin(kFileInfoEntries), std::end(kFileInfoEntries));
     addEntries(sysVarPUP_->addMenu(QStringLiteral("Current DateTime")),
                std::begin(kDateTimeEntries), std::end(kDateTimeEntries));
     QMenu* specific = sysVarPUP_->addMenu(QStringLiteral("Specific"));

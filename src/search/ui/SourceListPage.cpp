@@ -89,10 +89,14 @@ TSourceListPage::TSourceListPage(QWidget* parent) : QWidget(parent) {
 }
 
 void TSourceListPage::SetColumns(int mode) {
-    QStringList titles = {QStringLiteral("ID"),          QString(),
-                          QString(),                     QStringLiteral("Source"),
-                          QStringLiteral("Inc.File Ptr"), QStringLiteral("Exc.File Ptr"),
-                          QStringLiteral("F/D"),         QStringLiteral("Sub Dirs")};
+    QStringList titles = {QStringLiteral("ID"),
+                          QString(),
+                          QString(),
+                          QStringLiteral("Source"),
+                          QStringLiteral("Inc.File Ptr"),
+                          QStringLiteral("Exc.File Ptr"),
+                          QStringLiteral("F/D"),
+                          QStringLiteral("Sub Dirs")};
     std::vector<int> widths = {50, 34, 34, 130, 65, 65, 30, 50};
     if (IsReplaceMode(mode)) {
         titles << QStringLiteral("Destination Dir.");

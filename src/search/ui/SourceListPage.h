@@ -18,8 +18,17 @@ class TSourceListPage : public QWidget {
     Q_OBJECT
 public:
     // Grid columns.
-    enum { colId, colEdit, colDelete, colSource, colInclude, colExclude, colKind, colSubDirs,
-           colDest };
+    enum {
+        colId,
+        colEdit,
+        colDelete,
+        colSource,
+        colInclude,
+        colExclude,
+        colKind,
+        colSubDirs,
+        colDest
+    };
 
     explicit TSourceListPage(QWidget* parent = nullptr);
 
