@@ -175,7 +175,8 @@ QMimeData* UrlMime(const QStringList& paths) {
 
 void Drop(QWidget* target, const QStringList& paths) {
     std::unique_ptr<QMimeData> mime(UrlMime(paths));
-    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+    const QPoint at(5, 5);
+    QDragEnterEvent enter(at, Qt::CopyAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(target, &enter);
     QVERIFY(enter.isAccepted());
     QDropEvent drop(QPointF(5, 5), Qt::CopyAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
@@ -423,7 +424,6 @@ private Q_SLOTS:
         QTest::addRow("delete without row") << 1 << -1 << false << "A row should be selected";
         QTest::addRow("delete from empty list")
             << 0 << 0 << false << "File selection list is empty.";
-        QTest::addRow("delete the empty row") << 0 << 0 << false << "File selection list is empty.";
         QTest::addRow("delete past the list") << 1 << 1 << false << "Please select a source item.";
         QTest::addRow("edit past the list") << 1 << 1 << true << "Please select a source item.";
         QTest::addRow("edit without row") << 1 << -1 << true << "Please select a source item.";

@@ -33,6 +33,7 @@ TControlsPage::TControlsPage(QWidget* parent) : QWidget(parent) {
     WrongRowsGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     WrongRowsGrid->setSelectionMode(QAbstractItemView::SingleSelection);
     WrongRowsGrid->verticalHeader()->hide();
+    WrongRowsGrid->setWordWrap(false);
     WrongRowsGrid->horizontalHeader()->setHighlightSections(false);
     SetGridColumns(WrongRowsGrid,
                    {QStringLiteral("Line No"), QStringLiteral("Search Text"),
@@ -89,7 +90,7 @@ int TControlsPage::RunCheck(const TWordList& words, const TPairMatcher& matcher)
         for (int j = 0; j < k; ++j) {
             pattern.SearchText = words[j].SearchText;
             if (!matcher(pattern, textItem.SearchText)) continue;
-            if (found > 0) WrongRowsGrid->setRowCount(found + 1);
+            if (found > 0) SetGridDataRows(WrongRowsGrid, found + 1);
             SetGridCell(WrongRowsGrid, found, 0, QString::number(j));
             SetGridCell(WrongRowsGrid, found, 1, ToQString(words[j].SearchText));
             SetGridCell(WrongRowsGrid, found, 2, QString::number(k));

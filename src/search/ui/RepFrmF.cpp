@@ -599,12 +599,12 @@ void TRepFrmF::ImportSourceEntries() {
     lines.clear();
 }
 
-void TRepFrmF::ImportPaths(const QStringList& paths, bool checkExists, const PString& destination) {
+void TRepFrmF::ImportPaths(const QStringList& paths, bool checkExists, const PString& dest) {
     QStringList taken;
     for (const QString& path : paths)
         if (!checkExists || QFileInfo::exists(path)) taken << path;
     if (taken.isEmpty()) return;
-    if (services_.ImportFileSources(taken, projectMode_, destination)) ImportSourceEntries();
+    if (services_.ImportFileSources(taken, projectMode_, dest)) ImportSourceEntries();
 }
 
 void TRepFrmF::PasteFiles(const PString& destination) {

@@ -54,6 +54,7 @@ TSourceListPage::TSourceListPage(QWidget* parent) : QWidget(parent) {
     SelList1->setSelectionBehavior(QAbstractItemView::SelectRows);
     SelList1->setSelectionMode(QAbstractItemView::SingleSelection);
     SelList1->setIconSize(QSize(20, 20));
+    SelList1->setWordWrap(false);
     SelList1->verticalHeader()->setDefaultSectionSize(34);
     SelList1->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     // The vertical header is the drag handle for moving rows; column 0 shows the number.
@@ -112,7 +113,7 @@ void TSourceListPage::ShowList(const TSrcFileList& sources) {
 }
 
 void TSourceListPage::WriteRow(int index, const TSrcFileSelRec& source) {
-    if (SelList1->rowCount() < index + 1) SelList1->setRowCount(index + 1);
+    if (SelList1->rowCount() < index + 1) SetGridDataRows(SelList1, index + 1);
     SetGridCell(SelList1, index, colId, QString::number(index + 1));
     SetGridCell(SelList1, index, colEdit, QString());
     SelList1->item(index, colEdit)->setIcon(SrcEditBtn->icon());

@@ -48,6 +48,7 @@ TWordsPage::TWordsPage(QWidget* parent) : QWidget(parent) {
     WordGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     WordGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
     WordGrid->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    WordGrid->setWordWrap(false);
     WordGrid->verticalHeader()->setSectionsMovable(true);
     WordGrid->verticalHeader()->setMinimumWidth(12);
     WordGrid->horizontalHeader()->setHighlightSections(false);
@@ -88,7 +89,7 @@ void TWordsPage::ShowList(const TWordList& words) {
 }
 
 void TWordsPage::WriteRow(int index, const TWordObj& item) {
-    if (WordGrid->rowCount() < index + 1) WordGrid->setRowCount(index + 1);
+    if (WordGrid->rowCount() < index + 1) SetGridDataRows(WordGrid, index + 1);
     int c = 0;
     SetGridCell(WordGrid, index, c++, QString::number(index + 1));
     SetGridCell(WordGrid, index, c++, ToQString(item.SearchText));
