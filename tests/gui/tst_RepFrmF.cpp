@@ -214,6 +214,7 @@ private Q_SLOTS:
         AppDef() = DefaultAppDefRec();
         AppDef().DestDir = PL("/dest/default/");
         AppDef().CaseSensChk = true;
+        AppDef().OnExitAskSaveChk = false;
     }
     void cleanup() {
         window_.reset();
@@ -514,6 +515,7 @@ private Q_SLOTS:
         grid->setCurrentCell(1, 1);
         w.Action("EditAct")->trigger();
         QCOMPARE(Q(w.Words()[1].SearchText), QString("def"));
+        w.SetProjectChanged(false);
         services_->editWord = [](TWordObj& item) {
             item.SearchText = PL("DEF2");
             return true;
@@ -521,6 +523,8 @@ private Q_SLOTS:
         w.Action("EditAct")->trigger();
         QCOMPARE(Q(w.Words()[1].SearchText), QString("DEF2"));
         QCOMPARE(Cell(grid, 1, 1), QString("DEF2"));
+        QVERIFY(w.ProjectChanged());  // edited items must not be lost on close
+        w.SetProjectChanged(false);
 
         // Several selected rows go at once, after one question.
         grid->clearSelection();
@@ -533,6 +537,7 @@ private Q_SLOTS:
         QCOMPARE(w.Words().Count(), 1);
         QCOMPARE(Cell(grid, 0, 0), QString("1"));
         QCOMPARE(Cell(grid, 0, 1), QString("DEF2"));
+        QVERIFY(w.ProjectChanged());
 
         // One row, answered Cancel, stays; Yes removes it and leaves one empty row.
         grid->clearSelection();
@@ -544,6 +549,36 @@ private Q_SLOTS:
         QCOMPARE(w.Words().Count(), 0);
         QCOMPARE(grid->rowCount(), 1);
         QCOMPARE(Cell(grid, 0, 1), QString());
+    }
+
+    // The page commands reach their actions from the keyboard while a grid has the focus.
+    void pageCommandKeys() {
+        TRepFrmF& w = Open(3);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        w.Pages()->setCurrentIndex(TRepFrmF::pgWords);
+        auto* grid = Child<QTableWidget>(w, "WordGrid");
+        grid->setFocus();
+        services_->wordsToAdd = {Item("abc"), Item("xabcx")};
+        QTest::keyClick(grid, Qt::Key_Insert, Qt::ControlModifier);
+        QTest::keyClick(grid, Qt::Key_Insert, Qt::ControlModifier);
+        QCOMPARE(w.Words().Count(), 2);
+        int edits = 0;
+        services_->editWord = [&](TWordObj&) { return ++edits, false; };
+        grid->setCurrentCell(0, 1);
+        QTest::keyClick(grid, Qt::Key_F2);
+        QCOMPARE(edits, 1);
+        QTest::keyClick(grid, Qt::Key_Delete, Qt::ControlModifier);
+        QCOMPARE(w.Words().Count(), 1);
+        QTest::keyClick(grid, Qt::Key_F2, Qt::ControlModifier);
+        QCOMPARE(Child<QPlainTextEdit>(w, "ErrMsgBox")->toPlainText(), QString("Check Completed."));
+        w.Pages()->setCurrentIndex(TRepFrmF::pgFileSelection);
+        services_->sourceLines = {EntryLine("/k/", "*.txt")};
+        Child<QTableWidget>(w, "SelList1")->setFocus();
+        QTest::keyClick(Child<QTableWidget>(w, "SelList1"), Qt::Key_Insert, Qt::ControlModifier);
+        QCOMPARE(w.Sources().Count(), 1);
+        QTest::keyClick(&w, Qt::Key_Escape);
+        QTRY_VERIFY(!w.isVisible());
     }
 
     void wordCommandMessages() {
