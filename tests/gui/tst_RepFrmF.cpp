@@ -571,7 +571,8 @@ private Q_SLOTS:
         QTest::keyClick(grid, Qt::Key_Delete, Qt::ControlModifier);
         QCOMPARE(w.Words().Count(), 1);
         QTest::keyClick(grid, Qt::Key_F2, Qt::ControlModifier);
-        QCOMPARE(Child<QPlainTextEdit>(w, "ErrMsgBox")->toPlainText(), QString("Check Completed."));
+        const QString checkResult = Child<QPlainTextEdit>(w, "ErrMsgBox")->toPlainText();
+        QCOMPARE(checkResult, QString("Check Completed."));
         w.Pages()->setCurrentIndex(TRepFrmF::pgFileSelection);
         services_->sourceLines = {EntryLine("/k/", "*.txt")};
         Child<QTableWidget>(w, "SelList1")->setFocus();
@@ -851,18 +852,23 @@ private Q_SLOTS:
         QTest::addColumn<int>("mode");
         QTest::addColumn<int>("sources");
         QTest::addColumn<int>("page");
+        QTest::addColumn<bool>("ontoSourceBox");
         QTest::addRow("yes switches to multi search")
-            << int(TProjectWindowServices::anYes) << 3 << 3 << int(TRepFrmF::pgFileSelection);
-        QTest::addRow("no keeps the first file")
-            << int(TProjectWindowServices::anNo) << 1 << 1 << int(TRepFrmF::pgSingleSearch);
-        QTest::addRow("cancel takes nothing")
-            << int(TProjectWindowServices::anCancel) << 1 << 0 << int(TRepFrmF::pgSingleSearch);
+            << int(TProjectWindowServices::anYes) << 3 << 3 << int(TRepFrmF::pgFileSelection)
+            << false;
+        QTest::addRow("no keeps the first file") << int(TProjectWindowServices::anNo) << 1 << 1
+                                                 << int(TRepFrmF::pgSingleSearch) << false;
+        QTest::addRow("no, dropped on the source box")
+            << int(TProjectWindowServices::anNo) << 1 << 1 << int(TRepFrmF::pgSingleSearch) << true;
+        QTest::addRow("cancel takes nothing") << int(TProjectWindowServices::anCancel) << 1 << 0
+                                              << int(TRepFrmF::pgSingleSearch) << false;
     }
     void dropOntoSingleProject() {
         QFETCH(int, answer);
         QFETCH(int, mode);
         QFETCH(int, sources);
         QFETCH(int, page);
+        QFETCH(bool, ontoSourceBox);
         TempDir dir;
         QStringList files;
         for (const char* name : {"a.txt", "b.txt", "c.txt"})
@@ -870,8 +876,10 @@ private Q_SLOTS:
         TRepFrmF& w = Open(1);
         Child<QLineEdit>(w, "SingleOldE")->setText("find me");
         services_->answers = {answer};
-        Drop(Child<QTableWidget>(w, "SelList1")->viewport(),
-             files + QStringList{QString::fromStdString(dir.File("missing"))});
+        QWidget* target = ontoSourceBox
+                              ? static_cast<QWidget*>(Child<QLineEdit>(w, "SingleSourceE"))
+                              : Child<QTableWidget>(w, "SelList1")->viewport();
+        Drop(target, files + QStringList{QString::fromStdString(dir.File("missing"))});
         QCOMPARE(services_->importedPaths, files);  // the missing path is not offered
         QCOMPARE(services_->questions,
                  QStringList{"This operation requires multi search system. Do yow want to "
@@ -915,6 +923,14 @@ private Q_SLOTS:
         services_->importConfirms = false;
         Drop(grid->viewport(), QStringList{file});
         QCOMPARE(w.Sources().Count(), 2);
+
+        // On the single page a paste into the source box uses the page's destination.
+        TRepFrmF& single = Open(2);
+        Child<QLineEdit>(single, "ProjectDestE1")->setText("/multi/");
+        QApplication::clipboard()->setMimeData(UrlMime({"/pasted/one.txt"}));
+        QTest::keyClick(Child<QLineEdit>(single, "SingleSourceE"), Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(Q(services_->importDestination), QString("/dest/default/"));
+        QCOMPARE(Child<QLineEdit>(single, "SingleSourceE")->text(), QString("/pasted/one.txt"));
     }
 
     void closeAsksToSaveChangedProject() {
@@ -932,6 +948,14 @@ private Q_SLOTS:
         QVERIFY(w.close());
         QCOMPARE(services_->questions.size(), 3);
         QCOMPARE(services_->questions[0], QString("Do you want to save this project ?"));
+
+        // Text typed into the single page and not yet stored counts as a change.
+        TRepFrmF& single = Open(1);
+        single.show();
+        Child<QLineEdit>(single, "SingleOldE")->setText("typed");
+        services_->answers = {TProjectWindowServices::anCancel};
+        QVERIFY(!single.close());
+        QCOMPARE(services_->questions.size(), 1);
         AppDef().OnExitAskSaveChk = false;
     }
 };

@@ -758,8 +758,21 @@ void TRepFrmF::WrongRowsJump(int row, int column) {
 
 // ---- Closing ----
 
+bool TRepFrmF::SinglePageChanged() const {
+    if (!IsSingleMode(projectMode_)) return false;
+    TWordObj page = singlePage_->PageItem();
+    if (words_.Empty()) return !page.SearchText.empty();
+    const TWordObj& stored = words_[0];
+    return page.SearchText != stored.SearchText || page.SubMatchText != stored.SubMatchText ||
+           page.ReplaceText != stored.ReplaceText || page.CaseSensitive != stored.CaseSensitive ||
+           page.KeepCase != stored.KeepCase || page.WholeWordsOnly != stored.WholeWordsOnly ||
+           page.OncePerFile != stored.OncePerFile ||
+           page.StopAfterFirstFile != stored.StopAfterFirstFile;
+}
+
 void TRepFrmF::closeEvent(QCloseEvent* event) {
-    if (AppDef().OnExitAskSaveChk && projectChanged_) {
+    // The single page is stored only on demand, so unstored typing counts as a change too.
+    if (AppDef().OnExitAskSaveChk && (projectChanged_ || SinglePageChanged())) {
         const int answer = services_.AskUser(TProjectWindowServices::akYesNoCancel,
                                              QStringLiteral("Do you want to save this project ?"));
         if (answer == TProjectWindowServices::anCancel) {

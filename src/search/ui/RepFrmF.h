@@ -124,6 +124,8 @@ private:
     // Ctrl+S and Ctrl+Delete go to the report and result-list actions on their pages.
     void UpdateSharedShortcuts();
     void UpdateHookedActions();
+    // True when the single page holds values that are not in the stored item.
+    bool SinglePageChanged() const;
     void RefreshSingleSource();
     void WriteSourceRow(int index);
     void PasteFiles(const PString& destination);
