@@ -853,15 +853,13 @@ private Q_SLOTS:
         QTest::addColumn<int>("sources");
         QTest::addColumn<int>("page");
         QTest::addColumn<bool>("ontoSourceBox");
-        QTest::addRow("yes switches to multi search")
-            << int(TProjectWindowServices::anYes) << 3 << 3 << int(TRepFrmF::pgFileSelection)
-            << false;
-        QTest::addRow("no keeps the first file") << int(TProjectWindowServices::anNo) << 1 << 1
-                                                 << int(TRepFrmF::pgSingleSearch) << false;
-        QTest::addRow("no, dropped on the source box")
-            << int(TProjectWindowServices::anNo) << 1 << 1 << int(TRepFrmF::pgSingleSearch) << true;
-        QTest::addRow("cancel takes nothing") << int(TProjectWindowServices::anCancel) << 1 << 0
-                                              << int(TRepFrmF::pgSingleSearch) << false;
+        const int yes = TProjectWindowServices::anYes, no = TProjectWindowServices::anNo;
+        const int cancel = TProjectWindowServices::anCancel;
+        const int singlePg = TRepFrmF::pgSingleSearch, sourcePg = TRepFrmF::pgFileSelection;
+        QTest::addRow("yes switches to multi search") << yes << 3 << 3 << sourcePg << false;
+        QTest::addRow("no keeps the first file") << no << 1 << 1 << singlePg << false;
+        QTest::addRow("no, dropped on the source box") << no << 1 << 1 << singlePg << true;
+        QTest::addRow("cancel takes nothing") << cancel << 1 << 0 << singlePg << false;
     }
     void dropOntoSingleProject() {
         QFETCH(int, answer);
