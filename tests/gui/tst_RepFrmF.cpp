@@ -472,6 +472,10 @@ private Q_SLOTS:
         services_->entries = {EntryLine("/a/", "*.TXT")};
         w.ImportSourceEntries();
         QCOMPARE(w.Sources().Count(), 3);
+        // Lines handed over directly go the same way.
+        w.TakeSourceEntries({Q(EntryLine("/a/", "*.htm", "*.x")), Q(EntryLine("/b/", "*"))});
+        QCOMPARE(w.Sources().Count(), 4);
+        QCOMPARE(Q(w.Sources()[1].ExcludeMask), QString("*.x"));
     }
 
     void moveRows() {

@@ -599,6 +599,13 @@ void TRepFrmF::ImportSourceEntries() {
     lines.clear();
 }
 
+void TRepFrmF::TakeSourceEntries(const QStringList& entries) {
+    std::vector<PString>& lines = services_.SourceEntries();
+    lines.clear();
+    for (const QString& entry : entries) lines.push_back(FromQString(entry));
+    ImportSourceEntries();
+}
+
 void TRepFrmF::ImportPaths(const QStringList& paths, bool checkExists, const PString& dest) {
     QStringList taken;
     for (const QString& path : paths)

@@ -76,6 +76,8 @@ public:
 
     // Takes over the main window's source entry lines as file sources.
     void ImportSourceEntries();
+    // The same for lines handed over directly (the main window's import of dropped files).
+    void TakeSourceEntries(const QStringList& entries);
     // Stores the "Single Search" page as the project's one search item.
     void StoreSinglePage();
 
