@@ -14,33 +14,42 @@ namespace {
 constexpr PChar kCR = 13;
 constexpr PChar kLF = 10;
 
-// The match record file of one call: 8-byte records, two little-endian 32-bit integers.
+// The match record file of one call: 8-byte records, two little-endian 32-bit integers,
+// gathered in a block so that a file with many matches costs few writes.
 class MatchRecordFile {
 public:
     MatchRecordFile() = default;
     MatchRecordFile(const MatchRecordFile&) = delete;
     MatchRecordFile& operator=(const MatchRecordFile&) = delete;
     ~MatchRecordFile() {
-        if (file_) std::fclose(file_);
+        if (!file_) return;
+        Flush();
+        std::fclose(file_);
     }
 
     bool Create(const std::string& name) {
         file_ = std::fopen(name.c_str(), "wb");
+        if (file_) std::setvbuf(file_, nullptr, _IONBF, 0);
         return file_ != nullptr;
     }
     bool IsOpen() const { return file_ != nullptr; }
 
     void Write(int32_t position, int32_t length) {
-        unsigned char bytes[8];
+        if (used_ + 8 > sizeof block_) Flush();
         const uint32_t values[2] = {static_cast<uint32_t>(position), static_cast<uint32_t>(length)};
-        for (int v = 0; v < 2; ++v)
-            for (int b = 0; b < 4; ++b)
-                bytes[v * 4 + b] = static_cast<unsigned char>(values[v] >> (8 * b));
-        std::fwrite(bytes, 1, sizeof bytes, file_);
+        for (uint32_t v : values)
+            for (int b = 0; b < 4; ++b) block_[used_++] = static_cast<unsigned char>(v >> (8 * b));
     }
 
 private:
+    void Flush() {
+        if (used_ > 0) std::fwrite(block_, 1, used_, file_);
+        used_ = 0;
+    }
+
     std::FILE* file_ = nullptr;
+    size_t used_ = 0;
+    unsigned char block_[8192];
 };
 
 // Characters outside this table are looked up in the delimiter text itself.

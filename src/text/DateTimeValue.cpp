@@ -40,8 +40,8 @@ void CivilFromDays(int64_t z, int& year, int& month, int& day) {
 
 TDateTime EncodeDateTime(int year, int month, int day, int hour, int minute, int second, int msec) {
     const double date = static_cast<double>(DaysFromCivil(year, month, day) + kUnixEpochDays);
-    const double time =
-        (((hour * 60.0 + minute) * 60.0 + second) * 1000.0 + msec) / static_cast<double>(kMsPerDay);
+    const double ms = ((hour * 60.0 + minute) * 60.0 + second) * 1000.0 + msec;
+    const double time = ms / static_cast<double>(kMsPerDay);
     return date < 0 ? date - time : date + time;
 }
 

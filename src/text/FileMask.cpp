@@ -141,6 +141,9 @@ bool MatchesMaskList(PStringView fileName, PStringView masks) {
         size_t end = masks.find(PChar(';'), start);
         if (end == PStringView::npos) end = masks.size();
         const PStringView entry = masks.substr(start, end - start);
+        // "*.*" stands for every file, as users of file dialogs know it; on this
+        // platform many files (Makefile, README) have no extension at all.
+        if (entry == PL("*.*")) return true;
         if (!IsBlank(entry) && MatchesMask(name, Characters(entry))) return true;
         start = end + 1;
     }

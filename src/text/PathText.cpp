@@ -1,6 +1,7 @@
 // Path and text-width helpers. "/" is the path separator.
 
 #include <QChar>
+#include <algorithm>
 
 #include "text/RepLib.h"
 

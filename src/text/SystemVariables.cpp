@@ -6,16 +6,25 @@
 #include "text/RepLib.h"
 
 const std::vector<TSystemVariable>& SystemVariables() {
+    // clang-format off
     static const std::vector<TSystemVariable> kVariables = {
-        {"@svFULLFILENAME", "Full File Name"},  {"@svFILENAMEWITHEXT", "File Name With Extension"},
-        {"@svFILEDIR", "File Directory"},       {"@svFILENAMENOEXT", "File Name Without Extension"},
-        {"@svFILEEX", "File Extension"},        {"@svFILESIZE", "File Size"},
-        {"@svFILEMODIFYDATE", "Modify Date"},   {"@svFILEMODIFYYEAR", "Modify Year"},
-        {"@svFILEMODIFYMONTH", "Modify Month"}, {"@svFILEMODIFYDAY", "Modify Day"},
-        {"@svCURRENTDATE", "Current Date"},     {"@svCURRENTYEAR", "Current Year"},
-        {"@svCURRENTMONTH", "Current Month"},   {"@svCURRENTDAY", "Current Day"},
+        {"@svFULLFILENAME", "Full File Name"},
+        {"@svFILENAMEWITHEXT", "File Name With Extension"},
+        {"@svFILEDIR", "File Directory"},
+        {"@svFILENAMENOEXT", "File Name Without Extension"},
+        {"@svFILEEX", "File Extension"},
+        {"@svFILESIZE", "File Size"},
+        {"@svFILEMODIFYDATE", "Modify Date"},
+        {"@svFILEMODIFYYEAR", "Modify Year"},
+        {"@svFILEMODIFYMONTH", "Modify Month"},
+        {"@svFILEMODIFYDAY", "Modify Day"},
+        {"@svCURRENTDATE", "Current Date"},
+        {"@svCURRENTYEAR", "Current Year"},
+        {"@svCURRENTMONTH", "Current Month"},
+        {"@svCURRENTDAY", "Current Day"},
         {"@svCURRENTTIME", "Current Time"},
     };
+    // clang-format on
     return kVariables;
 }
 

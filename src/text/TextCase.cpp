@@ -59,8 +59,25 @@ const CaseTables& Tables() {
 template <bool Upper>
 void MapInPlace(PChar* p, size_t n) {
     const PChar* table = Upper ? Tables().upper.get() : Tables().lower.get();
-    // The table covers ASCII too; one load per unit keeps the loop free of branches.
-    for (size_t i = 0; i < n; ++i) p[i] = table[static_cast<Unit>(p[i])];
+    // Blocks of pure ASCII take arithmetic the compiler turns into vector code; a
+    // block with any other unit goes through the table.
+    constexpr size_t kBlock = 64;
+    size_t i = 0;
+    for (; i + kBlock <= n; i += kBlock) {
+        PChar* b = p + i;
+        Unit any = 0;
+        for (size_t j = 0; j < kBlock; ++j) any |= static_cast<Unit>(b[j]);
+        if (any < 0x80) {
+            for (size_t j = 0; j < kBlock; ++j) {
+                const Unit c = static_cast<Unit>(b[j]);
+                const bool letter = Upper ? Unit(c - 'a') < 26 : Unit(c - 'A') < 26;
+                b[j] = static_cast<PChar>(Upper ? c - (letter ? 32 : 0) : c + (letter ? 32 : 0));
+            }
+        } else {
+            for (size_t j = 0; j < kBlock; ++j) b[j] = table[static_cast<Unit>(b[j])];
+        }
+    }
+    for (; i < n; ++i) p[i] = table[static_cast<Unit>(p[i])];
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // format (decimal ",", thousands ".", dates "dd.MM.yyyy", times "hh:mm:ss"),
 // whatever the user's locale; plus hex data.
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -117,6 +118,12 @@ bool FormatDate(double value, std::string_view mask, std::string& out) {
         }
     if (mask == "YYYY") {
         out = std::isfinite(value) ? LastDigits(value, 4) : NonFinite(value);
+        return true;
+    }
+    if (!std::isfinite(value)) {
+        std::string ignored;
+        if (!FormatDate(0, mask, ignored)) return false;
+        out = NonFinite(value);
         return true;
     }
     const bool zero = value == 0;

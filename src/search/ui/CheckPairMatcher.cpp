@@ -1,0 +1,22 @@
+#include "search/ui/CheckPairMatcher.h"
+
+#include "engine/FindMatches.h"
+#include "engine/RegexEngine.h"
+#include "model/AppDefRec.h"
+
+bool FindMatchesPairMatcher(const TWordObj& patternItem, PStringView text) {
+    const TAppDefRec& settings = AppDef();
+    TRegexOptions options;
+    options.Greedy = settings.RegExGreedyChk;
+    options.MultiLine = settings.RegExMultiLineChk;
+    options.SingleLine = settings.RegExSingleLineChk;
+    options.Extended = settings.RegExExtendedChk;
+    TRegexEngine regex(options);
+    TFindContext context;
+    context.Regex = &regex;
+    PString subject(text);
+    int32_t starterPos = 0;
+    int32_t stopperPos = 0;
+    return FindMatches(-1, subject, patternItem, std::string(), false, starterPos, stopperPos,
+                       context) > 0;
+}

@@ -1,0 +1,798 @@
+#include "search/ui/RepFrmF.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QPushButton>
+#include <QStyle>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QToolBar>
+#include <QToolButton>
+#include <QUrl>
+#include <QVBoxLayout>
+#include <utility>
+
+#include "model/AppDefRec.h"
+#include "search/ui/ControlsPage.h"
+#include "search/ui/GridCells.h"
+#include "search/ui/ProjectWindowServices.h"
+#include "search/ui/SingleSearchPage.h"
+#include "search/ui/SourceListPage.h"
+#include "search/ui/WordsPage.h"
+#include "text/Encoding.h"
+
+namespace {
+
+// Which modes show each page, by page index.
+bool PageShown(int page, int mode) {
+    switch (page) {
+        case TRepFrmF::pgSingleSearch:
+            return IsSingleMode(mode);
+        case TRepFrmF::pgFileSelection:
+        case TRepFrmF::pgWords:
+        case TRepFrmF::pgControls:
+            return !IsSingleMode(mode) && mode != 0;
+        case TRepFrmF::pgChange:
+            return IsReplaceMode(mode);
+        default:
+            return true;
+    }
+}
+
+const QString kDeleteQuestion = QStringLiteral("Are you sure want to delete?");
+const QString kSelectSource = QStringLiteral("Please select a source item.");
+const QString kSelectWord = QStringLiteral("Please select a word");
+
+QStringList LocalPaths(const QMimeData* mime) {
+    QStringList paths;
+    if (!mime) return paths;
+    for (const QUrl& url : mime->urls())
+        if (url.isLocalFile()) paths << url.toLocalFile();
+    return paths;
+}
+
+}  // namespace
+
+TRepFrmF::TRepFrmF(int projectMode, TProjectWindowServices& services, TPairMatcher matcher,
+                   QWidget* parent)
+    : QMainWindow(parent), services_(services), matcher_(std::move(matcher)) {
+    setObjectName(QStringLiteral("RepFrmF"));
+    // Its own top-level window with a taskbar entry, even when a parent owns it.
+    setWindowFlag(Qt::Window, true);
+    resize(780, 560);
+    BuildActions();
+    BuildPages();
+    ConnectPages();
+    SetProjectMode(projectMode);
+    UpdateHookedActions();
+    // The window opens on its first page: "Single Search", or in the multi modes,
+    // where that page is hidden, the file source list.
+    PGCtrl_->setCurrentIndex(IsSingleMode(projectMode) || projectMode == 0 ? pgSingleSearch
+                                                                           : pgFileSelection);
+    UpdateSharedShortcuts();
+}
+
+TRepFrmF::~TRepFrmF() = default;
+
+QAction* TRepFrmF::NewAction(const char* name, const char* caption, const QKeySequence& key) {
+    auto* action = new QAction(QString::fromLatin1(caption), this);
+    action->setObjectName(QString::fromLatin1(name));
+    action->setShortcut(key);
+    action->setShortcutContext(Qt::WindowShortcut);
+    addAction(action);
+    return action;
+}
+
+void TRepFrmF::BuildActions() {
+    QAction* open = NewAction("OpenAct", "Open", QKeySequence(Qt::CTRL | Qt::Key_O));
+    QAction* save = NewAction("SaveAct", "Save", QKeySequence(Qt::CTRL | Qt::Key_S));
+    QAction* saveAs =
+        NewAction("SaveAsAct", "Save As", QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_S));
+    QAction* viewer = NewAction("ShwPrcViewAct", "Show Process Viewer", QKeySequence(Qt::Key_F6));
+    QAction* close = NewAction("CloseAct", "Close", QKeySequence(Qt::Key_Escape));
+    QAction* search = NewAction("SearchAct", "Start Search", QKeySequence(Qt::Key_F3));
+    QAction* replace = NewAction("StartRepAct", "Start Replace", QKeySequence(Qt::Key_F4));
+    QAction* check = NewAction("CheckBtn", "Check", QKeySequence(Qt::CTRL | Qt::Key_F2));
+    QAction* add = NewAction("AddAct", "Add", QKeySequence(Qt::CTRL | Qt::Key_Insert));
+    QAction* edit = NewAction("EditAct", "Edit", QKeySequence(Qt::Key_F2));
+    QAction* del = NewAction("DeleteAct", "Delete", QKeySequence(Qt::CTRL | Qt::Key_Delete));
+    QAction* next = NewAction("NextAct", "Next", QKeySequence(Qt::Key_F8));
+    QAction* back = NewAction("BackAck", "Back", QKeySequence());
+    // Result-page and report-page actions: their pages connect and enable them.
+    for (const char* name : {"ViewDetailAct", "ViewDiffAct", "ViewDiffPAct", "ShowRemovedAct",
+                             "ShowMatchesAct", "ShOpenAct", "PrintAct"})
+        NewAction(name, "", QKeySequence())->setEnabled(false);
+    NewAction("RemoveAct", "Remove", QKeySequence())->setEnabled(false);
+    NewAction("SaveReportAct", "Save Report", QKeySequence())->setEnabled(false);
+
+    save->setIcon(style()->standardIcon(QStyle::SP_DialogSaveButton));
+    saveAs->setIcon(style()->standardIcon(QStyle::SP_DriveFDIcon));
+    open->setIcon(style()->standardIcon(QStyle::SP_DialogOpenButton));
+    viewer->setIcon(style()->standardIcon(QStyle::SP_ComputerIcon));
+    close->setIcon(style()->standardIcon(QStyle::SP_DialogCloseButton));
+
+    connect(open, &QAction::triggered, this, [this] {
+        if (hooks_.Open) hooks_.Open();
+    });
+    connect(save, &QAction::triggered, this, [this] {
+        if (IsSingleMode(projectMode_)) StoreSinglePage();
+        if (hooks_.Save) hooks_.Save();
+    });
+    connect(saveAs, &QAction::triggered, this, [this] {
+        if (IsSingleMode(projectMode_)) StoreSinglePage();
+        if (hooks_.SaveAs) hooks_.SaveAs();
+    });
+    connect(viewer, &QAction::triggered, this, [this] {
+        if (hooks_.ShowProcessViewer) hooks_.ShowProcessViewer();
+    });
+    connect(close, &QAction::triggered, this, &QWidget::close);
+    connect(search, &QAction::triggered, this, &TRepFrmF::SearchBtnClick);
+    connect(replace, &QAction::triggered, this, [this] {
+        if (hooks_.StartReplace) hooks_.StartReplace();
+    });
+    connect(check, &QAction::triggered, this, &TRepFrmF::KontrolBtnClick);
+    connect(add, &QAction::triggered, this, &TRepFrmF::AddActExecute);
+    connect(edit, &QAction::triggered, this, &TRepFrmF::EditActExecute);
+    connect(del, &QAction::triggered, this, &TRepFrmF::DeleteActExecute);
+    connect(next, &QAction::triggered, this, &TRepFrmF::NextActExecute);
+    connect(back, &QAction::triggered, this, &TRepFrmF::BackAckExecute);
+    connect(Action(QStringLiteral("SaveReportAct")), &QAction::triggered, this, [this] {
+        if (hooks_.SaveReport) hooks_.SaveReport();
+    });
+    connect(Action(QStringLiteral("RemoveAct")), &QAction::triggered, this, [this] {
+        if (hooks_.RemoveResults) hooks_.RemoveResults();
+    });
+
+    ToolBar1_ = addToolBar(QStringLiteral("ToolBar1"));
+    ToolBar1_->setObjectName(QStringLiteral("ToolBar1"));
+    ToolBar1_->setMovable(false);
+    ToolBar1_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    const std::pair<QAction*, const char*> tools[] = {{open, "OpenBtn"},
+                                                      {save, "SaveBtn"},
+                                                      {saveAs, "SaveAsBtn"},
+                                                      {viewer, "PrcViewBtn"},
+                                                      {close, "CloseBtnT"}};
+    for (const auto& [action, name] : tools) {
+        ToolBar1_->addAction(action);
+        ToolBar1_->widgetForAction(action)->setObjectName(QString::fromLatin1(name));
+    }
+}
+
+void TRepFrmF::BuildPages() {
+    PGCtrl_ = new QTabWidget(this);
+    PGCtrl_->setObjectName(QStringLiteral("PGCtrl"));
+    setCentralWidget(PGCtrl_);
+
+    singlePage_ = new TSingleSearchPage(PGCtrl_);
+    singlePage_->setObjectName(QStringLiteral("SingleSearchPg"));
+    sourcePage_ = new TSourceListPage(PGCtrl_);
+    sourcePage_->setObjectName(QStringLiteral("FileSelectionPg"));
+    wordsPage_ = new TWordsPage(PGCtrl_);
+    wordsPage_->setObjectName(QStringLiteral("WordsPg"));
+    controlsPage_ = new TControlsPage(PGCtrl_);
+    controlsPage_->setObjectName(QStringLiteral("ControlsPg"));
+
+    // The result pages: an area their owners fill, and the wizard buttons.
+    auto resultPage = [this](const char* name, QWidget*& body, QHBoxLayout*& buttons) {
+        auto* page = new QWidget(PGCtrl_);
+        page->setObjectName(QString::fromLatin1(name));
+        auto* layout = new QVBoxLayout(page);
+        body = new QWidget(page);
+        body->setObjectName(QString::fromLatin1(name) + QStringLiteral("Body"));
+        layout->addWidget(body, 1);
+        buttons = new QHBoxLayout;
+        buttons->addStretch(1);
+        layout->addLayout(buttons);
+        return page;
+    };
+    auto backButton = [this](QWidget* page, const char* name) {
+        auto* button = new QPushButton(QStringLiteral("Back"), page);
+        button->setObjectName(QString::fromLatin1(name));
+        connect(button, &QPushButton::clicked, this, &TRepFrmF::BackAckExecute);
+        return button;
+    };
+    QHBoxLayout* buttons = nullptr;
+    QWidget* fileListPg = resultPage("FileListPg", fileListBody_, buttons);
+    Next4Btn_ = new QPushButton(QStringLiteral("Next"), fileListPg);
+    Next4Btn_->setObjectName(QStringLiteral("Next4Btn"));
+    connect(Next4Btn_, &QPushButton::clicked, this, &TRepFrmF::NextActExecute);
+    buttons->addWidget(Next4Btn_);
+
+    QWidget* changePg = resultPage("ChangePg", changeBody_, buttons);
+    buttons->addWidget(backButton(changePg, "BitBtn1"));
+    Degistir_ = new QPushButton(QStringLiteral("Start Replace"), changePg);
+    Degistir_->setObjectName(QStringLiteral("Degistir"));
+    connect(Degistir_, &QPushButton::clicked, Action(QStringLiteral("StartRepAct")),
+            &QAction::trigger);
+    buttons->addWidget(Degistir_);
+
+    QWidget* reportPg = resultPage("ReportPg", reportBody_, buttons);
+    buttons->addWidget(backButton(reportPg, "CloseBtn"));
+
+    PGCtrl_->addTab(singlePage_, QStringLiteral("Single Search"));
+    PGCtrl_->addTab(sourcePage_, QStringLiteral("   File Selection List"));
+    PGCtrl_->addTab(wordsPage_, QStringLiteral("Words"));
+    PGCtrl_->addTab(controlsPage_, QStringLiteral("Controls"));
+    PGCtrl_->addTab(fileListPg, QStringLiteral("File List"));
+    PGCtrl_->addTab(changePg, QStringLiteral("Change"));
+    PGCtrl_->addTab(reportPg, QStringLiteral("Report"));
+}
+
+void TRepFrmF::ConnectPages() {
+    connect(PGCtrl_, &QTabWidget::currentChanged, this, &TRepFrmF::UpdateSharedShortcuts);
+
+    connect(singlePage_->BitBtn3, &QPushButton::clicked, this, &TRepFrmF::FileFormatClick);
+    connect(singlePage_->SingleSelDirBtn, &QAbstractButton::clicked, this,
+            &TRepFrmF::SingleSelDirBtnClick);
+    connect(singlePage_, &TSingleSearchPage::hexDataRequested, this, &TRepFrmF::HexDataClick);
+    singlePage_->SingleSourceE->setAcceptDrops(true);
+    singlePage_->SingleSourceE->installEventFilter(this);
+
+    connect(sourcePage_->SrcAddBtn, &QPushButton::clicked, this, &TRepFrmF::AddSource);
+    connect(sourcePage_->SrcEditBtn, &QPushButton::clicked, this,
+            [this] { EditSource(sourcePage_->SelList1->currentRow()); });
+    connect(sourcePage_->SrcDelBtn, &QPushButton::clicked, this,
+            [this] { DeleteSource(sourcePage_->SelList1->currentRow()); });
+    connect(sourcePage_->SrcNext1Btn, &QPushButton::clicked, this, &TRepFrmF::SrcNextClick);
+    connect(sourcePage_->BitBtn4, &QPushButton::clicked, this, &TRepFrmF::SrcNextClick);
+    connect(sourcePage_->DestBtn1, &QAbstractButton::clicked, this, &TRepFrmF::DestBtn1Click);
+    connect(sourcePage_->SelList1, &QTableWidget::cellClicked, this, [this](int row, int column) {
+        if (row >= sources_.Count()) return;
+        if (column == TSourceListPage::colEdit) EditSource(row);
+        if (column == TSourceListPage::colDelete) DeleteSource(row);
+    });
+    connect(sourcePage_, &TSourceListPage::rowMoved, this, &TRepFrmF::SourceRowMoved);
+    sourcePage_->SelList1->installEventFilter(this);
+    sourcePage_->SelList1->viewport()->installEventFilter(this);
+
+    connect(wordsPage_->AddWordBtn, &QPushButton::clicked, this, &TRepFrmF::AddWordItem);
+    connect(wordsPage_->EditWordBtn, &QPushButton::clicked, this, &TRepFrmF::EditWordItem);
+    connect(wordsPage_->EraseWordBtn, &QPushButton::clicked, this, &TRepFrmF::DeleteWordItems);
+    connect(wordsPage_->Next3Btn, &QPushButton::clicked, this, &TRepFrmF::NextActExecute);
+    connect(wordsPage_->WordGrid, &QTableWidget::cellDoubleClicked, this, &TRepFrmF::EditWordItem);
+    connect(wordsPage_, &TWordsPage::rowMoved, this, &TRepFrmF::WordRowMoved);
+
+    connect(controlsPage_->KontrolBtn, &QPushButton::clicked, this, &TRepFrmF::KontrolBtnClick);
+    connect(controlsPage_->SearchBtn, &QPushButton::clicked, this, &TRepFrmF::SearchBtnClick);
+    connect(controlsPage_->WrongRowsGrid, &QTableWidget::cellDoubleClicked, this,
+            &TRepFrmF::WrongRowsJump);
+    connect(controlsPage_->WrongRowsGrid, &QTableWidget::cellClicked, this,
+            [this](int row, int column) {
+                if (column != 0 && column != 2) return;
+                const int item = controlsPage_->ItemAt(row, column);
+                if (item >= 0 && item < words_.Count()) wordsPage_->SelectItem(item);
+            });
+}
+
+void TRepFrmF::SetProjectMode(int mode) {
+    projectMode_ = mode;
+    ArrangePages();
+}
+
+void TRepFrmF::ArrangePages() {
+    const int mode = projectMode_;
+    for (int page = 0; page < PGCtrl_->count(); ++page)
+        PGCtrl_->setTabVisible(page, PageShown(page, mode));
+    singlePage_->ArrangeForMode(mode);
+    sourcePage_->SetColumns(mode);
+    sourcePage_->ProjectDestDirPan->setVisible(mode == pmMultiReplace);
+    wordsPage_->SetColumns(mode);
+    controlsPage_->ArrangeForMode(mode);
+    if (!IsSingleMode(mode)) controlsPage_->ClearResults();
+    wordsPage_->Next3Btn->setText(QStringLiteral("Next"));
+    Next4Btn_->setText(IsReplaceMode(mode) ? QStringLiteral("Next")
+                                           : QStringLiteral("Show Report"));
+    Action(QStringLiteral("ViewDiffAct"))->setEnabled(IsReplaceMode(mode));
+    Degistir_->setVisible(IsReplaceMode(mode));
+    ShowProject();
+}
+
+void TRepFrmF::ShowProject() {
+    sourcePage_->ShowList(sources_);
+    wordsPage_->ShowList(words_);
+    if (IsSingleMode(projectMode_)) {
+        RefreshSingleSource();
+        if (!words_.Empty()) {
+            const TWordObj& item = words_[0];
+            singlePage_->SingleOldE->setText(ToQString(item.SearchText));
+            singlePage_->SubMatchE->setText(ToQString(item.SubMatchText));
+            singlePage_->SingleNewE->setText(ToQString(item.ReplaceText));
+            singlePage_->SingleCaseChk->setChecked(item.CaseSensitive);
+            singlePage_->SingleKeepCase->setChecked(item.KeepCase);
+            singlePage_->SingleWordsOnlyChk->setChecked(item.WholeWordsOnly);
+            const int onMatched = OnMatchedIndex(item);
+            singlePage_->SingleOnMatching->setCurrentIndex(onMatched <= 3 ? onMatched : 0);
+        }
+    }
+}
+
+PString TRepFrmF::DefaultDestination() const {
+    const QLineEdit* field = projectMode_ == pmSingleReplace ? singlePage_->SingleDestinationE
+                                                             : sourcePage_->ProjectDestE1;
+    return FromQString(field->text());
+}
+
+void TRepFrmF::SetDefaultDestination(const PString& destination) {
+    sourcePage_->ProjectDestE1->setText(ToQString(destination));
+    singlePage_->SingleDestinationE->setText(ToQString(destination));
+}
+
+void TRepFrmF::SetHooks(TRepFrmFHooks hooks) {
+    hooks_ = std::move(hooks);
+    UpdateHookedActions();
+}
+
+void TRepFrmF::UpdateHookedActions() {
+    Action(QStringLiteral("OpenAct"))->setEnabled(bool(hooks_.Open));
+    Action(QStringLiteral("SaveAct"))->setEnabled(bool(hooks_.Save));
+    Action(QStringLiteral("SaveAsAct"))->setEnabled(bool(hooks_.SaveAs));
+    Action(QStringLiteral("ShwPrcViewAct"))->setEnabled(bool(hooks_.ShowProcessViewer));
+    Action(QStringLiteral("SearchAct"))->setEnabled(bool(hooks_.StartSearch));
+    Action(QStringLiteral("StartRepAct"))->setEnabled(bool(hooks_.StartReplace));
+    Action(QStringLiteral("SaveReportAct"))->setEnabled(bool(hooks_.SaveReport));
+    Action(QStringLiteral("RemoveAct"))->setEnabled(bool(hooks_.RemoveResults));
+    controlsPage_->SearchBtn->setEnabled(bool(hooks_.StartSearch));
+    Degistir_->setEnabled(bool(hooks_.StartReplace));
+}
+
+QAction* TRepFrmF::Action(const QString& name) const {
+    return findChild<QAction*>(name, Qt::FindDirectChildrenOnly);
+}
+
+void TRepFrmF::UpdateSharedShortcuts() {
+    // Ctrl+S saves the report on the "Report" page and the project everywhere else;
+    // Ctrl+Delete removes result files on the "File List" page and deletes rows elsewhere.
+    const int page = PGCtrl_->currentIndex();
+    const QKeySequence ctrlS(Qt::CTRL | Qt::Key_S);
+    const QKeySequence ctrlDel(Qt::CTRL | Qt::Key_Delete);
+    const bool report = page == pgReport;
+    const bool fileList = page == pgFileList;
+    Action(QStringLiteral("SaveAct"))->setShortcut(report ? QKeySequence() : ctrlS);
+    Action(QStringLiteral("SaveReportAct"))->setShortcut(report ? ctrlS : QKeySequence());
+    Action(QStringLiteral("DeleteAct"))->setShortcut(fileList ? QKeySequence() : ctrlDel);
+    Action(QStringLiteral("RemoveAct"))->setShortcut(fileList ? ctrlDel : QKeySequence());
+}
+
+// ---- Navigation ----
+
+void TRepFrmF::ShowNextPage() {
+    for (int page = PGCtrl_->currentIndex() + 1; page < PGCtrl_->count(); ++page) {
+        if (PGCtrl_->isTabVisible(page)) {
+            PGCtrl_->setCurrentIndex(page);
+            return;
+        }
+    }
+}
+
+void TRepFrmF::ShowPreviousPage() {
+    for (int page = PGCtrl_->currentIndex() - 1; page >= 0; --page) {
+        if (PGCtrl_->isTabVisible(page)) {
+            PGCtrl_->setCurrentIndex(page);
+            return;
+        }
+    }
+}
+
+void TRepFrmF::NextActExecute() {
+    switch (PGCtrl_->currentIndex()) {
+        case pgSingleSearch:
+            // The single page's next step is the run of its one item.
+            if (!IsSingleMode(projectMode_)) return;
+            StoreSinglePage();
+            if (words_.Empty())
+                services_.ShowError(QStringLiteral("You must add words to list."));
+            else
+                Next3BtnClick();
+            return;
+        case pgFileSelection:
+            SrcNextClick();
+            return;
+        case pgWords:
+            if (words_.Empty())
+                services_.ShowError(QStringLiteral("You must add words to list."));
+            else
+                Next3BtnClick();
+            return;
+        case pgFileList:
+            Next4BtnClick();
+            return;
+        default:
+            return;
+    }
+}
+
+void TRepFrmF::BackAckExecute() {
+    if (PGCtrl_->currentIndex() != pgSingleSearch) ShowPreviousPage();
+}
+
+void TRepFrmF::SrcNextClick() {
+    if (sources_.Empty())
+        services_.ShowError(QStringLiteral("You must add source files to list."));
+    else
+        ShowNextPage();
+}
+
+void TRepFrmF::Next3BtnClick() {
+    if (IsSingleMode(projectMode_))
+        SearchBtnClick();
+    else
+        ShowNextPage();
+}
+
+void TRepFrmF::Next4BtnClick() {
+    PGCtrl_->setCurrentIndex(IsReplaceMode(projectMode_) ? pgChange : pgReport);
+}
+
+void TRepFrmF::SearchBtnClick() {
+    if (!hooks_.StartSearch) return;
+    if (PGCtrl_->currentIndex() == pgSingleSearch && IsSingleMode(projectMode_)) StoreSinglePage();
+    hooks_.StartSearch();
+}
+
+// ---- Shared add / edit / delete ----
+
+void TRepFrmF::AddActExecute() {
+    const int page = PGCtrl_->currentIndex();
+    if (page == pgFileSelection) AddSource();
+    if (page == pgWords) AddWordItem();
+}
+
+void TRepFrmF::EditActExecute() {
+    const int page = PGCtrl_->currentIndex();
+    if (page == pgFileSelection) EditSource(sourcePage_->SelList1->currentRow());
+    if (page == pgWords) EditWordItem();
+}
+
+void TRepFrmF::DeleteActExecute() {
+    const int page = PGCtrl_->currentIndex();
+    if (page == pgFileSelection) DeleteSource(sourcePage_->SelList1->currentRow());
+    if (page == pgWords) DeleteWordItems();
+}
+
+// ---- File sources ----
+
+void TRepFrmF::AddSource() {
+    if (services_.AddFileSource(FromQString(sourcePage_->ProjectDestE1->text()), projectMode_))
+        ImportSourceEntries();
+}
+
+void TRepFrmF::EditSource(int row) {
+    if (sources_.Empty()) {
+        AddSource();
+        return;
+    }
+    if (row < 0 || row >= sources_.Count()) {
+        services_.ShowInfo(kSelectSource);
+        return;
+    }
+    TSrcFileSelRec source = sources_[row];
+    if (!services_.EditFileSource(FromQString(sourcePage_->ProjectDestE1->text()), projectMode_,
+                                  source))
+        return;
+    sources_.AddOrUpdate(row, source);
+    WriteSourceRow(row);
+}
+
+void TRepFrmF::DeleteSource(int row) {
+    if (row < 0) {
+        services_.ShowInfo(QStringLiteral("A row should be selected"));
+        return;
+    }
+    if (sources_.Empty()) {
+        services_.ShowInfo(QStringLiteral("File selection list is empty."));
+        return;
+    }
+    if (row >= sources_.Count()) {
+        services_.ShowInfo(kSelectSource);
+        return;
+    }
+    if (services_.AskUser(TProjectWindowServices::akYesNoCancel, kDeleteQuestion) !=
+        TProjectWindowServices::anYes)
+        return;
+    sources_.Remove(row);
+    sourcePage_->ShowList(sources_);
+    projectChanged_ = true;
+    if (IsSingleMode(projectMode_)) RefreshSingleSource();
+}
+
+void TRepFrmF::WriteSourceRow(int index) {
+    sourcePage_->WriteRow(index, sources_[index]);
+    projectChanged_ = true;
+    if (index == 0 && IsSingleMode(projectMode_)) RefreshSingleSource();
+}
+
+void TRepFrmF::RefreshSingleSource() {
+    if (sources_.Empty()) {
+        singlePage_->SingleSourceE->clear();
+        return;
+    }
+    const TSrcFileSelRec& source = sources_[0];
+    QString text = ToQString(source.SourceDir);
+    if (source.SourceKind == 'F') {
+        text += ToQString(source.IncludeMask);
+    } else {
+        text += QStringLiteral(" +(") + ToQString(source.IncludeMask) + QStringLiteral(") -(") +
+                ToQString(source.ExcludeMask) + QStringLiteral(") /Sub Dirs=") +
+                QLatin1Char(source.SubDirs);
+    }
+    singlePage_->SingleSourceE->setText(text);
+    singlePage_->SingleDestinationE->setText(ToQString(source.DestDir));
+}
+
+void TRepFrmF::SourceRowMoved(int from, int to) {
+    const int count = sources_.Count();
+    if (from < 0 || from >= count || to < 0) return;
+    if (to >= count) to = count - 1;
+    if (from == to) return;
+    sources_.Move(from, to);
+    sourcePage_->ShowList(sources_);
+    sourcePage_->SelList1->setCurrentCell(to, TSourceListPage::colId);
+    projectChanged_ = true;
+}
+
+void TRepFrmF::DestBtn1Click() {
+    QLineEdit* field = sourcePage_->ProjectDestE1;
+    const PString chosen = services_.SelectDir(FromQString(field->text()));
+    if (!chosen.empty() && ToQString(chosen) != field->text()) field->setText(ToQString(chosen));
+}
+
+void TRepFrmF::SingleSelDirBtnClick() {
+    const PString destination = FromQString(singlePage_->SingleDestinationE->text());
+    if (sources_.Empty()) {
+        if (services_.AddFileSource(destination, projectMode_)) ImportSourceEntries();
+        return;
+    }
+    TSrcFileSelRec source = sources_[0];
+    if (!services_.EditFileSource(destination, projectMode_, source)) return;
+    sources_.AddOrUpdate(0, source);
+    WriteSourceRow(0);
+}
+
+void TRepFrmF::ImportSourceEntries() {
+    std::vector<PString>& lines = services_.SourceEntries();
+    if (IsSingleMode(projectMode_) && lines.size() >= 2) {
+        const int answer = services_.AskUser(
+            TProjectWindowServices::akYesNoCancel,
+            QStringLiteral(
+                "This operation requires multi search system. Do yow want to continue?"));
+        if (answer == TProjectWindowServices::anYes) {
+            StoreSinglePage();
+            SetProjectMode(projectMode_ + 2);
+            PGCtrl_->setCurrentIndex(pgFileSelection);
+        } else if (answer == TProjectWindowServices::anNo) {
+            lines.resize(1);
+        } else {
+            lines.clear();
+            return;
+        }
+    }
+    if (IsSingleMode(projectMode_) && !lines.empty()) {
+        sources_.Clear();
+        sources_.AddOrUpdate(-1, services_.DecodeSourceEntry(lines.front()));
+        sourcePage_->ShowList(sources_);
+        RefreshSingleSource();
+    }
+    for (const PString& line : lines) {
+        const TSrcFileSelRec source = services_.DecodeSourceEntry(line);
+        int index = -1;
+        for (int i = 0; i < sources_.Count(); ++i) {
+            if (sources_[i].SourceDir == source.SourceDir &&
+                sources_[i].IncludeMask == source.IncludeMask) {
+                index = i;
+                break;
+            }
+        }
+        WriteSourceRow(sources_.AddOrUpdate(index, source));
+    }
+    lines.clear();
+}
+
+void TRepFrmF::TakeSourceEntries(const QStringList& entries) {
+    std::vector<PString>& lines = services_.SourceEntries();
+    lines.clear();
+    for (const QString& entry : entries) lines.push_back(FromQString(entry));
+    ImportSourceEntries();
+}
+
+void TRepFrmF::ImportPaths(const QStringList& paths, bool checkExists, const PString& dest) {
+    QStringList taken;
+    for (const QString& path : paths)
+        if (!checkExists || QFileInfo::exists(path)) taken << path;
+    if (taken.isEmpty()) return;
+    if (services_.ImportFileSources(taken, projectMode_, dest)) ImportSourceEntries();
+}
+
+void TRepFrmF::PasteFiles(const PString& destination) {
+    ImportPaths(LocalPaths(QApplication::clipboard()->mimeData()), false, destination);
+}
+
+bool TRepFrmF::eventFilter(QObject* watched, QEvent* event) {
+    QTableWidget* grid = sourcePage_ ? sourcePage_->SelList1 : nullptr;
+    QLineEdit* singleSource = singlePage_ ? singlePage_->SingleSourceE : nullptr;
+    const bool dropTarget = (grid && watched == grid->viewport()) || watched == singleSource;
+    if (dropTarget && (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove)) {
+        auto* drag = static_cast<QDropEvent*>(event);
+        if (!LocalPaths(drag->mimeData()).isEmpty()) {
+            drag->acceptProposedAction();
+            return true;
+        }
+    }
+    if (dropTarget && event->type() == QEvent::Drop) {
+        auto* drop = static_cast<QDropEvent*>(event);
+        const QStringList paths = LocalPaths(drop->mimeData());
+        if (!paths.isEmpty()) {
+            drop->acceptProposedAction();
+            ImportPaths(paths, true, FromQString(sourcePage_->ProjectDestE1->text()));
+            return true;
+        }
+    }
+    if (event->type() == QEvent::KeyPress && (watched == grid || watched == singleSource)) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        const bool paste = key->matches(QKeySequence::Paste) ||
+                           (key->key() == Qt::Key_Insert && key->modifiers() == Qt::ShiftModifier);
+        if (paste && watched == grid) {
+            PasteFiles(FromQString(sourcePage_->ProjectDestE1->text()));
+            return true;
+        }
+        if (paste && watched == singleSource && PGCtrl_->currentIndex() == pgSingleSearch) {
+            PasteFiles(FromQString(singlePage_->SingleDestinationE->text()));
+            return true;
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+// ---- "Single Search" page ----
+
+void TRepFrmF::StoreSinglePage() {
+    TWordObj item = singlePage_->PageItem();
+    if (!words_.Empty()) {
+        const TWordObj& old = words_[0];
+        item.ScopeKind = old.ScopeKind;
+        item.ScopeValue1 = old.ScopeValue1;
+        item.ScopeValue2 = old.ScopeValue2;
+        item.ScopeValue3 = old.ScopeValue3;
+        item.ScopeValue4 = old.ScopeValue4;
+        item.CsvSeparator = old.CsvSeparator;
+    }
+    if (words_.Add(item, projectMode_)) {
+        projectChanged_ = true;
+        wordsPage_->ShowList(words_);
+    }
+}
+
+void TRepFrmF::FileFormatClick() {
+    StoreSinglePage();
+    if (words_.Empty()) return;
+    TWordObj& item = words_[0];
+    services_.EditFileFormat(item.ScopeKind, item.ScopeValue1, item.CsvSeparator, item.ScopeValue4,
+                             item.ScopeValue2, item.ScopeValue3);
+}
+
+void TRepFrmF::HexDataClick(int box) {
+    QLineEdit* edit = singlePage_->TextBox(box);
+    PString text = FromQString(edit->text());
+    if (services_.EditHexData(text)) edit->setText(ToQString(text));
+}
+
+// ---- Search items ----
+
+void TRepFrmF::AddWordItem() {
+    TWordObj item = NewWordDefaults(AppDef());
+    if (!services_.AddWord(projectMode_, item)) return;
+    if (!words_.Add(item, projectMode_)) return;
+    projectChanged_ = true;
+    wordsPage_->ShowList(words_);
+    wordsPage_->SelectItem(words_.Count() - 1);
+}
+
+void TRepFrmF::EditWordItem() {
+    const int row = wordsPage_->WordGrid->currentRow();
+    if (row < 0 || row >= words_.Count()) {
+        services_.ShowInfo(kSelectWord);
+        return;
+    }
+    TWordObj copy = words_[row];
+    if (!services_.EditWord(projectMode_, copy)) return;
+    words_.Update(row, copy);
+    wordsPage_->WriteRow(row, words_[row]);
+    projectChanged_ = true;
+}
+
+void TRepFrmF::DeleteWordItems() {
+    std::vector<int> rows = wordsPage_->SelectedRows();
+    if (rows.size() <= 1) {
+        const int row = wordsPage_->WordGrid->currentRow();
+        if (row < 0 || row >= words_.Count()) {
+            services_.ShowInfo(kSelectWord);
+            return;
+        }
+        rows = {row};
+    } else if (words_.Empty()) {
+        services_.ShowInfo(kSelectWord);
+        return;
+    }
+    if (services_.AskUser(TProjectWindowServices::akYesNoCancel, kDeleteQuestion) !=
+        TProjectWindowServices::anYes)
+        return;
+    for (auto it = rows.rbegin(); it != rows.rend(); ++it)
+        if (*it < words_.Count()) words_.Remove(*it);
+    wordsPage_->ShowList(words_);
+    projectChanged_ = true;
+}
+
+void TRepFrmF::WordRowMoved(int from, int to) {
+    const int count = words_.Count();
+    if (from < 0 || from >= count || to < 0) return;
+    if (to >= count) to = count - 1;
+    if (from == to) return;
+    words_.Move(from, to);
+    wordsPage_->ShowList(words_);
+    wordsPage_->SelectItem(to);
+    projectChanged_ = true;
+}
+
+// ---- The check ----
+
+void TRepFrmF::KontrolBtnClick() {
+    if (words_.Empty()) {
+        services_.ShowError(
+            QStringLiteral("check operation Can not start. Because word list is empty."));
+        return;
+    }
+    controlsPage_->RunCheck(words_, matcher_);
+}
+
+void TRepFrmF::WrongRowsJump(int row, int column) {
+    const int item = controlsPage_->ItemAt(row, column);
+    if (item < 0 || item >= words_.Count()) return;
+    wordsPage_->SelectItem(item);
+    PGCtrl_->setCurrentIndex(pgWords);
+    wordsPage_->WordGrid->setFocus();
+}
+
+// ---- Closing ----
+
+bool TRepFrmF::SinglePageChanged() const {
+    if (!IsSingleMode(projectMode_)) return false;
+    TWordObj page = singlePage_->PageItem();
+    if (words_.Empty()) return !page.SearchText.empty();
+    const TWordObj& stored = words_[0];
+    return page.SearchText != stored.SearchText || page.SubMatchText != stored.SubMatchText ||
+           page.ReplaceText != stored.ReplaceText || page.CaseSensitive != stored.CaseSensitive ||
+           page.KeepCase != stored.KeepCase || page.WholeWordsOnly != stored.WholeWordsOnly ||
+           page.OncePerFile != stored.OncePerFile ||
+           page.StopAfterFirstFile != stored.StopAfterFirstFile;
+}
+
+void TRepFrmF::closeEvent(QCloseEvent* event) {
+    // The single page is stored only on demand, so unstored typing counts as a change too.
+    if (AppDef().OnExitAskSaveChk && (projectChanged_ || SinglePageChanged())) {
+        const int answer = services_.AskUser(TProjectWindowServices::akYesNoCancel,
+                                             QStringLiteral("Do you want to save this project ?"));
+        if (answer == TProjectWindowServices::anCancel) {
+            event->ignore();
+            return;
+        }
+        if (answer == TProjectWindowServices::anYes) {
+            if (IsSingleMode(projectMode_)) StoreSinglePage();
+            if (!hooks_.Save || !hooks_.Save()) {
+                event->ignore();
+                return;
+            }
+        }
+    }
+    event->accept();
+}
