@@ -1,12 +1,20 @@
 // Entry point of both programs: the headless command line when asked for,
-// otherwise the desktop program.
+// otherwise the desktop program. The command line never creates a QApplication,
+// so it runs without a display.
 #include <cstdio>
-#include <cstring>
 
 #include "cli/CommandLine.h"
 
+#if PLUREVO_WITH_GUI
+#include "app/DesktopProgram.h"
+#endif
+
 int main(int argc, char** argv) {
     if (IsCommandLineInvocation(argc, argv)) return RunCommandLine(argc, argv);
-    std::fputs("The desktop program is not built yet; see --help.\n", stderr);
+#if PLUREVO_WITH_GUI
+    return RunDesktopProgram(argc, argv);
+#else
+    std::fputs("This build has no desktop program; see --help.\n", stderr);
     return RunCommandLine(argc, argv);
+#endif
 }

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "model/AppDefRec.h"
+#include "text/Encoding.h"
 
 extern char** environ;
 
@@ -263,6 +264,32 @@ fs::path WrittenFile(const fs::path& folder) {
     return {};
 }
 
+// The converters write UTF-8. The 8-bit program reads a converted text as bytes of its
+// code page, so there the text is re-encoded (characters the code page lacks become
+// "?"); the UTF-16 program detects UTF-8 itself.
+bool ToProgramEncoding(const fs::path& file, std::string& why) {
+    if constexpr (kUnicodeBuild) return true;
+    std::ifstream in(file, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (!in.good() && !in.eof()) {
+        why = "cannot read the converted text";
+        return false;
+    }
+    in.close();
+    std::string_view text = bytes;
+    if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
+    if (!ValidUtf8(text)) return true;  // already 8-bit text: keep it as it is
+    const std::string encoded = EncodeCodePage(Utf8ToUtf16(text));
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out.write(encoded.data(), static_cast<std::streamsize>(encoded.size()));
+    out.close();
+    if (!out) {
+        why = "cannot write the converted text";
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 TDocKind DocumentKindOf(PStringView fileName, const TAppDefRec& settings) {
@@ -348,6 +375,7 @@ bool ConvertDocument(TDocKind kind, const std::string& source, const std::string
         if (!detail.empty()) text += ": " + detail;
         return fail(text);
     }
-    if (!MoveIntoPlace(written, outputTxt, why)) return fail(why);
+    if (!ToProgramEncoding(written, why) || !MoveIntoPlace(written, outputTxt, why))
+        return fail(why);
     return true;
 }

@@ -9,6 +9,13 @@
 
 #include <string>
 
+#if !PLUREVO_UNICODE
+#include <array>
+#include <cstring>
+
+#include "engine/CaseFold.h"
+#endif
+
 namespace {
 
 // A catastrophic pattern must end with an error, not hang the worker. The match limit
@@ -56,10 +63,45 @@ struct CompileContextDeleter {
 };
 using CompileContextPtr = std::unique_ptr<pcre2_compile_context, CompileContextDeleter>;
 
+#if !PLUREVO_UNICODE
+// The 8-bit library folds only ASCII by default. These tables add the letter pairs of
+// the code page, so that a case-insensitive expression agrees with a plain search.
+// Layout of the character tables: lower-case map, case-flip map, class bitmaps, types.
+constexpr size_t kLowerMap = 0;
+constexpr size_t kFlipMap = 256;
+constexpr size_t kTablesLength = 1088;
+
+const uint8_t* CodePageTables() {
+    static const std::array<uint8_t, kTablesLength> tables = [] {
+        std::array<uint8_t, kTablesLength> t{};
+        const uint8_t* base = pcre2_maketables(nullptr);
+        if (!base) return t;
+        std::memcpy(t.data(), base, kTablesLength);
+        pcre2_maketables_free(nullptr, base);
+        for (int c = 128; c < 256; ++c) {
+            const auto lower = static_cast<uint8_t>(FoldLower(static_cast<char>(c)));
+            const auto upper = static_cast<uint8_t>(FoldUpper(static_cast<char>(c)));
+            if (lower != c) {
+                t[kLowerMap + c] = lower;
+                t[kFlipMap + c] = lower;
+            } else if (upper != c) {
+                t[kFlipMap + c] = upper;
+            }
+        }
+        return t;
+    }();
+    return tables[0] == 0 && tables[1] == 0 ? nullptr : tables.data();
+}
+#endif
+
 CompileContextPtr MakeCompileContext() {
     CompileContextPtr ctx(pcre2_compile_context_create(nullptr));
+    if (!ctx) return ctx;
     // Lines of extracted text end with CR LF: "$" and "." must treat CR as a break too.
-    if (ctx) pcre2_set_newline(ctx.get(), PCRE2_NEWLINE_ANYCRLF);
+    pcre2_set_newline(ctx.get(), PCRE2_NEWLINE_ANYCRLF);
+#if !PLUREVO_UNICODE
+    if (const uint8_t* tables = CodePageTables()) pcre2_set_character_tables(ctx.get(), tables);
+#endif
     return ctx;
 }
 

@@ -75,14 +75,13 @@ TEST(RegexEngine, NonAsciiLettersFoldInBothVariants) {
     size_t pos = 0, len = 0;
     const PString subject = FromUtf8("x\xC3\x84\xC3\xA4");  // xÄä
     ASSERT_EQ(engine.Exec(subject, pos, len), TRegexEngine::Result::Match);
-    if (kUnicodeBuild) {
-        EXPECT_EQ(pos, 1u);
-        EXPECT_EQ(len, 2u);
-    } else {
-        // The 8-bit tables fold ASCII only: the lower-case letter alone matches.
-        EXPECT_EQ(pos, 2u);
-        EXPECT_EQ(len, 1u);
-    }
+    EXPECT_EQ(pos, 1u);
+    EXPECT_EQ(len, 2u);
+    // Case-sensitive: the lower-case letter alone.
+    ASSERT_TRUE(engine.SetExpression(FromUtf8("\xC3\xA4+"), false));
+    ASSERT_EQ(engine.Exec(subject, pos, len), TRegexEngine::Result::Match);
+    EXPECT_EQ(pos, 2u);
+    EXPECT_EQ(len, 1u);
 }
 
 TEST(RegexEngine, SubjectIsTheWholeInput) {

@@ -182,6 +182,21 @@ TEST(DocumentConverter, ProgramFolderConverterWinsAndGetsNamesAsArguments) {
     EXPECT_FALSE(fs::exists("PWNED"));
 }
 
+TEST(DocumentConverter, TextIsInTheProgramsEncoding) {
+    TempDir dir;
+    WriteScript(dir, "bin/pdftotext", "printf '\\357\\273\\277caf\\303\\251\\n' > \"$2\"\n");
+    const std::string pdf = dir.Write("in.pdf", "x");
+    const std::string out = dir.File("out.txt");
+    TConvertOptions options;
+    options.ProgramDir = dir.File("bin");
+    std::string error;
+    ASSERT_TRUE(ConvertDocument(TDocKind::Pdf, pdf, out, nullptr, &error, options)) << error;
+    // UTF-16 program: the UTF-8 text as written; 8-bit program: its code page.
+    EXPECT_EQ(ReadAll(out), kUnicodeBuild ? "\xEF\xBB\xBF"
+                                            "caf\xC3\xA9\n"
+                                          : "caf\xE9\n");
+}
+
 struct FailCase {
     const char* name;
     const char* script;

@@ -1,0 +1,32 @@
+#include "app/DesktopProgram.h"
+
+#include <QApplication>
+#include <clocale>
+
+#include "app/RepMainF.h"
+#include "app/StartupArguments.h"
+#include "text/PString.h"
+
+int RunDesktopProgram(int argc, char** argv) {
+    QApplication app(argc, argv);
+    // Qt takes the user's locale for the C library; the core reads and writes
+    // numbers in its own fixed format and must not see a decimal comma from there.
+    std::setlocale(LC_NUMERIC, "C");
+    QApplication::setOrganizationName(QStringLiteral("Halvorn"));
+    QApplication::setApplicationName(QStringLiteral("Plurevo"));
+    QApplication::setApplicationDisplayName(kUnicodeBuild ? QStringLiteral("Unicode Plurevo")
+                                                          : QStringLiteral("Plurevo"));
+    QApplication::setApplicationVersion(QStringLiteral(PLUREVO_VERSION));
+
+    const TStartupArguments args = ParseCommandLine(QApplication::arguments().mid(1));
+
+    // Project windows, the settings reader, the options dialog and the import of
+    // dropped files are plugged in here as they become available.
+    TRepMainF mainWindow;
+    mainWindow.SetStartHidden(args.StartHidden);
+    // With -HIDE no window of the program is ever shown; the process runs until it
+    // is ended from outside.
+    if (!args.StartHidden) mainWindow.show();
+    mainWindow.OpenCommandLinePaths(args.Paths);
+    return app.exec();
+}

@@ -1,0 +1,125 @@
+#include "widgets/TreeList.h"
+
+#include <QFontMetrics>
+#include <QScrollBar>
+
+#include "widgets/MyHeader.h"
+#include "widgets/SysImageList.h"
+#include "widgets/TreeListDelegate.h"
+
+TTreeList::TTreeList(QWidget* parent) : QTreeWidget(parent) {
+    header_ = new Tmyheader(this);
+    setHeader(header_);
+    setItemDelegate(new TTreeListDelegate(this));
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setSelectionMode(QAbstractItemView::ExtendedSelection);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setUniformRowHeights(true);
+    setAllColumnsShowFocus(true);
+    setTextElideMode(Qt::ElideRight);
+    connect(header_, &QHeaderView::sectionResized, viewport(), [this] { viewport()->update(); });
+    connect(header_, &Tmyheader::SectionDragFinished, this, &TTreeList::Relayout);
+}
+
+void TTreeList::SetSections(const QVector<TTreeSection>& sections) {
+    setColumnCount(static_cast<int>(sections.size()));
+    QTreeWidgetItem* head = headerItem();
+    for (int c = 0; c < sections.size(); ++c) {
+        head->setText(c, sections[c].Caption);
+        head->setTextAlignment(c, sections[c].Alignment | Qt::AlignVCenter);
+        header_->resizeSection(c, sections[c].Width);
+    }
+}
+
+void TTreeList::SetImageList(TSysImageList* imageList) {
+    imageList_ = imageList;
+    if (imageList_) setIconSize(imageList_->IconSize());
+    viewport()->update();
+}
+
+QStringList TTreeList::SplitRow(const QString& text) {
+    if (!text.contains(kSeparator)) return {text};
+    QStringList fields = text.split(kSeparator);
+    // Every field is closed by "|": the piece after the last one is not a field.
+    if (text.endsWith(kSeparator)) fields.removeLast();
+    return fields;
+}
+
+QTreeWidgetItem* TTreeList::AddRow(QTreeWidgetItem* parent, const QString& text, int imageIndex,
+                                   const QVariant& data) {
+    auto* item = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(this);
+    item->setData(0, kRowTextRole, text);
+    item->setData(0, kImageIndexRole, imageIndex);
+    item->setData(0, kRowDataRole, data);
+    const QStringList fields = SplitRow(text);
+    if (text.contains(kSeparator)) {
+        for (int c = 0; c < fields.size() && c < columnCount(); ++c) item->setText(c, fields[c]);
+    } else {
+        item->setText(0, text);
+        item->setFirstColumnSpanned(true);
+    }
+    return item;
+}
+
+QString TTreeList::RowText(const QTreeWidgetItem* item) {
+    return item ? item->data(0, kRowTextRole).toString() : QString();
+}
+
+QVariant TTreeList::RowData(const QTreeWidgetItem* item) {
+    return item ? item->data(0, kRowDataRole) : QVariant();
+}
+
+void TTreeList::CollapseTopLevel() {
+    for (int i = 0; i < topLevelItemCount(); ++i) topLevelItem(i)->setExpanded(false);
+}
+
+void TTreeList::Relayout() {
+    doItemsLayout();
+    viewport()->update();
+}
+
+TTreeList::TCellLayout TTreeList::CellLayout(const QModelIndex& index, const QRect& cellRect,
+                                             const QFont& font) const {
+    TCellLayout cell;
+    const int column = index.column();
+    const bool spanned = isFirstColumnSpanned(index.row(), index.parent());
+    QRect text = cellRect;
+    if (column == 0) {
+        const int imageIndex = index.data(kImageIndexRole).toInt();
+        int left = cellRect.left() + 2;
+        if (imageList_ && !imageList_->Icon(imageIndex).isNull()) {
+            const QSize size = imageList_->IconSize();
+            const int top = cellRect.top() + (cellRect.height() - size.height()) / 2;
+            cell.IconRect = QRect(QPoint(left, top), size);
+            left = cell.IconRect.right() + 1 + 4;
+        }
+        text.setLeft(left);
+        // A folder row runs across the whole width; a first column stops 4 pixels
+        // before its section's right edge.
+        text.setRight(spanned ? cellRect.right() - 1 : cellRect.right() - 4);
+    } else {
+        text.setLeft(cellRect.left() + kColumnIndent);
+        text.setRight(cellRect.right() - 1);
+    }
+    cell.TextRect = text;
+    const QString full = index.data(Qt::DisplayRole).toString();
+    const QFontMetrics metrics(font);
+    cell.Text =
+        text.width() > 0 ? metrics.elidedText(full, Qt::ElideRight, text.width()) : QString();
+    return cell;
+}
+
+QString TTreeList::ShownText(const QTreeWidgetItem* item, int column) const {
+    if (!item) return QString();
+    const QModelIndex index = indexFromItem(item, column);
+    const QRect rect = visualRect(index);
+    if (!rect.isValid()) return QString();
+    return CellLayout(index, rect, font()).Text;
+}
+
+void TTreeList::updateGeometries() {
+    QTreeWidget::updateGeometries();
+    // The view sets its own step; scrolling sideways moves 15 pixels per line.
+    horizontalScrollBar()->setSingleStep(15);
+}
