@@ -252,8 +252,23 @@ void TFileSearchThread::WalkSource(const TSrcFileSelRec& source, const PString& 
     walk.dates = SourceDateBounds(source, now);
     walk.subDirs = source.SubDirs == 'Y';
 
-    std::deque<Pending> pending;
     PString dir = sourceDir.substr(0, sourceDir.size() - 1);  // one trailing "/" off
+    if (IsReplaceMode(mode_)) {
+        // The replace run writes into the destination folders: one that lies inside a
+        // source is counted as walked already, so its written files are never searched
+        // again. A source's own folder is always walked, also when it is a destination.
+        struct stat rootSt {};
+        const bool haveRoot = ::stat(dir.empty() ? "/" : ToUtf8(dir).c_str(), &rootSt) == 0;
+        for (const TSrcFileSelRec& s : sources_) {
+            if (s.DestDir.empty()) continue;
+            struct stat st {};
+            if (::stat(ToUtf8(s.DestDir).c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) continue;
+            if (haveRoot && st.st_dev == rootSt.st_dev && st.st_ino == rootSt.st_ino) continue;
+            walk.visited.insert({st.st_dev, st.st_ino});
+        }
+    }
+
+    std::deque<Pending> pending;
     pending.push_back({ToUtf8(dir), dir, dest});
     while (!pending.empty()) {
         if (Stopped()) return;

@@ -475,10 +475,14 @@ void Finder::Accept(int64_t p, int64_t len) {
             text_.substr(static_cast<size_t>(copiedTo_), static_cast<size_t>(p - 1 - copiedTo_)));
         const PStringView matched =
             text_.substr(static_cast<size_t>(p - 1), static_cast<size_t>(len));
+        const size_t before = out->size();
         if (item_.KeepCase)
             AppendKeepingCase(*out, s_.replacement, matched);
         else
             out->append(s_.replacement);
+        if (auto* list = s_.context->Replacements)
+            list->push_back({static_cast<int32_t>(p), static_cast<int32_t>(len),
+                             out->substr(before)});
         copiedTo_ = p - 1 + len;
     }
     c_ = p + len - 1;

@@ -25,6 +25,13 @@ struct TFindScratch {
     size_t FoldCapacity = 0;
 };
 
+// One accepted match of an output-mode call and the text written in its place.
+struct TReplacedMatch {
+    int32_t Position = 0;  // 1-based in the text the call was given
+    int32_t Length = 0;
+    PString Replacement;  // the effective replacement, case already applied
+};
+
 // What the calling worker lends to a call: its engine and its buffers.
 struct TFindContext {
     TRegexEngine* Regex = nullptr;                    // null: a default engine for the call
@@ -32,6 +39,10 @@ struct TFindContext {
     PString* MatchedLines = nullptr;                  // candidates' lines + CR LF (may be null)
     std::vector<TMatchListRec>* MatchList = nullptr;  // accepted matches (may be null)
     const PString* WordDelimiters = nullptr;          // null: the fixed 36 delimiters
+    // Output mode: each accepted match and its replacement, in text order (may be null).
+    // Lets a caller put the replacements into a text of another shape (the file's own
+    // line breaks and bytes).
+    std::vector<TReplacedMatch>* Replacements = nullptr;
     // Set by each call: true when it ended on an engine failure (invalid expression,
     // match limit); the matches counted before it stand.
     bool EngineFailed = false;

@@ -1,0 +1,90 @@
+#pragma once
+// The replace run: applies the project's replacements to every file of the result
+// list that is not removed and writes each changed file into its destination folder.
+// Each file is read as the search read it, the items are applied one after the other
+// in list order, and the result keeps the file's encoding and its own line breaks, so
+// that only the replaced stretches differ. A file is written to a temporary file beside
+// the target and renamed over it when complete: every target is either old or new.
+// One failing file is named with its reason and the run goes on.
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/FindMatches.h"
+#include "engine/RegexEngine.h"
+#include "model/WordObj.h"
+#include "text/PString.h"
+
+class TResultList;
+struct TFoundFileRec;
+
+// What a run needs besides the result list.
+struct TReplaceSetup {
+    std::vector<TWordObj> Items;  // the project's search items, in list order
+    TDateTime StartTime = 0;      // the search's start, for the "@sv" date and time tokens
+    TRegexOptions Regex;          // the expression options of the settings
+};
+
+// One file of the run's outcome.
+struct TReplaceFileNote {
+    PString FileName;      // the listed file
+    PString Target;        // the file written, or the one that was to be written
+    PString Reason;        // why it was skipped or failed; empty for a written file
+    int Replacements = 0;  // replaced stretches (written files)
+};
+
+struct TReplaceResult {
+    std::vector<TReplaceFileNote> Written;
+    std::vector<TReplaceFileNote> Skipped;
+    std::vector<TReplaceFileNote> Failed;
+    bool Cancelled = false;
+    int NotReached = 0;  // files left untouched because the run was cancelled
+    double Seconds = 0;  // time the run took
+};
+
+// Progress and cancel of a run; called on the thread that runs it.
+class TReplaceObserver {
+public:
+    virtual ~TReplaceObserver() = default;
+    // Before each file: index of the file among the total files to replace (0-based).
+    virtual void ReplaceProgress(int index, int total, PStringView fileName) = 0;
+    // Asked between files; true ends the run before the next file.
+    virtual bool ReplaceCancelled() = 0;
+};
+
+class TReplaceRun {
+public:
+    explicit TReplaceRun(TReplaceSetup setup);
+    ~TReplaceRun();
+    TReplaceRun(const TReplaceRun&) = delete;
+    TReplaceRun& operator=(const TReplaceRun&) = delete;
+
+    // Replaces every record of list that is not removed, in list order. observer may be
+    // null. Runs on the calling thread; the list must not change meanwhile.
+    TReplaceResult Run(const TResultList& list, TReplaceObserver* observer = nullptr);
+
+    // The replaced bytes of one file (fileName expands the "@sv" tokens). Returns false
+    // with *reason set when the file cannot be replaced; count: replaced stretches.
+    bool ReplaceBytes(std::string_view original, PStringView fileName, std::string& out, int& count,
+                      PString* reason);
+
+private:
+    // Replaces one record; the outcome goes into result.
+    void ReplaceFile(const TFoundFileRec& rec, TReplaceResult& result);
+    // Sets the group positions for item idx from the starters and stoppers of its group
+    // that the search runs before it, over the current text.
+    void GroupBounds(int idx, PStringView fileName, PString& text, int32_t& starterPos,
+                     int32_t& stopperPos);
+    const TWordObj& Expanded(int idx, PStringView fileName, TWordObj& scratch) const;
+
+    TReplaceSetup setup_;
+    std::vector<int> boundOrder_;  // starters, then stoppers, each in list order
+    std::unique_ptr<TRegexEngine> regex_;
+    TFindContext context_;
+};
+
+// The report lines of a run, appended after the search summary: the files written,
+// skipped and failed (with their reasons) and the time the run took.
+std::vector<PString> ReplaceReportLines(const TReplaceResult& result);

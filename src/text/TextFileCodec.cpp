@@ -1,0 +1,323 @@
+#include "text/TextFileCodec.h"
+
+#include <limits>
+
+#include "text/Encoding.h"
+
+namespace {
+
+using Byte = unsigned char;
+
+bool HasUtf16Bom(std::string_view b) {
+    return b.size() >= 2 && ((Byte(b[0]) == 0xFF && Byte(b[1]) == 0xFE) ||
+                             (Byte(b[0]) == 0xFE && Byte(b[1]) == 0xFF));
+}
+
+bool HasUtf8Bom(std::string_view b) {
+    return b.size() >= 3 && Byte(b[0]) == 0xEF && Byte(b[1]) == 0xBB && Byte(b[2]) == 0xBF;
+}
+
+#if PLUREVO_UNICODE
+// Collects decoded units with their byte offsets, making every line break CR LF the
+// way the search's reader does.
+class MappedWriter {
+public:
+    explicit MappedWriter(TDecodedText& out) : out_(out) {}
+
+    // c starts at byte offset `at`; `next` is the offset of the unit after it.
+    void Put(char16_t c, uint32_t at, uint32_t next) {
+        if (c == u'\r') {
+            Emit(u'\r', at);
+            Emit(u'\n', next);  // stands for a lone CR's missing LF, or is the pair's LF
+            afterCr_ = true;
+            return;
+        }
+        if (c == u'\n') {
+            if (!afterCr_) {
+                Emit(u'\r', at);  // the CR put before a lone LF lies at the LF
+                Emit(u'\n', at);
+            }
+            afterCr_ = false;
+            return;
+        }
+        afterCr_ = false;
+        Emit(c, at);
+    }
+
+    void Finish(uint32_t end) {
+        if (!out_.Text.empty() && out_.Text.back() != u'\n') {
+            Emit(u'\r', end);
+            Emit(u'\n', end);
+        }
+        out_.Offsets.push_back(end);
+    }
+
+private:
+    void Emit(char16_t c, uint32_t at) {
+        out_.Text.push_back(c);
+        out_.Offsets.push_back(at);
+    }
+
+    TDecodedText& out_;
+    bool afterCr_ = false;
+};
+
+const char16_t* CodePageTable() {
+    static const std::u16string table = [] {
+        std::string all(256, '\0');
+        for (int i = 0; i < 256; ++i) all[static_cast<size_t>(i)] = static_cast<char>(i);
+        return DecodeCodePage(all);
+    }();
+    return table.data();
+}
+
+// Decodes UTF-8 from `from`; a malformed sequence becomes U+FFFD for its first byte.
+void DecodeUtf8(std::string_view b, size_t from, MappedWriter& w) {
+    const auto* s = reinterpret_cast<const Byte*>(b.data());
+    const size_t n = b.size();
+    size_t i = from;
+    while (i < n) {
+        const Byte c = s[i];
+        const auto at = static_cast<uint32_t>(i);
+        if (c < 0x80) {
+            w.Put(c, at, at + 1);
+            ++i;
+            continue;
+        }
+        size_t len = 0;
+        uint32_t cp = 0;
+        if ((c & 0xE0) == 0xC0)
+            len = 2, cp = c & 0x1F;
+        else if ((c & 0xF0) == 0xE0)
+            len = 3, cp = c & 0x0F;
+        else if ((c & 0xF8) == 0xF0)
+            len = 4, cp = c & 0x07;
+        bool ok = len != 0 && i + len <= n;
+        for (size_t k = 1; ok && k < len; ++k) {
+            if ((s[i + k] & 0xC0) != 0x80)
+                ok = false;
+            else
+                cp = (cp << 6) | (s[i + k] & 0x3F);
+        }
+        if (ok && ((len == 2 && cp < 0x80) || (len == 3 && cp < 0x800) ||
+                   (len == 4 && cp < 0x10000) || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)))
+            ok = false;
+        if (!ok) {
+            w.Put(u'\uFFFD', at, at + 1);
+            ++i;
+            continue;
+        }
+        const auto next = static_cast<uint32_t>(i + len);
+        if (cp >= 0x10000) {
+            cp -= 0x10000;
+            // Both halves of the pair lie at the sequence's first byte.
+            w.Put(static_cast<char16_t>(0xD800 + (cp >> 10)), at, at);
+            w.Put(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)), at, next);
+        } else {
+            w.Put(static_cast<char16_t>(cp), at, next);
+        }
+        i += len;
+    }
+}
+
+void AppendUtf8(std::string& out, uint32_t cp) {
+    if (cp < 0x80) {
+        out.push_back(static_cast<char>(cp));
+    } else if (cp < 0x800) {
+        out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else if (cp < 0x10000) {
+        out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else {
+        out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    }
+}
+#endif
+
+// UTF-16 text as UTF-8 or UTF-16 bytes; false at a lone surrogate.
+bool EncodeUnicode(std::u16string_view text, TFileEncoding encoding, std::string& out) {
+    std::string bytes;
+    bytes.reserve(text.size() * 2);
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i];
+        const bool high = c >= 0xD800 && c <= 0xDBFF;
+        const bool low = c >= 0xDC00 && c <= 0xDFFF;
+        uint32_t cp = c;
+        if (high && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+            cp = 0x10000 + ((static_cast<uint32_t>(c) - 0xD800) << 10) + (text[i + 1] - 0xDC00);
+        } else if (high || low) {
+            return false;
+        }
+        if (encoding == TFileEncoding::Utf8 || encoding == TFileEncoding::Utf8Bom) {
+#if PLUREVO_UNICODE
+            AppendUtf8(bytes, cp);
+#else
+            bytes += Utf16ToUtf8(std::u16string_view(&text[i], cp >= 0x10000 ? 2 : 1));
+#endif
+            if (cp >= 0x10000) ++i;
+            continue;
+        }
+        const bool le = encoding == TFileEncoding::Utf16LE;
+        auto unit = [&](char16_t u) {
+            const char lo = static_cast<char>(u & 0xFF), hi = static_cast<char>(u >> 8);
+            bytes.push_back(le ? lo : hi);
+            bytes.push_back(le ? hi : lo);
+        };
+        unit(c);
+        if (cp >= 0x10000) unit(text[++i]);
+    }
+    out += bytes;
+    return true;
+}
+
+}  // namespace
+
+TFileEncoding DetectFileEncoding(std::string_view bytes) {
+    if (HasUtf16Bom(bytes))
+        return Byte(bytes[0]) == 0xFF ? TFileEncoding::Utf16LE : TFileEncoding::Utf16BE;
+    if (HasUtf8Bom(bytes)) return TFileEncoding::Utf8Bom;
+    if (!ValidUtf8(bytes)) return TFileEncoding::CodePage;
+    if constexpr (!kUnicodeBuild) {
+        // Plain ASCII is code-page text to the 8-bit program.
+        for (char c : bytes)
+            if (Byte(c) >= 0x80) return TFileEncoding::Utf8;
+        return TFileEncoding::CodePage;
+    }
+    return TFileEncoding::Utf8;
+}
+
+bool DecodeTextFile(std::string_view bytes, TFileEncoding encoding, TDecodedText& out) {
+    out.Encoding = encoding;
+    out.Text.clear();
+    out.Offsets.clear();
+    // Offsets are 32-bit, like the match positions.
+    if (bytes.size() >= std::numeric_limits<uint32_t>::max()) return false;
+#if PLUREVO_UNICODE
+    const size_t n = bytes.size();
+    out.Text.reserve(n + 2);
+    out.Offsets.reserve(n + 3);
+    MappedWriter w(out);
+    const auto* s = reinterpret_cast<const Byte*>(bytes.data());
+    uint32_t end = static_cast<uint32_t>(n);
+    switch (encoding) {
+        case TFileEncoding::Utf16LE:
+        case TFileEncoding::Utf16BE: {
+            const bool le = encoding == TFileEncoding::Utf16LE;
+            size_t i = HasUtf16Bom(bytes) ? 2 : 0;
+            for (; i + 1 < n; i += 2)
+                w.Put(le ? static_cast<char16_t>(s[i] | (s[i + 1] << 8))
+                         : static_cast<char16_t>((s[i] << 8) | s[i + 1]),
+                      static_cast<uint32_t>(i), static_cast<uint32_t>(i + 2));
+            end = static_cast<uint32_t>(i);  // an odd last byte is no character
+            break;
+        }
+        case TFileEncoding::Utf8:
+        case TFileEncoding::Utf8Bom:
+            DecodeUtf8(bytes, HasUtf8Bom(bytes) ? 3 : 0, w);
+            break;
+        case TFileEncoding::CodePage: {
+            const char16_t* table = CodePageTable();
+            for (size_t i = 0; i < n; ++i)
+                w.Put(table[s[i]], static_cast<uint32_t>(i), static_cast<uint32_t>(i + 1));
+            break;
+        }
+    }
+    w.Finish(end);
+#else
+    out.Text.assign(bytes);
+#endif
+    return true;
+}
+
+bool EncodeForFile(PStringView text, TFileEncoding encoding, std::string& out) {
+#if PLUREVO_UNICODE
+    if (encoding == TFileEncoding::CodePage) {
+        bool ok = true;
+        std::string bytes = EncodeCodePage(text, &ok);
+        if (!ok) return false;
+        out += bytes;
+        return true;
+    }
+    return EncodeUnicode(text, encoding, out);
+#else
+    switch (encoding) {
+        case TFileEncoding::CodePage:
+            out.append(text);
+            return true;
+        case TFileEncoding::Utf8:
+        case TFileEncoding::Utf8Bom:
+            return EncodeUnicode(DecodeCodePage(text), encoding, out);
+        default:
+            // The 8-bit program searched the UTF-16 bytes as they are: its positions
+            // need not fall on whole characters.
+            return false;
+    }
+#endif
+}
+
+PString LineBreakAt(const TDecodedText& decoded, size_t index) {
+    const PString& t = decoded.Text;
+    // The break that starts at i, "" when it is none or the one added at the end.
+    auto breakAt = [&](size_t i) -> PString {
+        if constexpr (kUnicodeBuild) {
+            const uint32_t a = decoded.Offsets[i], b = decoded.Offsets[i + 1],
+                           c = decoded.Offsets[i + 2];
+            if (a == b && b == c) return PString();
+            if (a == b) return PL("\n");
+            if (b == c) return PL("\r");
+            return PL("\r\n");
+        } else {
+            if (t[i] == PChar('\n')) return PL("\n");
+            if (i + 1 < t.size() && t[i + 1] == PChar('\n')) return PL("\r\n");
+            return PL("\r");
+        }
+    };
+    // In the UTF-16 program every break is CR LF in the text.
+    const PStringView breaks = kUnicodeBuild ? PStringView(PL("\r")) : PStringView(PL("\r\n"));
+    const size_t here = t.find_first_of(breaks, index);
+    if (here != PString::npos) {
+        PString lb = breakAt(here);
+        if (!lb.empty()) return lb;
+    }
+    const size_t first = t.find_first_of(breaks);
+    return first == PString::npos ? PString() : breakAt(first);
+}
+
+PString WithLineBreaks(PStringView text, PStringView lineBreak) {
+    if (lineBreak.empty()) return PString(text);
+    PString out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        const PChar c = text[i];
+        if (c == PChar('\r')) {
+            out += lineBreak;
+            if (i + 1 < text.size() && text[i + 1] == PChar('\n')) ++i;
+        } else if (c == PChar('\n')) {
+            out += lineBreak;
+        } else {
+            out.push_back(c);
+        }
+    }
+    return out;
+}
+
+std::string EncodingName(TFileEncoding encoding) {
+    switch (encoding) {
+        case TFileEncoding::CodePage:
+            return CodePageName();
+        case TFileEncoding::Utf8:
+            return "UTF-8";
+        case TFileEncoding::Utf8Bom:
+            return "UTF-8 with byte-order mark";
+        case TFileEncoding::Utf16LE:
+            return "UTF-16LE";
+        case TFileEncoding::Utf16BE:
+            return "UTF-16BE";
+    }
+    return std::string();
+}
