@@ -357,12 +357,17 @@ TEST(DocumentConverter, OfficeGetsOwnProfileAndFilterPerKind) {
 TEST(DocumentConverter, RealOfficeConvertsRtfAndXlsx) {
     if (!OfficeInstalled()) GTEST_SKIP() << "LibreOffice is not installed";
     TempDir dir;
+    // A first start of LibreOffice with a fresh profile can take long on a busy
+    // machine; the limit itself is tested with the fake converters above.
+    TConvertOptions slowMachine;
+    slowMachine.Timeout = std::chrono::milliseconds(180000);
     const std::string rtf =
         dir.Write("letter.rtf",
                   "{\\rtf1\\ansi{\\fonttbl{\\f0 Helvetica;}}\\f0 Dear Plurevo,\\par "
                   "the quick brown fox.\\par}");
     std::string error;
-    ASSERT_TRUE(ConvertDocument(TDocKind::Word, rtf, dir.File("letter.txt"), nullptr, &error))
+    ASSERT_TRUE(ConvertDocument(TDocKind::Word, rtf, dir.File("letter.txt"), nullptr, &error,
+                                slowMachine))
         << error;
     const std::string text = ReadAll(dir.File("letter.txt"));
     EXPECT_NE(text.find("Dear Plurevo,"), std::string::npos) << text;
@@ -372,7 +377,8 @@ TEST(DocumentConverter, RealOfficeConvertsRtfAndXlsx) {
     ASSERT_TRUE(MakeWithOffice(dir, csv, "xlsx"));
     const std::string xlsx = dir.File("sheet.xlsx");
     ASSERT_TRUE(fs::exists(xlsx));
-    ASSERT_TRUE(ConvertDocument(TDocKind::Excel, xlsx, dir.File("sheet-out.txt"), nullptr, &error))
+    ASSERT_TRUE(ConvertDocument(TDocKind::Excel, xlsx, dir.File("sheet-out.txt"), nullptr,
+                                &error, slowMachine))
         << error;
     const std::string cells = ReadAll(dir.File("sheet-out.txt"));
     EXPECT_NE(cells.find("widget,42"), std::string::npos) << cells;
