@@ -9,6 +9,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QScreen>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -327,8 +328,11 @@ void TDiffUtilF::ShowRows() {
         }
     }
     grd1_->blockSignals(false);
-    // Line numbers of five or more digits need a wider number column.
-    if (maxLine > 9999) grd1_->resizeColumnToContents(0);
+    // The number column keeps its first width unless both numbers need more.
+    const int digits = std::max(4, static_cast<int>(QString::number(maxLine).size()));
+    const int numbersWidth =
+        grd1_->fontMetrics().horizontalAdvance(QString(2 * digits + 1, QLatin1Char('9'))) + 12;
+    grd1_->setColumnWidth(0, std::max(71, numbersWidth));
     ResizeTimTimer();
     GoToRow(keepRow);
     if (keepRow < 0) Grd1CurrentChanged(-1);
@@ -402,6 +406,12 @@ void TDiffUtilF::ResizeTimTimer() {
 TDiffUtilF* OpenDiffWindow(QWidget* parent, PStringView fromText, PStringView toText,
                            PStringView fileName, TDiffLayout layout) {
     auto* window = new TDiffUtilF(fromText, toText, fileName, layout, parent);
+    // Centred on the screen, not on the window that opened it.
+    if (const QScreen* screen = window->screen()) {
+        QRect frame = window->frameGeometry();
+        frame.moveCenter(screen->availableGeometry().center());
+        window->move(frame.topLeft());
+    }
     window->show();
     window->raise();
     window->activateWindow();

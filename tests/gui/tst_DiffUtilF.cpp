@@ -85,7 +85,10 @@ void TestDiffUtilF::layoutOfTheWindow() {
     QCOMPARE(w.FromGrd()->item(1, 0)->text(), QString("l2"));
     QCOMPARE(w.ToGrd()->item(1, 0)->text(), QString("L2"));
     QCOMPARE(w.Grd1()->columnCount(), 3);
-    QCOMPARE(w.Grd1()->columnWidth(0), 71);
+    // The number column starts at 71 pixels and widens so that both numbers show in full.
+    QVERIFY(w.Grd1()->columnWidth(0) >= 71);
+    QVERIFY(w.Grd1()->fontMetrics().horizontalAdvance(w.Grd1()->item(0, 0)->text()) <
+            w.Grd1()->columnWidth(0));
     QCOMPARE(w.Grd1()->columnWidth(1), 30);
 
     // Tool bar captions, "&Diff" hidden, and the two drop-down menus in order.
