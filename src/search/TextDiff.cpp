@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <dtl/dtl.hpp>
+#include <unordered_map>
 
 #include "text/Encoding.h"
 
@@ -66,8 +67,22 @@ void AddChange(std::vector<TDiffRow>& rows, const std::vector<TDiffRow>& deleted
 
 std::vector<TDiffRow> DiffRows(const std::vector<PString>& from, const std::vector<PString>& to,
                                bool combined) {
-    // deletesFirst: within a change dtl lists every deleted line before the inserted ones.
-    dtl::Diff<PString, std::vector<PString>> diff(from, to, true);
+    // Each distinct line becomes one number, so that the comparison compares numbers,
+    // not strings. deletesFirst: within a change dtl lists every deleted line before the
+    // inserted ones.
+    std::unordered_map<PStringView, int> ids;
+    ids.reserve(from.size() + to.size());
+    auto numbered = [&ids](const std::vector<PString>& lines) {
+        std::vector<int> out;
+        out.reserve(lines.size());
+        for (const PString& line : lines) {
+            out.push_back(ids.try_emplace(line, static_cast<int>(ids.size())).first->second);
+        }
+        return out;
+    };
+    const std::vector<int> a = numbered(from);
+    const std::vector<int> b = numbered(to);
+    dtl::Diff<int, std::vector<int>> diff(a, b, true);
     diff.compose();
 
     std::vector<TDiffRow> rows;
@@ -81,9 +96,10 @@ std::vector<TDiffRow> DiffRows(const std::vector<PString>& from, const std::vect
         deleted.clear();
         inserted.clear();
     };
-    for (const auto& [line, info] : diff.getSes().getSequence()) {
+    for (const auto& [id, info] : diff.getSes().getSequence()) {
         TDiffRow row;
-        row.Text = line;
+        // dtl counts lines from 1; a deleted line is in from, every other one in to.
+        row.Text = info.type == dtl::SES_DELETE ? from[info.beforeIdx - 1] : to[info.afterIdx - 1];
         switch (info.type) {
             case dtl::SES_DELETE:
                 row.Kind = TDiffKind::Deleted;

@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QActionGroup>
+#include <QApplication>
 #include <QDesktopServices>
 #include <QFileInfo>
 #include <QFontDatabase>
@@ -261,10 +262,13 @@ void TDiffUtilF::DiffActExecute() {
         }
         return lines;
     };
+    // Long texts with many changes take seconds to compare.
+    QApplication::setOverrideCursor(Qt::WaitCursor);
     const std::vector<PString> from = gridLines(fromGrd_);
     const std::vector<PString> to = gridLines(toGrd_);
     bothRows_ = DiffRows(from, to, false);
     combinedRows_ = DiffRows(from, to, true);
+    QApplication::restoreOverrideCursor();
     ShowRows();
 }
 
