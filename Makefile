@@ -27,16 +27,16 @@ deps:
 	fi
 
 build: deps
-	cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 	cmake --build build -j$(JOBS)
 
 build-asan: deps
-	cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPLUREVO_GUI=OFF \
+	cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Release -DPLUREVO_GUI=OFF \
 	  -DPLUREVO_BENCH=OFF -DPLUREVO_SANITIZE=address,undefined >/dev/null
 	cmake --build build-asan -j$(JOBS)
 
 build-tsan: deps
-	cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPLUREVO_GUI=OFF \
+	cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Release -DPLUREVO_GUI=OFF \
 	  -DPLUREVO_BENCH=OFF -DPLUREVO_SANITIZE=thread >/dev/null
 	cmake --build build-tsan -j$(JOBS) --target engine_tests_uni engine_tests_ansi
 
