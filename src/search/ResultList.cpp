@@ -1,0 +1,231 @@
+#include "search/ResultList.h"
+
+#include <QMimeDatabase>
+#include <QMimeType>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <unordered_set>
+
+#include "search/DateTexts.h"
+#include "text/Encoding.h"
+#include "text/RepLib.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+PString NamePart(PStringView path) {
+    const size_t slash = path.find_last_of(PChar('/'));
+    return PString(slash == PStringView::npos ? path : path.substr(slash + 1));
+}
+
+PString ExtensionOf(PStringView path) {
+    const PString name = NamePart(path);
+    const size_t dot = name.find_last_of(PChar('.'));
+    return dot == PString::npos ? PString() : name.substr(dot);
+}
+
+PString Decimal(int64_t value) { return FromAscii(std::to_string(value)); }
+
+// A CSV field as it is, unless it holds the separator, a quote or a line break:
+// then it is quoted with inner quotes doubled, so that one record stays one row.
+PString CsvField(const PString& field) {
+    if (field.find_first_of(PL(";\"\r\n")) == PString::npos) return field;
+    PString quoted = PL("\"");
+    for (PChar c : field) {
+        if (c == PChar('"')) quoted += PChar('"');
+        quoted += c;
+    }
+    quoted += PChar('"');
+    return quoted;
+}
+
+PString DetailedHeader() {
+    const PChar space = PChar(' ');
+    return PadText(PL("File Name"), space, 60, true) + PL(" ") +
+           PadText(PL("File Type"), space, 20, true) + PL(" ") +
+           PadText(PL("Size"), space, 10, true) + PL(" ") +
+           PadText(PL("Modify Date"), space, 14, true) + PL(" ") +
+           PadText(PL("Match Count"), space, 12, false);
+}
+
+PString DetailedLine(const TFoundFileRec& rec) {
+    const PChar space = PChar(' ');
+    return PadText(rec.FileName, space, 60, true) + PL(" ") +
+           PadText(rec.FileType, space, 20, true) + PL(" ") +
+           PadText(SizeText(rec.FileSize), space, 10, false) + PL(" ") +
+           PadText(ShortDateText(rec.ModifyDate), space, 14, true) + PL(" ") +
+           PadText(Decimal(rec.MatchCount), space, 10, false) + PL("  ");
+}
+
+}  // namespace
+
+TResultList::TResultList() : lastViewUpdate_(Clock::now()) {}
+
+bool TResultList::AddFoundFile(PStringView fullPath, PStringView textPath, bool matchedByName,
+                               PStringView destDir, int32_t lineCount, int32_t matchCount) {
+    if (fullPath.empty()) return false;
+    auto rec = std::make_unique<TFoundFileRec>();
+    rec->FileName = PString(fullPath);
+    rec->TextPath = PString(textPath);
+    rec->TargetDir = PString(destDir);
+    rec->ShortName = NamePart(fullPath);
+    rec->MatchCount = matchCount;
+    rec->LineCount = lineCount;
+    rec->MatchedByName = matchedByName;
+    rec->FileSize = FileSizeOf(fullPath);
+    rec->ModifyDate = FileModifyTime(fullPath).value_or(0);
+    rec->FileType = FileTypeName(fullPath);
+    rec->FileNo = Count();
+    items_.push_back(std::move(rec));
+    return true;
+}
+
+void TResultList::Clear() {
+    items_.clear();
+    shown_ = 0;
+    lastViewUpdate_ = Clock::now();
+}
+
+void TResultList::CollectRemovedNames(std::vector<PString>& names) const {
+    std::unordered_set<PString> have(names.begin(), names.end());
+    for (const auto& rec : items_) {
+        if (rec->Removed && have.insert(rec->FileName).second) names.push_back(rec->FileName);
+    }
+}
+
+int TResultList::ApplyRemovedNames(const std::vector<PString>& names) {
+    const std::unordered_set<PString> removed(names.begin(), names.end());
+    int marked = 0;
+    for (auto& rec : items_) {
+        if (!rec->Removed && removed.count(rec->FileName)) {
+            rec->Removed = true;
+            ++marked;
+        }
+    }
+    return marked;
+}
+
+bool TResultList::ViewUpdateDue(Clock::time_point now) const {
+    return Count() - shown_ >= 2 && now - lastViewUpdate_ > std::chrono::seconds(5);
+}
+
+void TResultList::NoteViewUpdated(Clock::time_point now) {
+    shown_ = Count();
+    lastViewUpdate_ = now;
+}
+
+PString FileTypeName(PStringView fileName) {
+    const PString ext = ExtensionOf(fileName);
+    if (ext.empty()) return {};
+    // The MIME database may be used from any thread.
+    static const QMimeDatabase database;
+    const QMimeType type = database.mimeTypeForFile(QStringLiteral("file") + ToQString(ext),
+                                                    QMimeDatabase::MatchExtension);
+    if (!type.isValid() || type.isDefault()) return {};
+    return FromQString(type.comment());
+}
+
+fs::path MatchRecordFileName(const fs::path& tempDir, int runNo, int fileNo, int itemNo) {
+    return tempDir / ToPath(PL("sf") + Decimal(runNo) + PL("_") + FormatValue(fileNo, "NNNNNN") +
+                            FormatValue(itemNo, "NNNNN") + PL(".tmp"));
+}
+
+fs::path MatchesFileName(const fs::path& tempDir, int runNo, int fileNo) {
+    return tempDir / ToPath(PL("matches") + Decimal(runNo) + PL("_") +
+                            FormatValue(fileNo, "NNNNNN") + PL(".tmp"));
+}
+
+void DeleteResultTempFiles(const TResultList& list, const fs::path& tempDir, int runNo,
+                           int itemCount) {
+    std::error_code ec;
+    for (int i = 0; i < list.Count(); ++i) {
+        const int fileNo = list[i].FileNo;
+        fs::remove(MatchesFileName(tempDir, runNo, fileNo), ec);
+        for (int item = 1; item <= itemCount; ++item)
+            fs::remove(MatchRecordFileName(tempDir, runNo, fileNo, item), ec);
+    }
+}
+
+PString ExportCaption(TExportKind kind) {
+    switch (kind) {
+        case TExportKind::NamesOnly:
+            return PL("Text File (Only file names with out file paths)");
+        case TExportKind::FullNames:
+            return PL("Text File (Only file names with file paths)");
+        case TExportKind::DetailedText:
+            return PL("Text File (Detailed list)");
+        case TExportKind::DetailedCsv:
+            return PL("CSV File (Detailed list)");
+    }
+    return {};
+}
+
+PString ExportFilter(TExportKind kind) {
+    return kind == TExportKind::DetailedCsv ? PL("CSV Files|*.csv|Text Files|*.txt|Any File|*.*")
+                                            : PL("Text Files|*.txt|Any File|*.*");
+}
+
+PString ExportFileName(PStringView fileName, TExportKind kind) {
+    PString name(fileName);
+    if (!name.empty() && ExtensionOf(name).empty())
+        name += kind == TExportKind::DetailedCsv ? PL(".csv") : PL(".txt");
+    return name;
+}
+
+std::vector<PString> ExportLines(const TResultList& list, TExportKind kind) {
+    std::vector<PString> lines;
+    if (kind == TExportKind::DetailedText) lines.push_back(DetailedHeader());
+    if (kind == TExportKind::DetailedCsv)
+        lines.push_back(PL("File Name;File Type;Size;Modify Date;Match Count;"));
+    for (int i = 0; i < list.Count(); ++i) {
+        const TFoundFileRec& rec = list[i];
+        if (rec.Removed) continue;
+        switch (kind) {
+            case TExportKind::NamesOnly:
+                lines.push_back(NamePart(rec.FileName));
+                break;
+            case TExportKind::FullNames:
+                lines.push_back(rec.FileName);
+                break;
+            case TExportKind::DetailedText:
+                lines.push_back(DetailedLine(rec));
+                break;
+            case TExportKind::DetailedCsv:
+                lines.push_back(CsvField(rec.FileName) + PL(";") + CsvField(rec.FileType) +
+                                PL(";") + SizeText(rec.FileSize) + PL(";") +
+                                ShortDateText(rec.ModifyDate) + PL(";") + Decimal(rec.MatchCount) +
+                                PL(";"));
+                break;
+        }
+    }
+    return lines;
+}
+
+bool WriteExport(const TResultList& list, TExportKind kind, PStringView fileName,
+                 std::string* error) {
+    std::string bytes = "\xFF\xFE";
+    for (const PString& line : ExportLines(list, kind)) {
+        for (char16_t c : ToUtf16(line) + u"\r\n") {
+            bytes += static_cast<char>(c & 0xFF);
+            bytes += static_cast<char>(c >> 8);
+        }
+    }
+    const fs::path target = ToPath(fileName);
+    fs::path part = target;
+    part += ".part";
+    auto fail = [&](int code) {
+        if (error) *error = target.string() + ": " + std::strerror(code);
+        std::error_code ec;
+        fs::remove(part, ec);
+        return false;
+    };
+    FILE* file = std::fopen(part.c_str(), "wb");
+    if (!file) return fail(errno);
+    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    const int writeErrno = errno;
+    if (std::fclose(file) != 0 || !written) return fail(written ? errno : writeErrno);
+    if (std::rename(part.c_str(), target.c_str()) != 0) return fail(errno);
+    return true;
+}
