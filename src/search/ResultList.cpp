@@ -127,16 +127,6 @@ PString FileTypeName(PStringView fileName) {
     return FromQString(type.comment());
 }
 
-fs::path MatchRecordFileName(const fs::path& tempDir, int runNo, int fileNo, int itemNo) {
-    return tempDir / ToPath(PL("sf") + Decimal(runNo) + PL("_") + FormatValue(fileNo, "NNNNNN") +
-                            FormatValue(itemNo, "NNNNN") + PL(".tmp"));
-}
-
-fs::path MatchesFileName(const fs::path& tempDir, int runNo, int fileNo) {
-    return tempDir / ToPath(PL("matches") + Decimal(runNo) + PL("_") +
-                            FormatValue(fileNo, "NNNNNN") + PL(".tmp"));
-}
-
 void DeleteResultTempFiles(const TResultList& list, const fs::path& tempDir, int runNo,
                            int itemCount) {
     std::error_code ec;
