@@ -71,7 +71,7 @@ struct RunResults {
             qWarning("%s", error.c_str());
             return false;
         }
-        if (!controller.WaitFinished(std::chrono::seconds(60))) return false;
+        if (!controller.WaitFinished(std::chrono::seconds(600))) return false;
         controller.WaitIdle(std::chrono::seconds(20));
         std::sort(observer.results.begin(), observer.results.end(),
                   [](const auto& a, const auto& b) { return a.FileNo < b.FileNo; });

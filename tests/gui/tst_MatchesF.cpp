@@ -227,6 +227,8 @@ void TstMatchesF::closeHidesAndPrintComposesPages() {
 }
 
 void TstMatchesF::pageOfThousandRowsTiming() {
+    // A figure, not a check: run with PLUREVO_VIEW_TIMINGS=1 in a release build.
+    if (qEnvironmentVariableIsEmpty("PLUREVO_VIEW_TIMINGS")) QSKIP("PLUREVO_VIEW_TIMINGS not set");
     RunResults run;
     run.Write("a.txt", HitLines(400));
     run.Write("b.txt", HitLines(700));
