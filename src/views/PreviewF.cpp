@@ -10,6 +10,7 @@
 #include <QPrintDialog>
 #include <QPrintPreviewWidget>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStatusBar>
 #include <QTreeWidgetItem>
 #include <QVBoxLayout>
@@ -74,8 +75,14 @@ TPreviewF::TPreviewF(QWidget* parent) : QWidget(parent, Qt::Window) {
 
     connect(preview_, &QPrintPreviewWidget::paintRequested, this, &TPreviewF::RenderAll);
     connect(preview_, &QPrintPreviewWidget::previewChanged, this, &TPreviewF::UpdateStatus);
-    if (auto* view = preview_->findChild<QGraphicsView*>())
+    if (auto* view = preview_->findChild<QGraphicsView*>()) {
         view->viewport()->installEventFilter(this);
+        // The current page follows scrolling, which the preview does not announce.
+        connect(view->verticalScrollBar(), &QScrollBar::valueChanged, this,
+                &TPreviewF::UpdateStatus);
+        connect(view->horizontalScrollBar(), &QScrollBar::valueChanged, this,
+                &TPreviewF::UpdateStatus);
+    }
     resize(900, 700);
     UpdateStatus();
 }
