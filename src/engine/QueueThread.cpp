@@ -143,6 +143,8 @@ bool DecodeUtf8(const unsigned char* s, size_t n, LineWriter& w, bool lenient) {
 // The text of a file's bytes: a byte-order mark (UTF-16 LE/BE, UTF-8) selects the
 // encoding, else valid UTF-8, else the code page; line breaks become CR LF and the
 // last line gets one too.
+}  // namespace
+
 void DecodeFileText(const std::string& raw, PString& text) {
     const auto* s = reinterpret_cast<const unsigned char*>(raw.data());
     const size_t n = raw.size();
@@ -173,6 +175,8 @@ void DecodeFileText(const std::string& raw, PString& text) {
     for (size_t i = 0; i < n; ++i) w.Put(table[s[i]]);
     w.Finish();
 }
+
+namespace {
 #endif
 
 }  // namespace

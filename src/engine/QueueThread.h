@@ -51,6 +51,13 @@ struct TWorkerSetup {
     TConvertHook Convert;  // null: every conversion fails
 };
 
+#if PLUREVO_UNICODE
+// The text of a file's bytes as the worker searches it: a UTF-16 or UTF-8 byte-order
+// mark selects that encoding, else valid UTF-8, else the 8-bit code page; lines end
+// with CR LF, the last one too.
+void DecodeFileText(const std::string& raw, PString& text);
+#endif
+
 class TQueueThread {
 public:
     TQueueThread();
