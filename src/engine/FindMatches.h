@@ -2,6 +2,8 @@
 // The match finder: the matches of one search item in the text of one file.
 
 #include <cstdint>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "model/WordObj.h"
@@ -16,16 +18,24 @@ struct TMatchListRec {
     int32_t Length = 0;
 };
 
+// Memory that a worker keeps from call to call (the case-folded copy of a text), so
+// that a large file does not cost fresh pages for every item.
+struct TFindScratch {
+    std::unique_ptr<PChar[]> Fold;
+    size_t FoldCapacity = 0;
+};
+
 // What the calling worker lends to a call: its engine and its buffers.
 struct TFindContext {
-    TRegexEngine* Regex = nullptr;             // required for regular-expression items
-    PString* MatchedTexts = nullptr;           // candidates' texts + CR LF (may be null)
-    PString* MatchedLines = nullptr;           // candidates' lines + CR LF (may be null)
+    TRegexEngine* Regex = nullptr;                    // null: a default engine for the call
+    PString* MatchedTexts = nullptr;                  // candidates' texts + CR LF (may be null)
+    PString* MatchedLines = nullptr;                  // candidates' lines + CR LF (may be null)
     std::vector<TMatchListRec>* MatchList = nullptr;  // accepted matches (may be null)
-    const PString* WordDelimiters = nullptr;   // null: the fixed 36 delimiters
-    // Set when the call ended on an engine failure (invalid expression, match limit);
-    // the matches counted before it stand.
+    const PString* WordDelimiters = nullptr;          // null: the fixed 36 delimiters
+    // Set by each call: true when it ended on an engine failure (invalid expression,
+    // match limit); the matches counted before it stand.
     bool EngineFailed = false;
+    TFindScratch Scratch;
 };
 
 // Finds the matches of item (its texts already expanded for this file) in text and

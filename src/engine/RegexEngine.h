@@ -35,6 +35,11 @@ public:
     // visible). On Match, position (0-based in subject) and length are set.
     Result Exec(PStringView subject, size_t& position, size_t& length);
 
+    // As above, but a match must start at or before maxStart (0-based in subject); the
+    // match itself may run past it. kNoLimit: no such bound.
+    static constexpr size_t kNoLimit = static_cast<size_t>(-1);
+    Result Exec(PStringView subject, size_t maxStart, size_t& position, size_t& length);
+
     // The engine's message for the last failure (compile error with its offset, or a
     // match limit), empty when there was none.
     const std::string& LastError() const { return lastError_; }

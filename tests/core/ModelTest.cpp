@@ -1,12 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+
+#include "TempDir.h"
 #include "model/AppDefRec.h"
 #include "model/MatchRec.h"
 #include "model/SrcFileSelRec.h"
 #include "model/WordObj.h"
-#include "TempDir.h"
-
-#include <fstream>
 
 TEST(WordList, EmptySearchTextIsRejected) {
     TWordList list;
@@ -134,7 +134,7 @@ TEST(MatchRecords, TwentyFourBytesLoadAsThreeMatches) {
     {
         std::ofstream f(name, std::ios::binary);
         const unsigned char bytes[24] = {1, 0, 0, 0, 3, 0, 0, 0, 10, 0, 0, 0,
-                                         1, 0, 0, 0, 0, 1, 0, 0, 2, 0, 0, 0};
+                                         1, 0, 0, 0, 0, 1, 0, 0, 2,  0, 0, 0};
         f.write(reinterpret_cast<const char*>(bytes), 24);
     }
     auto recs = LoadMatchRecords(name);

@@ -1,0 +1,613 @@
+#include "engine/FindMatches.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+
+#include "engine/CaseFold.h"
+#include "engine/LiteralSearch.h"
+#include "engine/RegexEngine.h"
+#include "model/AppDefRec.h"
+
+namespace {
+
+constexpr PChar kCR = 13;
+constexpr PChar kLF = 10;
+
+// The match record file of one call: 8-byte records, two little-endian 32-bit integers,
+// gathered in a block so that a file with many matches costs few writes.
+class MatchRecordFile {
+public:
+    MatchRecordFile() = default;
+    MatchRecordFile(const MatchRecordFile&) = delete;
+    MatchRecordFile& operator=(const MatchRecordFile&) = delete;
+    ~MatchRecordFile() {
+        if (!file_) return;
+        Flush();
+        std::fclose(file_);
+    }
+
+    bool Create(const std::string& name) {
+        file_ = std::fopen(name.c_str(), "wb");
+        if (file_) std::setvbuf(file_, nullptr, _IONBF, 0);
+        return file_ != nullptr;
+    }
+    bool IsOpen() const { return file_ != nullptr; }
+
+    void Write(int32_t position, int32_t length) {
+        if (used_ + 8 > sizeof block_) Flush();
+        const uint32_t values[2] = {static_cast<uint32_t>(position), static_cast<uint32_t>(length)};
+        for (uint32_t v : values)
+            for (int b = 0; b < 4; ++b) block_[used_++] = static_cast<unsigned char>(v >> (8 * b));
+    }
+
+private:
+    void Flush() {
+        if (used_ > 0) std::fwrite(block_, 1, used_, file_);
+        used_ = 0;
+    }
+
+    std::FILE* file_ = nullptr;
+    size_t used_ = 0;
+    unsigned char block_[8192];
+};
+
+// Characters outside this table are looked up in the delimiter text itself.
+class DelimiterSet {
+public:
+    explicit DelimiterSet(PStringView chars) : chars_(chars) {
+        for (PChar c : chars)
+            if (InTable(c)) low_[Code(c)] = true;
+    }
+    bool Contains(PChar c) const {
+        return InTable(c) ? low_[Code(c)] : chars_.find(c) != PStringView::npos;
+    }
+
+private:
+    static size_t Code(PChar c) { return static_cast<std::make_unsigned_t<PChar>>(c); }
+    static bool InTable(PChar c) {
+        if constexpr (sizeof(PChar) == 1)
+            return true;
+        else
+            return Code(c) < 256;
+    }
+
+    PStringView chars_;
+    bool low_[256] = {};
+};
+
+// Writes r against the matched text m, letter by letter taking m's case.
+void AppendKeepingCase(PString& out, PStringView r, PStringView m) {
+    enum class State { Keep, Lower, Upper } state = State::Keep;
+    for (size_t k = 0; k < r.size(); ++k) {
+        if (k < m.size()) {
+            const PChar c = m[k];
+            const PChar up = FoldUpper(c);
+            const PChar lo = FoldLower(c);
+            if (c != up && c == lo)
+                state = State::Lower;
+            else if (c != lo && c == up)
+                state = State::Upper;
+            else
+                state = State::Keep;
+        }
+        switch (state) {
+            case State::Lower:
+                out.push_back(FoldLower(r[k]));
+                break;
+            case State::Upper:
+                out.push_back(FoldUpper(r[k]));
+                break;
+            case State::Keep:
+                out.push_back(r[k]);
+                break;
+        }
+    }
+}
+
+// One call of FindMatches over one text. Positions P, WS, WE, LS and LE are 1-based
+// like the match records; the cursor C counts the characters already consumed, so the
+// next search starts at index C. 64-bit arithmetic keeps any 32-bit scope value safe.
+class Finder {
+public:
+    struct Setup {
+        int itemIndex = -1;
+        PStringView text;      // the file's text: positions, copies and word tests
+        PStringView haystack;  // what plain items search: text or its folded copy
+        PStringView pattern;   // plain: as searched (folded when needed)
+        const TWordObj* item = nullptr;
+        TRegexEngine* regex = nullptr;  // set for regular-expression items
+        MatchRecordFile* file = nullptr;
+        PString* output = nullptr;  // output mode: receives the replaced text
+        PStringView replacement;
+        int32_t* starterPos = nullptr;
+        int32_t* stopperPos = nullptr;
+        TFindContext* context = nullptr;
+    };
+
+    explicit Finder(const Setup& s)
+        : s_(s),
+          item_(*s.item),
+          text_(s.text),
+          n_(static_cast<int64_t>(s.text.size())),
+          delimiters_(s.context->WordDelimiters ? PStringView(*s.context->WordDelimiters)
+                                                : DefaultDelimiters()) {
+        if (!item_.CsvSeparator.empty()) {
+            separator_ = item_.CsvSeparator[0];
+            hasSeparator_ = true;
+        }
+    }
+
+    int Run();
+
+private:
+    enum class Found { Candidate, Nothing, Failed };
+
+    bool InitialWindow();
+    bool NextSegment();
+    void RejectSegment();
+    Found Search(int64_t& p, int64_t& len);
+    void Capture(int64_t p, int64_t len);
+    bool IsWholeWord(int64_t p, int64_t len) const;
+    void Accept(int64_t p, int64_t len);
+
+    static PStringView DefaultDelimiters() {
+        static const PString chars = DefaultWordDelimiters();
+        return chars;
+    }
+    bool Segmented() const { return kind_ >= scColumnRange && kind_ <= scCsvLineField; }
+    int32_t Starter() const { return *s_.starterPos; }
+    int32_t Stopper() const { return *s_.stopperPos; }
+
+    // Index of the first line feed at or after index from, or -1.
+    int64_t FindLineFeed(int64_t from) const;
+    // 1-based start of line number k (k >= 1), or -1 when the text has fewer lines.
+    int64_t LineStart(int64_t k) const;
+    // The line that begins at index C (or the next one when C is inside a line).
+    bool TakeNextLine();
+    // Field number k of the current line: window of the field and its closing separator.
+    bool FieldWindow(int64_t k);
+    // The field that begins at 1-based position start, inside the current line.
+    void FieldFrom(int64_t start);
+
+    Setup s_;
+    const TWordObj& item_;
+    PStringView text_;
+    const int64_t n_;
+    int32_t kind_ = scNormal;
+    DelimiterSet delimiters_;
+    PChar separator_ = 0;
+    bool hasSeparator_ = false;
+
+    int64_t c_ = 0;   // cursor
+    int64_t ws_ = 1;  // window
+    int64_t we_ = 0;
+    int64_t ls_ = 0;  // current line
+    int64_t le_ = 0;
+    int64_t row_ = 0;
+    int64_t field_ = 0;
+    bool firstSegment_ = true;
+    bool inLine_ = false;        // fields of the current line are being walked
+    int64_t linesListedTo_ = 0;  // index after the last line listed in MatchedLines
+    int64_t copiedTo_ = 0;       // output mode: index up to which text was copied
+    int count_ = 0;
+};
+
+int64_t Finder::FindLineFeed(int64_t from) const {
+    if (from >= n_) return -1;
+    static const PChar lf[1] = {kLF};
+    const size_t at = FindLiteral(text_.substr(static_cast<size_t>(from)), PStringView(lf, 1));
+    return at == PStringView::npos ? -1 : from + static_cast<int64_t>(at);
+}
+
+int64_t Finder::LineStart(int64_t k) const {
+    int64_t start = 0;  // index
+    for (int64_t line = 1; line < k; ++line) {
+        const int64_t lf = FindLineFeed(start);
+        if (lf < 0) return -1;
+        start = lf + 1;
+    }
+    return start < n_ ? start + 1 : -1;
+}
+
+bool Finder::TakeNextLine() {
+    int64_t s = c_;
+    if (s > 0 && s < n_ && text_[static_cast<size_t>(s - 1)] != kLF) {
+        const int64_t lf = FindLineFeed(s);
+        if (lf < 0) return false;
+        s = lf + 1;
+    }
+    if (s >= n_) return false;
+    ls_ = s + 1;
+    const int64_t lf = FindLineFeed(s);
+    le_ = lf < 0 ? n_ : lf + 1;
+    return true;
+}
+
+void Finder::FieldFrom(int64_t start) {
+    ws_ = start;
+    we_ = le_;
+    if (!hasSeparator_) return;
+    const size_t from = static_cast<size_t>(start - 1);
+    const size_t at = text_.substr(0, static_cast<size_t>(le_)).find(separator_, from);
+    if (at != PStringView::npos) we_ = static_cast<int64_t>(at) + 1;
+}
+
+bool Finder::FieldWindow(int64_t k) {
+    int64_t start = ls_;
+    for (int64_t f = 1; f < k; ++f) {
+        FieldFrom(start);
+        // The last field of the line ends at LE; there is no field after it.
+        if (we_ >= le_) return false;
+        start = we_ + 1;
+    }
+    FieldFrom(start);
+    return true;
+}
+
+bool Finder::InitialWindow() {
+    const int64_t v1 = item_.ScopeValue1;
+    const int64_t v2 = item_.ScopeValue2;
+    ws_ = 1;
+    we_ = n_;
+    switch (kind_) {
+        case scCharRange: {
+            // A start beyond the text leaves an empty window rather than the whole text.
+            if (v1 > 0) ws_ = v1;
+            const int64_t base = std::max<int64_t>(v1, 0);
+            if (v2 > 0 && base + v2 < n_) we_ = base + v2;
+            if (Starter() > 0 && Starter() > ws_) ws_ = Starter();
+            if (Stopper() > 0 && Stopper() < we_) we_ = Stopper();
+            if (ws_ > we_) we_ = ws_;
+            break;
+        }
+        case scTwoLines: {
+            const int64_t first = std::max<int64_t>(v1, 1);
+            const int64_t last = std::max(v2, first);
+            const int64_t start = LineStart(first);
+            if (start < 0) return false;
+            ws_ = start;
+            // WE: the line feed that ends line last, else the end of the text.
+            int64_t s = start - 1;
+            for (int64_t line = first; line <= last; ++line) {
+                const int64_t lf = FindLineFeed(s);
+                if (lf < 0) {
+                    we_ = n_;
+                    break;
+                }
+                we_ = lf + 1;
+                s = lf + 1;
+            }
+            break;
+        }
+        default:
+            break;
+    }
+    if (Segmented()) return NextSegment();
+    c_ = ws_ - 1;
+    return true;
+}
+
+bool Finder::NextSegment() {
+    for (;;) {
+        switch (kind_) {
+            case scColumnRange: {
+                if (!TakeNextLine()) return false;
+                ++row_;
+                const int64_t col = std::max<int64_t>(item_.ScopeValue1, 1);
+                const int64_t len = item_.ScopeValue2;
+                if (le_ - ls_ < col) {
+                    c_ = le_;
+                    continue;
+                }
+                ws_ = ls_ + col - 1;
+                we_ = le_ - ls_ > col + len ? ls_ + col + len - 2 : le_;
+                c_ = ws_ - 1;
+                return true;
+            }
+            case scLineColumn: {
+                if (firstSegment_) {
+                    firstSegment_ = false;
+                    row_ = std::max<int64_t>(item_.ScopeValue1, 1);
+                    const int64_t start = LineStart(row_);
+                    if (start < 0) return false;
+                    c_ = start - 1;
+                }
+                if (!TakeNextLine()) return false;
+                if (row_ > item_.ScopeValue2) return false;
+                ++row_;
+                const int64_t col = std::max<int64_t>(item_.ScopeValue3, 1);
+                const int64_t len = item_.ScopeValue4;
+                if (le_ - ls_ < col) {
+                    c_ = le_;
+                    continue;
+                }
+                ws_ = ls_ + col - 1;
+                we_ = le_ - ls_ > col + len - 1 ? ls_ + col + len - 2 : le_;
+                c_ = ws_ - 1;
+                return true;
+            }
+            case scCsvField: {
+                if (!TakeNextLine()) return false;
+                if (!FieldWindow(std::max<int64_t>(item_.ScopeValue1, 1))) {
+                    c_ = le_;
+                    continue;
+                }
+                c_ = ws_ - 1;
+                return true;
+            }
+            case scCsvFieldRange:
+            case scCsvLineField: {
+                const bool byRow = kind_ == scCsvLineField;
+                const int64_t firstField =
+                    std::max<int64_t>(byRow ? item_.ScopeValue3 : item_.ScopeValue1, 1);
+                const int64_t lastField = byRow ? item_.ScopeValue4 : item_.ScopeValue2;
+                if (inLine_) {
+                    // The next field after the previous window, while the range lasts.
+                    ++field_;
+                    if (field_ > lastField || we_ >= le_) {
+                        inLine_ = false;
+                        c_ = le_;
+                        continue;
+                    }
+                    FieldFrom(we_ + 1);
+                    c_ = ws_ - 1;
+                    return true;
+                }
+                if (byRow && firstSegment_) {
+                    firstSegment_ = false;
+                    row_ = std::max<int64_t>(item_.ScopeValue1, 1);
+                    const int64_t start = LineStart(row_);
+                    if (start < 0) return false;
+                    c_ = start - 1;
+                }
+                if (!TakeNextLine()) return false;
+                if (byRow) {
+                    if (row_ > item_.ScopeValue2) return false;
+                    ++row_;
+                }
+                field_ = firstField;
+                if (field_ > lastField || !FieldWindow(field_)) {
+                    c_ = le_;
+                    continue;
+                }
+                inLine_ = true;
+                c_ = ws_ - 1;
+                return true;
+            }
+            default:
+                return false;
+        }
+    }
+}
+
+void Finder::RejectSegment() {
+    if (kind_ == scCsvFieldRange || kind_ == scCsvLineField)
+        c_ = we_;
+    else
+        c_ = std::max(le_, we_);
+}
+
+Finder::Found Finder::Search(int64_t& p, int64_t& len) {
+    if (c_ >= n_) return Found::Nothing;
+    // Segmented kinds look for a candidate that starts inside the current window only,
+    // so every segment costs its own length and the text is read once from left to right.
+    const int64_t lastStart = Segmented() ? std::min(we_, n_) : n_;
+    if (lastStart < c_ + 1) return Found::Nothing;
+    if (s_.regex) {
+        size_t pos = 0;
+        size_t length = 0;
+        const size_t maxStart =
+            Segmented() ? static_cast<size_t>(lastStart - (c_ + 1)) : TRegexEngine::kNoLimit;
+        switch (s_.regex->Exec(text_.substr(static_cast<size_t>(c_)), maxStart, pos, length)) {
+            case TRegexEngine::Result::Match:
+                p = c_ + static_cast<int64_t>(pos) + 1;
+                len = static_cast<int64_t>(length);
+                return Found::Candidate;
+            case TRegexEngine::Result::NoMatch:
+                return Found::Nothing;
+            case TRegexEngine::Result::Error:
+                return Found::Failed;
+        }
+        return Found::Failed;
+    }
+    const int64_t m = static_cast<int64_t>(s_.pattern.size());
+    const int64_t end = std::min(n_, lastStart - 1 + m);
+    if (end - c_ < m) return Found::Nothing;
+    const size_t at = FindLiteral(
+        s_.haystack.substr(static_cast<size_t>(c_), static_cast<size_t>(end - c_)), s_.pattern);
+    if (at == PStringView::npos) return Found::Nothing;
+    p = c_ + static_cast<int64_t>(at) + 1;
+    len = m;
+    return Found::Candidate;
+}
+
+void Finder::Capture(int64_t p, int64_t len) {
+    if (len <= 0) return;
+    const size_t first = static_cast<size_t>(p - 1);
+    if (PString* texts = s_.context->MatchedTexts) {
+        texts->append(text_.substr(first, static_cast<size_t>(len)));
+        texts->push_back(kCR);
+        texts->push_back(kLF);
+    }
+    PString* lines = s_.context->MatchedLines;
+    if (!lines) return;
+    const int64_t last = p + len - 2;  // index of the candidate's last character
+    int64_t from = std::max<int64_t>(p - 1, linesListedTo_);
+    if (from > last) return;
+    // The start of the line holding index from; lines before linesListedTo_ are listed.
+    while (from > linesListedTo_ && text_[static_cast<size_t>(from - 1)] != kLF) --from;
+    while (from <= last) {
+        const int64_t lf = FindLineFeed(from);
+        const int64_t end = lf < 0 ? n_ : lf + 1;
+        int64_t contentEnd = end;
+        if (contentEnd > from && text_[static_cast<size_t>(contentEnd - 1)] == kLF) --contentEnd;
+        if (contentEnd > from && text_[static_cast<size_t>(contentEnd - 1)] == kCR) --contentEnd;
+        lines->append(
+            text_.substr(static_cast<size_t>(from), static_cast<size_t>(contentEnd - from)));
+        lines->push_back(kCR);
+        lines->push_back(kLF);
+        linesListedTo_ = end;
+        from = end;
+    }
+}
+
+bool Finder::IsWholeWord(int64_t p, int64_t len) const {
+    if (p > 1 && !delimiters_.Contains(text_[static_cast<size_t>(p - 2)])) return false;
+    const int64_t after = p + len - 1;  // index of the character after the candidate
+    if (after < n_ && !delimiters_.Contains(text_[static_cast<size_t>(after)])) return false;
+    return true;
+}
+
+void Finder::Accept(int64_t p, int64_t len) {
+    if (s_.file && len > 0) {
+        s_.file->Write(static_cast<int32_t>(p), static_cast<int32_t>(len));
+        if (s_.context->MatchList)
+            s_.context->MatchList->push_back(
+                {s_.itemIndex, static_cast<int32_t>(p), static_cast<int32_t>(len)});
+    }
+    if (item_.SearchStarter)
+        *s_.starterPos = static_cast<int32_t>(p);
+    else if (item_.SearchStopper)
+        *s_.stopperPos = static_cast<int32_t>(p);
+    if (PString* out = s_.output) {
+        out->append(
+            text_.substr(static_cast<size_t>(copiedTo_), static_cast<size_t>(p - 1 - copiedTo_)));
+        const PStringView matched =
+            text_.substr(static_cast<size_t>(p - 1), static_cast<size_t>(len));
+        if (item_.KeepCase)
+            AppendKeepingCase(*out, s_.replacement, matched);
+        else
+            out->append(s_.replacement);
+        copiedTo_ = p - 1 + len;
+    }
+    c_ = p + len - 1;
+    if (len > 0) ++count_;
+}
+
+int Finder::Run() {
+    kind_ = item_.ScopeKind;
+    if (kind_ < scNormal || kind_ > scCsvLineField) kind_ = scNormal;
+    bool searching = InitialWindow();
+    while (searching) {
+        int64_t p = 0;
+        int64_t len = 0;
+        const Found found = Search(p, len);
+        if (found == Found::Failed) {
+            s_.context->EngineFailed = true;
+            break;
+        }
+        if (found == Found::Nothing) {
+            if (!Segmented()) break;
+            RejectSegment();
+            searching = NextSegment();
+            continue;
+        }
+        Capture(p, len);
+        if (kind_ != scNormal) {
+            const bool stopped = Stopper() > 0 && p > Stopper();
+            if (p + len - 1 > we_ || (Starter() > 0 && p < Starter()) || stopped) {
+                if (kind_ == scCharRange || kind_ == scTwoLines || stopped) break;
+                RejectSegment();
+                searching = NextSegment();
+                continue;
+            }
+        }
+        if (Stopper() > 0 && p > Stopper()) break;
+        // Skipped candidates: the search resumes at the candidate's second character.
+        // A match of length 0 is never counted; skipping it guarantees progress.
+        if ((Starter() > 0 && p < Starter()) || len == 0 ||
+            (item_.WholeWordsOnly && !IsWholeWord(p, len))) {
+            c_ = p;
+            continue;
+        }
+        Accept(p, len);
+        if (item_.OncePerFile || item_.SearchStarter || item_.SearchStopper) break;
+    }
+    if (PString* out = s_.output) out->append(text_.substr(static_cast<size_t>(copiedTo_)));
+    return count_;
+}
+
+}  // namespace
+
+int FindMatches(int itemIndex, PString& text, const TWordObj& item,
+                const std::string& matchFileName, bool outputMode, int32_t& starterPos,
+                int32_t& stopperPos, TFindContext& context) {
+    context.EngineFailed = false;
+    PString replacement;
+    if (outputMode) replacement = EffectiveReplacement(item, context);
+
+    MatchRecordFile file;
+    if (!outputMode && !matchFileName.empty() && !file.Create(matchFileName)) return 0;
+
+    if (item.SearchText.empty()) return 0;
+
+    Finder::Setup setup;
+    setup.itemIndex = itemIndex;
+    setup.text = text;
+    setup.haystack = text;
+    setup.pattern = item.SearchText;
+    setup.item = &item;
+    setup.file = file.IsOpen() ? &file : nullptr;
+    setup.replacement = replacement;
+    setup.starterPos = &starterPos;
+    setup.stopperPos = &stopperPos;
+    setup.context = &context;
+
+    std::unique_ptr<TRegexEngine> ownEngine;
+    PString foldedPattern;
+    if (item.RegularExpression) {
+        TRegexEngine* engine = context.Regex;
+        if (!engine) {
+            ownEngine = std::make_unique<TRegexEngine>();
+            engine = ownEngine.get();
+        }
+        if (!engine->SetExpression(item.SearchText, !item.CaseSensitive)) {
+            context.EngineFailed = true;
+            return 0;
+        }
+        setup.regex = engine;
+    } else if (!item.CaseSensitive) {
+        // Fold once per call into the worker's scratch memory; positions stay the same.
+        TFindScratch& scratch = context.Scratch;
+        if (scratch.FoldCapacity < text.size()) {
+            scratch.Fold.reset();
+            scratch.Fold = std::make_unique_for_overwrite<PChar[]>(text.size());
+            scratch.FoldCapacity = text.size();
+        }
+        FoldUpperInto(text, scratch.Fold.get());
+        setup.haystack = PStringView(scratch.Fold.get(), text.size());
+        foldedPattern.resize(item.SearchText.size());
+        FoldUpperInto(item.SearchText, foldedPattern.data());
+        setup.pattern = foldedPattern;
+    }
+
+    PString output;
+    if (outputMode) {
+        output.reserve(text.size());
+        setup.output = &output;
+    }
+    const int count = Finder(setup).Run();
+    if (outputMode) text = std::move(output);
+    return count;
+}
+
+PString EffectiveReplacement(const TWordObj& item, TFindContext& context) {
+    if (item.SubMatchText.empty()) return item.ReplaceText;
+    TWordObj sub;
+    sub.SearchText = item.SubMatchText;
+    sub.ReplaceText = item.ReplaceText;
+    sub.RegularExpression = true;
+    sub.CaseSensitive = item.CaseSensitive;
+    sub.KeepCase = item.KeepCase;
+    sub.ScopeKind = scNormal;
+    PString result = item.SearchText;
+    int32_t starter = -1;
+    int32_t stopper = -1;
+    TFindContext internal;
+    internal.Regex = context.Regex;
+    internal.WordDelimiters = context.WordDelimiters;
+    FindMatches(-1, result, sub, std::string(), true, starter, stopper, internal);
+    if (internal.EngineFailed) context.EngineFailed = true;
+    return result;
+}

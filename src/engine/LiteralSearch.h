@@ -1,0 +1,12 @@
+#pragma once
+// Fast search for a literal text: the first occurrence of needle in haystack.
+// Filters whole blocks by the needle's first and last character (SSE2 where
+// available) and compares the rest only where both agree. Pure; any thread.
+
+#include <cstddef>
+
+#include "text/PString.h"
+
+// 0-based index of the first occurrence, or PStringView::npos. An empty needle is
+// found at 0.
+size_t FindLiteral(PStringView haystack, PStringView needle);
