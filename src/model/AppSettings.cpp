@@ -171,7 +171,8 @@ void LoadSettings(TAppDefRec& record, TUserMessages& messages) {
         const QString key = QString::fromLatin1(entry.name);
         if (!settings.contains(key)) continue;
         const QVariant value = settings.value(key);
-        std::visit([&](auto member) { skipped |= !ReadValue(value, record.*member); }, entry.field);
+        auto read = [&](auto member) { skipped |= !ReadValue(value, record.*member); };
+        std::visit(read, entry.field);
     }
     if (skipped) messages.ShowError(kReadError);
 }

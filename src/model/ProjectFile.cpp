@@ -125,7 +125,7 @@ PString DecodeProjectText(std::string_view bytes) {
 // Splits text at CR LF, lone LF and lone CR; a line end at the very end opens no line.
 class TLineSplitter {
 public:
-    explicit TLineSplitter(PStringView text) : pos_(text.data()), end_(text.data() + text.size()) {}
+    explicit TLineSplitter(PStringView text) : pos_(text.data()), end_(pos_ + text.size()) {}
     bool Next(PStringView& line) {
         if (pos_ == end_) return false;
         const PChar* stop = pos_;

@@ -95,7 +95,8 @@ struct StoredIntCase {
     int64_t expected;
 };
 
-class SizeWidening : public AppSettingsTest, public ::testing::WithParamInterface<StoredIntCase> {};
+using StoredIntParam = ::testing::WithParamInterface<StoredIntCase>;
+class SizeWidening : public AppSettingsTest, public StoredIntParam {};
 
 TEST_P(SizeWidening, ThirtyTwoBitValueKeepsItsSign) {
     const auto& c = GetParam();

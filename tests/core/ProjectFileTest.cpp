@@ -117,7 +117,8 @@ std::string Encode(const std::string& utf8, const char* how) {
         out = be ? "\xFE\xFF" : "\xFF\xFE";
         out.resize(2 + 2 * wide.size());
         for (size_t i = 0; i < wide.size(); ++i) {
-            const char hi = static_cast<char>(wide[i] >> 8), lo = static_cast<char>(wide[i] & 0xFF);
+            const char hi = static_cast<char>(wide[i] >> 8);
+            const char lo = static_cast<char>(wide[i] & 0xFF);
             out[2 + 2 * i] = be ? hi : lo;
             out[3 + 2 * i] = be ? lo : hi;
         }

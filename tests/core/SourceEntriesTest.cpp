@@ -92,21 +92,20 @@ TEST_P(DecodeFields, LettersSizesAndMissingFields) {
 
 INSTANTIATE_TEST_SUITE_P(
     Lines, DecodeFields,
-    ::testing::Values(DecodeCase{"FileKind", PL("/a/;/b/;x;;F;N;10;0;0;;;N;"), 'F', 'N', 10, false},
-                      DecodeCase{"UnknownLettersFallBack", PL("/a/;/b/;*;;X;Q;0;0;0;;;y;"), 'D',
-                                 'N', 0, true},
-                      DecodeCase{"OnlyFirstLetterCounts", PL("/a/;/b/;*;;Dir;Yes;0;0;0;;;YES;"),
-                                 'D', 'Y', 0, false},
-                      DecodeCase{"SizeWidenedWithItsSign", PL("/a/;/b/;*;;D;Y;4294967295;0;0;;;Y;"),
-                                 'D', 'Y', -1, true},
-                      DecodeCase{"LenientNumber", PL("/a/;/b/;*;;D;Y;2.048 bytes;0;0;;;Y;"), 'D',
-                                 'Y', 2048, true},
-                      DecodeCase{"MissingFieldsReadEmpty", PL("/a/"), 'D', 'N', 0, false}),
+    ::testing::Values(
+        DecodeCase{"FileKind", PL("/a/;/b/;x;;F;N;10;0;0;;;;"), 'F', 'N', 10, false},
+        DecodeCase{"UnknownLettersFallBack", PL("/a/;/b/;*;;X;Q;0;0;0;;;y;"), 'D', 'N', 0, true},
+        DecodeCase{"OnlyFirstLetterCounts", PL("/a/;/b/;*;;Dir;Yes;0;0;0;;;YES;"), 'D', 'Y', 0,
+                   false},
+        DecodeCase{"SizeWidened", PL("/a/;/b/;*;;D;Y;4294967295;0;0;;;Y;"), 'D', 'Y', -1, true},
+        DecodeCase{"LenientNumber", PL("/a/;/b/;*;;D;Y;2.048 bytes;0;0;;;Y;"), 'D', 'Y', 2048,
+                   true},
+        DecodeCase{"MissingFieldsReadEmpty", PL("/a/"), 'D', 'N', 0, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(DecodeFields, DatesAndPlaceholder) {
     const TSrcFileSelRec r =
-        DecodeFileSourceLine(PL("/a/;/b/;*;;D;Y;0;0;7;31.02.2007 10:00:00;__.__._______:__:__;N;"));
+        DecodeFileSourceLine(PL("/a/;/b/;*;;D;Y;0;0;7;31.02.2007 10:00:00;__.__._______:__:__;"));
     EXPECT_EQ(r.DateChoice, 7);
     EXPECT_DOUBLE_EQ(r.ModifiedAfter, EncodeDateTime(2007, 2, 28, 10, 0, 0));
     EXPECT_EQ(r.ModifiedBefore, 0);
