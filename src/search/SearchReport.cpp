@@ -120,7 +120,7 @@ void ReplacePlaceholder(PString& text, PStringView placeholder, PStringView valu
     }
 }
 
-PString OperationTypeName(int projectMode) {
+PString ReportOperationType(int projectMode) {
     switch (projectMode) {
         case pmSingleReplace:
             return PL("Operation Type:Single Replace");
@@ -164,7 +164,7 @@ void TSearchReport::AddStartLine(TDateTime startTime) {
 }
 
 void TSearchReport::AddRunHeader(int projectMode, const TSrcFileList& sources) {
-    Append(OperationTypeName(projectMode));
+    Append(ReportOperationType(projectMode));
     Append(PL("Searching Properties"));
     Append(PL("File Sources"));
     for (int i = 0; i < sources.Count(); ++i) Append(SourceBlock(projectMode, sources[i], i + 1));

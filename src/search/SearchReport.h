@@ -50,7 +50,7 @@ private:
 
 // "Operation Type:Single Search" and the other three by project mode; a mode outside
 // 1..4 counts as 1.
-PString OperationTypeName(int projectMode);
+PString ReportOperationType(int projectMode);
 
 // Replaces every occurrence of placeholder in text by value, scanning forward (a
 // value is never searched again for the same placeholder). ignoreCase compares

@@ -159,12 +159,12 @@ TEST(SearchReport, HeaderOfReplaceModeHasDestinations) {
 }
 
 TEST(SearchReport, OperationTypeByMode) {
-    EXPECT_EQ(OperationTypeName(0), PL("Operation Type:Single Search"));
-    EXPECT_EQ(OperationTypeName(1), PL("Operation Type:Single Search"));
-    EXPECT_EQ(OperationTypeName(2), PL("Operation Type:Single Replace"));
-    EXPECT_EQ(OperationTypeName(3), PL("Operation Type:Multi Search"));
-    EXPECT_EQ(OperationTypeName(4), PL("Operation Type:Multi Replace"));
-    EXPECT_EQ(OperationTypeName(5), PL("Operation Type:Single Search"));
+    EXPECT_EQ(ReportOperationType(0), PL("Operation Type:Single Search"));
+    EXPECT_EQ(ReportOperationType(1), PL("Operation Type:Single Search"));
+    EXPECT_EQ(ReportOperationType(2), PL("Operation Type:Single Replace"));
+    EXPECT_EQ(ReportOperationType(3), PL("Operation Type:Multi Search"));
+    EXPECT_EQ(ReportOperationType(4), PL("Operation Type:Multi Replace"));
+    EXPECT_EQ(ReportOperationType(5), PL("Operation Type:Single Search"));
 }
 
 struct BoundsCase {
