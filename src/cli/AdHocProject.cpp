@@ -18,6 +18,16 @@ PString FolderName(const fs::path& folder) {
     return name;
 }
 
+// A file source names its file by a pattern: characters that patterns treat specially
+// (";" separates patterns, "*", "?" and "[" are wildcards) stand as "?" for themselves.
+PString FileNamePattern(const fs::path& name) {
+    PString pattern = FromPath(name);
+    for (PChar& c : pattern)
+        if (c == PChar(';') || c == PChar('*') || c == PChar('?') || c == PChar('['))
+            c = PChar('?');
+    return pattern;
+}
+
 fs::path Absolute(const std::string& path) {
     std::error_code ec;
     fs::path p = fs::absolute(fs::path(path), ec);
@@ -71,7 +81,7 @@ bool BuildAdHocProject(const TCliOptions& options, const TAppDefRec& settings, T
         } else if (fs::is_regular_file(status)) {
             source.SourceKind = 'F';
             source.SourceDir = FolderName(p.parent_path());
-            source.IncludeMask = FromPath(p.filename());
+            source.IncludeMask = FileNamePattern(p.filename());
             source.SubDirs = 'N';
         } else if (!fs::exists(status)) {
             error = "no such file or folder: " + path;

@@ -1,8 +1,6 @@
 // Headless runs through the real program: ad-hoc searches with every option, saved
 // projects, the report, the exports, exit statuses and the errors.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
@@ -112,7 +110,7 @@ TEST_P(CliSearchOptions, SelectsTheExpectedFiles) {
     Tree t;
     const std::string list = t.dir.File("out/list.txt");
     fs::create_directories(t.dir.Path() / "out");
-    std::vector<std::string> args = {"--search"};
+    std::vector<std::string> args = {"--export-list", list, "--search"};
     for (const std::string& a : GetParam().args) {
         if (a == "ROOT")
             args.push_back(t.root);
@@ -123,7 +121,6 @@ TEST_P(CliSearchOptions, SelectsTheExpectedFiles) {
         else
             args.push_back(a);
     }
-    args.insert(args.end(), {"--export-list", list});
     auto r = RunProgram(PLUREVO_PROGRAM, args, t.root);
     std::set<std::string> expected;
     for (char f : GetParam().matched)
@@ -202,10 +199,10 @@ TEST(CliReport, FileSourceAndSettingsShowInTheReport) {
     // The user's regular-expression options come from the settings.
     fs::create_directories(fs::path(IsolatedHome::SettingsFile()).parent_path());
     std::ofstream(IsolatedHome::SettingsFile()) << "[General]\nRegExGreedyChk=1\n";
-    auto r = RunProgram(PLUREVO_PROGRAM, {"--search", "need.e", t.e, "--regex"});
+    auto r = RunProgram(PLUREVO_PROGRAM, {"--search", "need.e", t.b, "--regex"});
     fs::remove(IsolatedHome::SettingsFile());
     ASSERT_EQ(r.ExitCode, 0) << r.Err;
-    EXPECT_TRUE(Has(r.Out, "\nSource File=\"" + t.e + "\"\n")) << r.Out;
+    EXPECT_TRUE(Has(r.Out, "\nSource File=\"" + t.b + "\"\n")) << r.Out;
     EXPECT_TRUE(Has(r.Out,
                     "Regular Expressions=\"Y\"\n\nRegular Expressions Properties\n"
                     "Greedy=\"Y\",Multi Line=\"N\",Single Line=\"N\",Extended=\"N\"\n\n"))
@@ -246,25 +243,30 @@ TEST(CliExport, CsvHoldsEachFileWithItsMatchCount) {
     auto lines = ExportLines(csv);
     ASSERT_EQ(lines.size(), 4u);
     EXPECT_EQ(lines[0], "File Name;File Type;Size;Modify Date;Match Count;");
-    std::map<std::string, std::string> counts;  // last two fields per file
+    // Fields are separated by ";"; a field holding ";" or a quote is quoted, its quotes
+    // doubled.
+    std::map<std::string, std::string> counts;  // file name -> match count
     for (size_t i = 1; i < lines.size(); ++i) {
+        std::vector<std::string> fields(1);
+        bool quoted = false;
         const std::string& line = lines[i];
-        const size_t last = line.rfind(';', line.size() - 2);
-        std::string name = line.substr(0, line.find(';'));
-        if (name.size() >= 2 && name.front() == '"') name = name.substr(1, name.size() - 2);
-        counts[name] = line.substr(last + 1, line.size() - last - 2);
+        for (size_t k = 0; k < line.size(); ++k) {
+            if (line[k] == '"' && quoted && k + 1 < line.size() && line[k + 1] == '"') {
+                fields.back() += '"';
+                ++k;
+            } else if (line[k] == '"') {
+                quoted = !quoted;
+            } else if (line[k] == ';' && !quoted) {
+                fields.emplace_back();
+            } else {
+                fields.back() += line[k];
+            }
+        }
+        ASSERT_EQ(fields.size(), 6u) << line;
+        counts[fields[0]] = fields[4];
     }
-    EXPECT_EQ(counts.size(), 3u);
-    // A name with a quote is quoted, its quotes doubled.
-    EXPECT_TRUE(Has(lines[1] + lines[2] + lines[3], "a \"\"quoted\"\".txt")) << lines[1];
-    std::map<std::string, std::string> listed;
-    for (const std::string& name : ExportLines(list)) listed[name];
-    EXPECT_EQ(listed.size(), 3u);
-    EXPECT_TRUE(listed.count(t.b) && listed.count(t.c));
-    EXPECT_NE(lines[1] + lines[2] + lines[3], "");
-    int total = 0;
-    for (const auto& [name, count] : counts) total += std::stoi(count);
-    EXPECT_EQ(total, 5);
+    EXPECT_EQ(counts, (std::map<std::string, std::string>{{t.a, "3"}, {t.b, "1"}, {t.c, "1"}}));
+    EXPECT_EQ(ExportSet(list), (std::set<std::string>{t.a, t.b, t.c}));
 }
 
 // --------------------------------------------------------------------------------
@@ -360,8 +362,6 @@ TEST_P(CliErrors, ExitTwoWithOneLine) {
     Tree t;
     t.dir.Write("bad.upvf", "this is no project\r\nat all\r\n");
     t.dir.Write("empty.upvf", "");
-    fs::create_directories(t.dir.Path() / "locked");
-    chmod(t.dir.File("locked").c_str(), 0500);
     auto expand = [&](std::string a) {
         for (const auto& [key, value] :
              {std::pair<std::string, std::string>{"ROOT", t.root}, {"T/", t.dir.File("")}})
@@ -390,14 +390,14 @@ INSTANTIATE_TEST_SUITE_P(
                   {"\"ab(c\"", "not a valid regular expression", "missing closing parenthesis",
                    "offset 4"}},
         ErrorCase{"UnwritableExport",
-                  {"--search", "needle", "ROOT", "--quiet", "--export-csv", "T/locked/x.csv"},
-                  {"T/locked/x.csv"}},
+                  {"--search", "needle", "ROOT", "--quiet", "--export-csv", "T/bad.upvf/x.csv"},
+                  {"T/bad.upvf/x.csv"}},
         ErrorCase{"UnwritableList",
                   {"--search", "needle", "ROOT", "--export-list", "T/no dir/x.txt", "--quiet"},
                   {"T/no dir/x.txt"}},
         ErrorCase{"UnwritableReport",
-                  {"--search", "needle", "ROOT", "--report", "T/locked/r.txt"},
-                  {"T/locked/r.txt"}},
+                  {"--search", "needle", "ROOT", "--report", "T/bad.upvf/r.txt"},
+                  {"T/bad.upvf/r.txt"}},
         ErrorCase{
             "ReplaceRun",
             {"--search", "needle", "ROOT", "--replace-with", "x", "--dest", "T/d", "--replace"},
