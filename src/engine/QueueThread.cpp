@@ -545,7 +545,7 @@ bool TQueueThread::ProcessFile(uint64_t epoch) {
         for (int idx : g.Order) {
             const TWordObj& stored = items[static_cast<size_t>(idx)];
             std::string matchFile;
-            if (!stored.NoMatchRequired)
+            if (!stored.NoMatchRequired && setup_.WriteMatchFiles)
                 matchFile =
                     MatchRecordFileName(setup_.TempDir, setup_.RunNo, fileNo_, idx + 1).string();
             if (stored.SearchText.empty()) {
@@ -589,8 +589,10 @@ bool TQueueThread::ProcessFile(uint64_t epoch) {
         matchList_.clear();
         return true;
     }
-    matchesLines_ =
-        WriteMatchesFile(MatchesFileName(setup_.TempDir, setup_.RunNo, fileNo_), text_, matchList_);
+    matchesLines_ = setup_.WriteMatchFiles
+                        ? WriteMatchesFile(MatchesFileName(setup_.TempDir, setup_.RunNo, fileNo_),
+                                           text_, matchList_)
+                        : 0;
     matchList_.clear();
     if (Interrupted(epoch)) return abandon();
     Report(wcFileMatched);
