@@ -76,7 +76,7 @@ for q in "${queries[@]}"; do
     echo "  $name: $(wc -l < "$tmp/ours.txt") files, counts agree"
   else
     echo "  $name: DIFFERENT counts:"
-    diff "$tmp/ours.txt" "$tmp/rg.txt" | head -20 | sed 's/^/    /'
+    { diff "$tmp/ours.txt" "$tmp/rg.txt" || true; } | head -20 | sed 's/^/    /'
   fi
 done
 

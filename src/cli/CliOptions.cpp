@@ -24,8 +24,8 @@ const std::map<std::string, Kind>& KnownOptions() {
 
 // Options that only make sense for an ad-hoc search.
 const std::set<std::string>& SearchOnlyOptions() {
-    static const std::set<std::string> names = {"--include", "--exclude",      "--no-subdirs",
-                                                "--regex",   "--case",         "--word",
+    static const std::set<std::string> names = {"--include",      "--exclude", "--no-subdirs",
+                                                "--regex",        "--case",    "--word",
                                                 "--replace-with", "--dest"};
     return names;
 }
@@ -70,21 +70,36 @@ bool ParseCliOptions(int argc, char** argv, TCliOptions& o, std::string& error) 
             }
             value = argv[++i];
         }
-        if (a == "--run") o.ProjectFile = value;
-        else if (a == "--search") o.SearchText = value;
-        else if (a == "--include") o.Include = value;
-        else if (a == "--exclude") o.Exclude = value;
-        else if (a == "--no-subdirs") o.SubDirs = false;
-        else if (a == "--regex") o.Regex = true;
-        else if (a == "--case") o.CaseSensitive = true;
-        else if (a == "--word") o.WholeWord = true;
-        else if (a == "--replace-with") o.ReplaceWith = value;
-        else if (a == "--dest") o.Dest = value;
-        else if (a == "--replace") o.Replace = true;
-        else if (a == "--report") o.ReportFile = value;
-        else if (a == "--export-csv") o.ExportCsv = value;
-        else if (a == "--export-list") o.ExportList = value;
-        else if (a == "--quiet") o.Quiet = true;
+        if (a == "--run")
+            o.ProjectFile = value;
+        else if (a == "--search")
+            o.SearchText = value;
+        else if (a == "--include")
+            o.Include = value;
+        else if (a == "--exclude")
+            o.Exclude = value;
+        else if (a == "--no-subdirs")
+            o.SubDirs = false;
+        else if (a == "--regex")
+            o.Regex = true;
+        else if (a == "--case")
+            o.CaseSensitive = true;
+        else if (a == "--word")
+            o.WholeWord = true;
+        else if (a == "--replace-with")
+            o.ReplaceWith = value;
+        else if (a == "--dest")
+            o.Dest = value;
+        else if (a == "--replace")
+            o.Replace = true;
+        else if (a == "--report")
+            o.ReportFile = value;
+        else if (a == "--export-csv")
+            o.ExportCsv = value;
+        else if (a == "--export-list")
+            o.ExportList = value;
+        else if (a == "--quiet")
+            o.Quiet = true;
     }
 
     if (seen.count("--help")) {

@@ -1,10 +1,19 @@
 #include "cli/CommandLine.h"
 
-#include "cli/CliOptions.h"
-
 #include <cstdio>
 #include <cstring>
 #include <string>
+
+#include "cli/AdHocProject.h"
+#include "cli/CliMessages.h"
+#include "cli/CliOptions.h"
+#include "cli/CliSearchRun.h"
+#include "model/AppSettings.h"
+#include "model/Project.h"
+#include "model/ProjectFile.h"
+#include "search/ReportFile.h"
+#include "search/ResultList.h"
+#include "text/Encoding.h"
 
 namespace {
 
@@ -24,14 +33,96 @@ const char* const kUsage =
     "  --help, --version\n"
     "exit status: 0 some file matched, 1 no file matched, 2 error\n";
 
+// Reads the project of --run or builds the one of --search.
+bool LoadProject(const TCliOptions& options, const TAppDefRec& settings, TCliMessages& messages,
+                 TProject& project) {
+    if (options.What == TCliOptions::Action::Search) {
+        std::string error;
+        if (BuildAdHocProject(options, settings, project, error)) return true;
+        messages.ShowError(error);
+        return false;
+    }
+    messages.SetSubject(options.ProjectFile);
+    std::vector<PString> sourceEntries;
+    TProjectReadOptions readOptions;
+    readOptions.SettingsDestDir = settings.DestDir;
+    readOptions.SourceEntries = &sourceEntries;
+    const bool read =
+        ReadProjectFile(project, FromUtf8(options.ProjectFile), messages, readOptions);
+    if (read && project.ProjectMode >= pmSingleSearch && project.ProjectMode <= pmMultiReplace) {
+        messages.SetSubject("");
+        return true;
+    }
+    if (!messages.ErrorShown()) messages.ShowError("not a project that can be run");
+    return false;
+}
+
+// The report as standard output shows it: UTF-8, one line per report line.
+void PrintReport(const std::vector<PString>& lines) {
+    std::string text;
+    for (const PString& line : lines) {
+        text += ToUtf8(line);
+        text += '\n';
+    }
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    std::fflush(stdout);
+}
+
+int Execute(const TCliOptions& options, TCliMessages& messages) {
+    TAppDefRec settings;
+    LoadSettings(settings, messages);
+    AppDef() = settings;
+
+    TProject project;
+    if (!LoadProject(options, settings, messages, project)) return 2;
+    if (options.Replace && !IsReplaceMode(project.ProjectMode)) {
+        messages.ShowError("--replace needs a replace project");
+        return 2;
+    }
+    if (options.Replace) {
+        messages.ShowError("the replace run is not available yet");
+        return 2;
+    }
+
+    const bool exports = !options.ExportCsv.empty() || !options.ExportList.empty();
+    TCliSearchRun run(messages, exports);
+    std::string error;
+    if (!run.Run(project, settings, error)) {
+        messages.ShowError(error);
+        return 2;
+    }
+
+    bool failed = false;
+    auto writeExport = [&](const std::string& file, TExportKind kind) {
+        if (file.empty()) return;
+        std::string why;
+        if (!WriteExport(run.Results(), kind, FromUtf8(file), &why)) {
+            messages.ShowError("cannot write " + file + ": " + why);
+            failed = true;
+        }
+    };
+    writeExport(options.ExportCsv, TExportKind::DetailedCsv);
+    writeExport(options.ExportList, TExportKind::FullNames);
+    if (!options.ReportFile.empty()) {
+        std::string why;
+        if (!SaveReportFile(run.ReportLines(), FromUtf8(options.ReportFile), &why)) {
+            messages.ShowError("cannot write " + options.ReportFile + ": " + why);
+            failed = true;
+        }
+    } else if (!options.Quiet) {
+        PrintReport(run.ReportLines());
+    }
+    if (failed) return 2;
+    return run.Summary().Counters.FilesWithMatches > 0 ? 0 : 1;
+}
+
 }  // namespace
 
 bool IsCommandLineInvocation(int argc, char** argv) {
     TCliOptions options;
     std::string error;
     // A usage error is the command line's to report.
-    return !ParseCliOptions(argc, argv, options, error) ||
-           options.What != TCliOptions::Action::Gui;
+    return !ParseCliOptions(argc, argv, options, error) || options.What != TCliOptions::Action::Gui;
 }
 
 int RunCommandLine(int argc, char** argv) {
@@ -47,10 +138,9 @@ int RunCommandLine(int argc, char** argv) {
         std::printf("%s %s\n", program.c_str(), PLUREVO_VERSION);
         return 0;
     }
-    if (options.What != TCliOptions::Action::Help) {
-        std::fprintf(stderr, "%s: searching from the command line is not available yet\n",
-                     program.c_str());
-        return 2;
+    if (options.What == TCliOptions::Action::Run || options.What == TCliOptions::Action::Search) {
+        TCliMessages messages(program);
+        return Execute(options, messages);
     }
     std::string usage = kUsage;
     for (size_t p; (p = usage.find("PROGRAM")) != std::string::npos;) usage.replace(p, 7, program);

@@ -22,17 +22,14 @@ public:
     MatchRecordFile(const MatchRecordFile&) = delete;
     MatchRecordFile& operator=(const MatchRecordFile&) = delete;
     ~MatchRecordFile() {
-        if (!file_) return;
         Flush();
-        std::fclose(file_);
+        if (file_) std::fclose(file_);
     }
 
-    bool Create(const std::string& name) {
-        file_ = std::fopen(name.c_str(), "wb");
-        if (file_) std::setvbuf(file_, nullptr, _IONBF, 0);
-        return file_ != nullptr;
-    }
-    bool IsOpen() const { return file_ != nullptr; }
+    // The file is made with the first record, so that a text without matches costs no
+    // file creation.
+    void Create(const std::string& name) { name_ = name; }
+    bool IsOpen() const { return !name_.empty(); }
 
     void Write(int32_t position, int32_t length) {
         if (used_ + 8 > sizeof block_) Flush();
@@ -43,10 +40,17 @@ public:
 
 private:
     void Flush() {
-        if (used_ > 0) std::fwrite(block_, 1, used_, file_);
+        if (used_ > 0 && !file_ && !failed_) {
+            file_ = std::fopen(name_.c_str(), "wb");
+            if (file_) std::setvbuf(file_, nullptr, _IONBF, 0);
+            failed_ = file_ == nullptr;
+        }
+        if (used_ > 0 && file_) std::fwrite(block_, 1, used_, file_);
         used_ = 0;
     }
 
+    std::string name_;
+    bool failed_ = false;
     std::FILE* file_ = nullptr;
     size_t used_ = 0;
     unsigned char block_[8192];
@@ -542,7 +546,7 @@ int FindMatches(int itemIndex, PString& text, const TWordObj& item,
     if (outputMode) replacement = EffectiveReplacement(item, context);
 
     MatchRecordFile file;
-    if (!outputMode && !matchFileName.empty() && !file.Create(matchFileName)) return 0;
+    if (!outputMode && !matchFileName.empty()) file.Create(matchFileName);
 
     if (item.SearchText.empty()) return 0;
 

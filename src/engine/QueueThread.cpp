@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
+#include <cstring>
 #include <system_error>
 
 #include "engine/OutputFiles.h"
@@ -69,6 +71,13 @@ struct LineWriter {
         afterCr = false;
         *out++ = c;
     }
+    // Appends ASCII bytes that hold no line break.
+    void PutAscii(const unsigned char* s, size_t n) {
+        while (static_cast<size_t>(limit - out) < n + 2) Grow();
+        for (size_t i = 0; i < n; ++i) out[i] = s[i];
+        out += n;
+        afterCr = false;
+    }
     // Ends the text: a last line without a break gets CR LF.
     void Finish() {
         size_t len = static_cast<size_t>(out - text.data());
@@ -81,6 +90,12 @@ struct LineWriter {
         text.resize(len);
     }
 };
+
+// True when one of the eight bytes of v equals b.
+inline bool HasByte(uint64_t v, unsigned char b) {
+    const uint64_t x = v ^ (0x0101010101010101ull * b);
+    return ((x - 0x0101010101010101ull) & ~x & 0x8080808080808080ull) != 0;
+}
 
 const char16_t* CodePageTable() {
     static const std::u16string table = [] {
@@ -98,6 +113,19 @@ bool DecodeUtf8(const unsigned char* s, size_t n, LineWriter& w, bool lenient) {
     while (i < n) {
         unsigned char c = s[i];
         if (c < 0x80) {
+            // Eight plain ASCII bytes without a line break at a time.
+            size_t j = i;
+            while (j + 8 <= n) {
+                uint64_t v;
+                std::memcpy(&v, s + j, 8);
+                if (v & 0x8080808080808080ull || HasByte(v, '\r') || HasByte(v, '\n')) break;
+                j += 8;
+            }
+            if (j > i) {
+                w.PutAscii(s + i, j - i);
+                i = j;
+                continue;
+            }
             w.Put(c);
             ++i;
             continue;
@@ -312,8 +340,8 @@ bool TQueueThread::Interrupted(uint64_t epoch) const {
 
 void TQueueThread::Report(int code) {
     LastCode = code;
-    // The report is handled before the call returns; no yield after it, since on a
-    // busy machine giving up the time slice costs milliseconds per file.
+    // The report is handled completely before WorkerCode returns; no yield is needed
+    // (on a busy machine a yield per file gave the processor away for whole slices).
     if (target_) target_->WorkerCode(code);
 }
 
@@ -523,7 +551,7 @@ bool TQueueThread::ProcessFile(uint64_t epoch) {
         for (int idx : g.Order) {
             const TWordObj& stored = items[static_cast<size_t>(idx)];
             std::string matchFile;
-            if (!stored.NoMatchRequired)
+            if (!stored.NoMatchRequired && setup_.WriteMatchFiles)
                 matchFile =
                     MatchRecordFileName(setup_.TempDir, setup_.RunNo, fileNo_, idx + 1).string();
             if (stored.SearchText.empty()) {
@@ -555,19 +583,24 @@ bool TQueueThread::ProcessFile(uint64_t epoch) {
                 else
                     fileMatchTotal_ += n;
             } else {
-                std::error_code ec;
-                if (!matchFile.empty()) fs::remove(matchFile, ec);
+                // No match: the record file was never made (it is made with the first).
                 if (stored.MatchRequired) abandonGroup = true;
             }
             if (abandonGroup) break;
         }
     }
     if (Interrupted(epoch)) return abandon();
-    matchesLines_ = WriteMatchesFile(MatchesFileName(setup_.TempDir, setup_.RunNo, fileNo_), text_,
-                                     matchList_);
+    if (fileMatchTotal_ == 0) {
+        // Not reported: its matches file would never be read.
+        matchList_.clear();
+        return true;
+    }
+    matchesLines_ = setup_.WriteMatchFiles
+                        ? WriteMatchesFile(MatchesFileName(setup_.TempDir, setup_.RunNo, fileNo_),
+                                           text_, matchList_)
+                        : 0;
     matchList_.clear();
     if (Interrupted(epoch)) return abandon();
-    if (fileMatchTotal_ == 0) return true;
     Report(wcFileMatched);
     return true;
 }

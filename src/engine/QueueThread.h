@@ -49,6 +49,9 @@ struct TWorkerSetup {
     int32_t GenMaxFileSize = 0;  // megabytes; 8-bit program only
     TRegexOptions Regex;
     TConvertHook Convert;  // null: every conversion fails
+    // False: no match record and matches files are written (a headless run that
+    // needs only the counts); the files' line counts are then 0.
+    bool WriteMatchFiles = true;
 };
 
 #if PLUREVO_UNICODE

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <unordered_set>
 
+#include "engine/OutputFiles.h"
 #include "search/DateTexts.h"
 #include "text/Encoding.h"
 #include "text/RepLib.h"

@@ -113,6 +113,7 @@ bool TRunController::Start(int projectMode, const TWordList& items, const TSrcFi
     setup.GenMaxFileSize = settings.GenMaxFileSize;
     setup.Regex = RegexOptionsOf(settings);
     setup.Convert = convert_;
+    setup.WriteMatchFiles = writeMatchFiles_;
     worker_.Configure(std::move(setup));
     worker_.ClearQueue();
     worker_.StopRequested = false;

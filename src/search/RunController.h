@@ -105,6 +105,9 @@ public:
     // Converts documents for the worker (called on the worker's thread, outside the
     // controller's lock). The default fails every conversion.
     void SetConvertHook(TConvertHook hook) { convert_ = std::move(hook); }
+    // Whether runs write the match record and matches files (default true); a run
+    // that shows no matches (the command line without a replace) turns them off.
+    void SetWriteMatchFiles(bool write) { writeMatchFiles_ = write; }
 
     // Checks the items (not empty, every regular expression valid) and starts a run
     // over copies of the two lists. False with a message (nothing started) when a
@@ -164,6 +167,7 @@ private:
     const int runNo_;
     std::filesystem::path tempFolder_;
     TConvertHook convert_;
+    bool writeMatchFiles_ = true;
 
     mutable std::mutex mutex_;            // serialises reports and owner commands
     std::condition_variable finishedCv_;  // runActive_ became false

@@ -33,14 +33,21 @@ TEST_P(CliBadArguments, ExitTwoWithOneLineNamingTheFault) {
 INSTANTIATE_TEST_SUITE_P(
     Table, CliBadArguments,
     ::testing::Values(
-        BadArgs{"UnknownOption", {"--search", "x", "DIR", "--frobnicate"}, "unknown option: --frobnicate"},
+        BadArgs{"UnknownOption",
+                {"--search", "x", "DIR", "--frobnicate"},
+                "unknown option: --frobnicate"},
         BadArgs{"MissingValue", {"--search"}, "--search needs a value"},
-        BadArgs{"RepeatedOption", {"--search", "x", "DIR", "--case", "--case"}, "given twice: --case"},
-        BadArgs{"RunAndSearch", {"--run", "p.upvf", "--search", "x", "DIR"}, "cannot be used together"},
+        BadArgs{
+            "RepeatedOption", {"--search", "x", "DIR", "--case", "--case"}, "given twice: --case"},
+        BadArgs{
+            "RunAndSearch", {"--run", "p.upvf", "--search", "x", "DIR"}, "cannot be used together"},
         BadArgs{"NoPath", {"--search", "x"}, "at least one path"},
         BadArgs{"EmptyText", {"--search", "", "DIR"}, "non-empty search text"},
-        BadArgs{"ReplaceWithoutDest", {"--search", "x", "DIR", "--replace-with", "y"}, "given together"},
-        BadArgs{"ReplaceOnSearch", {"--search", "x", "DIR", "--replace"}, "needs a replace project"},
+        BadArgs{"ReplaceWithoutDest",
+                {"--search", "x", "DIR", "--replace-with", "y"},
+                "given together"},
+        BadArgs{
+            "ReplaceOnSearch", {"--search", "x", "DIR", "--replace"}, "needs a replace project"},
         BadArgs{"SearchOptionOnRun", {"--run", "p.upvf", "--regex"}, "--search only"},
         BadArgs{"OptionsWithoutAction", {"--quiet"}, "need --run PROJECT or --search"}),
     [](const auto& info) { return std::string(info.param.name); });
