@@ -12,6 +12,7 @@
 #include "model/Project.h"
 #include "model/ProjectFile.h"
 #include "search/ReportFile.h"
+#include "search/ReplaceRun.h"
 #include "search/ResultList.h"
 #include "text/Encoding.h"
 
@@ -79,13 +80,9 @@ int Execute(const TCliOptions& options, TCliMessages& messages) {
         messages.ShowError("--replace needs a replace project");
         return 2;
     }
-    if (options.Replace) {
-        messages.ShowError("the replace run is not available yet");
-        return 2;
-    }
-
     const bool exports = !options.ExportCsv.empty() || !options.ExportList.empty();
-    TCliSearchRun run(messages, exports);
+    // The replace run works on the result list, so it keeps the records too.
+    TCliSearchRun run(messages, exports || options.Replace);
     std::string error;
     if (!run.Run(project, settings, error)) {
         messages.ShowError(error);
@@ -93,6 +90,23 @@ int Execute(const TCliOptions& options, TCliMessages& messages) {
     }
 
     bool failed = false;
+    std::vector<PString> report = run.ReportLines();
+    if (options.Replace) {
+        TReplaceSetup setup;
+        for (int i = 0; i < project.Words.Count(); ++i) setup.Items.push_back(project.Words[i]);
+        setup.StartTime = run.Summary().StartTime;
+        setup.Regex.Greedy = settings.RegExGreedyChk;
+        setup.Regex.MultiLine = settings.RegExMultiLineChk;
+        setup.Regex.SingleLine = settings.RegExSingleLineChk;
+        setup.Regex.Extended = settings.RegExExtendedChk;
+        TReplaceRun replace(std::move(setup));
+        const TReplaceResult result = replace.Run(run.Results());
+        for (PString& line : ReplaceReportLines(result)) report.push_back(std::move(line));
+        for (const TReplaceFileNote& note : result.Failed)
+            messages.ShowError("cannot replace in " + ToUtf8(note.FileName) + ": " +
+                               ToUtf8(note.Reason));
+        if (!result.Failed.empty()) failed = true;
+    }
     auto writeExport = [&](const std::string& file, TExportKind kind) {
         if (file.empty()) return;
         std::string why;
@@ -105,12 +119,12 @@ int Execute(const TCliOptions& options, TCliMessages& messages) {
     writeExport(options.ExportList, TExportKind::FullNames);
     if (!options.ReportFile.empty()) {
         std::string why;
-        if (!SaveReportFile(run.ReportLines(), FromUtf8(options.ReportFile), &why)) {
+        if (!SaveReportFile(report, FromUtf8(options.ReportFile), &why)) {
             messages.ShowError("cannot write " + options.ReportFile + ": " + why);
             failed = true;
         }
     } else if (!options.Quiet) {
-        PrintReport(run.ReportLines());
+        PrintReport(report);
     }
     if (failed) return 2;
     return run.Summary().Counters.FilesWithMatches > 0 ? 0 : 1;

@@ -397,11 +397,42 @@ INSTANTIATE_TEST_SUITE_P(
                   {"T/no dir/x.txt"}},
         ErrorCase{"UnwritableReport",
                   {"--search", "needle", "ROOT", "--report", "T/bad.upvf/r.txt"},
-                  {"T/bad.upvf/r.txt"}},
-        ErrorCase{
-            "ReplaceRun",
-            {"--search", "needle", "ROOT", "--replace-with", "x", "--dest", "T/d", "--replace"},
-            {"the replace run is not available yet"}}),
+                  {"T/bad.upvf/r.txt"}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// --------------------------------------------------------------------------------
+// --replace: the replace run after the search, into the destination folder.
+
+TEST(CliReplace, WritesReplacedCopiesAndReportsThem) {
+    TempDir dir;
+    const std::string src = dir.File("in");
+    dir.Write("in/a.txt", "one needle\ntwo needle\n");          // LF lines stay LF
+    dir.Write("in/sub/b.txt", "needle\r\nno match here\r\n");
+    dir.Write("in/c.txt", "nothing\r\n");
+    const std::string dest = dir.File("out");
+    auto r = RunProgram(PLUREVO_PROGRAM, {"--search", "needle", src, "--case", "--replace-with",
+                                          "pin", "--dest", dest, "--replace"});
+    ASSERT_EQ(r.ExitCode, 0) << r.Err;
+    EXPECT_EQ(ReadBytes(dir.File("out/a.txt")), "one pin\ntwo pin\n");
+    EXPECT_EQ(ReadBytes(dir.File("out/sub/b.txt")), "pin\r\nno match here\r\n");
+    EXPECT_FALSE(std::filesystem::exists(dir.File("out/c.txt")));
+    // The originals are untouched.
+    EXPECT_EQ(ReadBytes(dir.File("in/a.txt")), "one needle\ntwo needle\n");
+    EXPECT_TRUE(Has(r.Out, "Replace operation is completed.")) << r.Out;
+}
+
+TEST(CliReplace, AFailedFileIsNamedAndExitsTwo) {
+    TempDir dir;
+    const std::string src = dir.File("in");
+    dir.Write("in/a.txt", "needle\n");
+    // The destination is a file, so the target folder cannot be made.
+    const std::string dest = dir.Write("blocked", "a file, not a folder");
+    auto r = RunProgram(PLUREVO_PROGRAM, {"--search", "needle", src, "--replace-with", "pin",
+                                          "--dest", dest, "--replace", "--quiet"});
+    EXPECT_EQ(r.ExitCode, 2) << r.Err;
+    EXPECT_TRUE(Has(r.Err, "a.txt")) << r.Err;
+    EXPECT_EQ(ReadBytes(dir.File("in/a.txt")), "needle\n");
+    EXPECT_EQ(ReadBytes(dest), "a file, not a folder");
+}
 
 }  // namespace
