@@ -1,13 +1,12 @@
 #include "app/ProjectFileKind.h"
 
+#include "model/ProjectFile.h"
 #include "text/PString.h"
 
-QString ProjectFileExtension() {
-    return kUnicodeBuild ? QStringLiteral("upvf") : QStringLiteral("pvf");
-}
+QString ProjectFileSuffix() { return QString::fromLatin1(ProjectFileExtension()); }
 
 bool IsProjectFileName(const QString& path) {
-    return path.endsWith(QLatin1Char('.') + ProjectFileExtension(), Qt::CaseInsensitive);
+    return path.endsWith(QLatin1Char('.') + ProjectFileSuffix(), Qt::CaseInsensitive);
 }
 
 QString ProjectFileFilter() {

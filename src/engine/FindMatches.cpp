@@ -1,5 +1,7 @@
 #include "engine/FindMatches.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <memory>
@@ -26,9 +28,21 @@ public:
         if (file_) std::fclose(file_);
     }
 
-    // The file is made with the first record, so that a text without matches costs no
-    // file creation.
-    void Create(const std::string& name) { name_ = name; }
+    // lazy: the file is made with the first record. Otherwise it is created (or
+    // truncated) now; false when it cannot be.
+    bool Create(const std::string& name, bool lazy) {
+        name_ = name;
+        if (lazy) {
+            const size_t slash = name.rfind('/');
+            const std::string dir = slash == std::string::npos ? "." : name.substr(0, slash + 1);
+            failed_ = ::access(dir.c_str(), W_OK) != 0;
+        } else {
+            file_ = std::fopen(name_.c_str(), "wb");
+            if (file_) std::setvbuf(file_, nullptr, _IONBF, 0);
+            failed_ = file_ == nullptr;
+        }
+        return !failed_;
+    }
     bool IsOpen() const { return !name_.empty(); }
 
     void Write(int32_t position, int32_t length) {
@@ -546,7 +560,9 @@ int FindMatches(int itemIndex, PString& text, const TWordObj& item,
     if (outputMode) replacement = EffectiveReplacement(item, context);
 
     MatchRecordFile file;
-    if (!outputMode && !matchFileName.empty()) file.Create(matchFileName);
+    if (!outputMode && !matchFileName.empty() &&
+        !file.Create(matchFileName, context.LazyMatchFile))
+        return 0;
 
     if (item.SearchText.empty()) return 0;
 

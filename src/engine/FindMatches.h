@@ -46,6 +46,11 @@ struct TFindContext {
     // Set by each call: true when it ended on an engine failure (invalid expression,
     // match limit); the matches counted before it stand.
     bool EngineFailed = false;
+    // False (the default): the match record file is created (truncated) at the start
+    // of the call, and a file that cannot be created makes the call count nothing.
+    // True: the file is made with the first record, so that a file without matches
+    // costs no file creation; its folder must be writable, else the call counts nothing.
+    bool LazyMatchFile = false;
     TFindScratch Scratch;
 };
 

@@ -543,6 +543,7 @@ bool TQueueThread::ProcessFile(uint64_t epoch) {
     ctx.MatchedTexts = &matchedTexts_;
     ctx.MatchedLines = &matchedLines_;
     ctx.MatchList = &matchList_;
+    ctx.LazyMatchFile = true;  // most files have no match: create record files on demand
     const std::vector<TWordObj>& items = setup_.Items;
     TWordObj expanded;
     for (const Group& g : groups_) {

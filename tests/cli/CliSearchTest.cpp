@@ -425,14 +425,15 @@ TEST(CliReplace, AFailedFileIsNamedAndExitsTwo) {
     TempDir dir;
     const std::string src = dir.File("in");
     dir.Write("in/a.txt", "needle\n");
-    // The destination is a file, so the target folder cannot be made.
-    const std::string dest = dir.Write("blocked", "a file, not a folder");
+    // The target name is taken by a folder, so the replaced file cannot be put there.
+    const std::string dest = dir.File("out");
+    dir.Write("out/a.txt/keep", "a folder, not a file");
     auto r = RunProgram(PLUREVO_PROGRAM, {"--search", "needle", src, "--replace-with", "pin",
                                           "--dest", dest, "--replace", "--quiet"});
     EXPECT_EQ(r.ExitCode, 2) << r.Err;
     EXPECT_TRUE(Has(r.Err, "a.txt")) << r.Err;
     EXPECT_EQ(ReadBytes(dir.File("in/a.txt")), "needle\n");
-    EXPECT_EQ(ReadBytes(dest), "a file, not a folder");
+    EXPECT_EQ(ReadBytes(dir.File("out/a.txt/keep")), "a folder, not a file");
 }
 
 }  // namespace
