@@ -1,0 +1,426 @@
+#include "engine/FileSearch.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <time.h>
+
+#include <chrono>
+#include <deque>
+#include <set>
+#include <utility>
+
+#include "model/WordObj.h"
+#include "text/Encoding.h"
+#include "text/RepLib.h"
+
+namespace {
+
+constexpr double kUnixEpochDays = 25569.0;  // 1970-01-01 as a date-time
+
+TDateTime UnixToDt(double seconds) { return seconds / 86400.0 + kUnixEpochDays; }
+
+double NowUnix() {
+    using namespace std::chrono;
+    return duration<double>(system_clock::now().time_since_epoch()).count();
+}
+
+// Local midnight of the day `dayOffset` days from the day of `now`, moved back to
+// the month's or year's start when asked, as Unix seconds.
+double LocalDayStart(double now, int dayOffset, bool monthStart = false, bool yearStart = false) {
+    time_t t = static_cast<time_t>(now);
+    struct tm tm {};
+    localtime_r(&t, &tm);
+    tm.tm_hour = tm.tm_min = tm.tm_sec = 0;
+    tm.tm_mday += dayOffset;
+    if (monthStart || yearStart) tm.tm_mday = 1;
+    if (yearStart) tm.tm_mon = 0;
+    tm.tm_isdst = -1;
+    return static_cast<double>(mktime(&tm));
+}
+
+template <typename S>
+S WithSlash(const S& path) {
+    using C = typename S::value_type;
+    if (!path.empty() && path.back() == C('/')) return path;
+    return path + C('/');
+}
+
+// A directory entry's name in the core's text; false when the text cannot hold it
+// exactly (then the file could not be opened again by that name).
+bool NameToText(const char* name, PString& out) {
+    size_t len = std::char_traits<char>::length(name);
+    bool ascii = true;
+    for (size_t i = 0; i < len; ++i)
+        if (static_cast<unsigned char>(name[i]) >= 0x80) {
+            ascii = false;
+            break;
+        }
+    if (ascii) {
+        out.assign(name, name + len);
+        return true;
+    }
+    std::string_view bytes(name, len);
+    if (!ValidUtf8(bytes)) return false;
+#if PLUREVO_UNICODE
+    out = Utf8ToUtf16(bytes);
+    return true;
+#else
+    bool ok = true;
+    out = EncodeCodePage(Utf8ToUtf16(bytes), &ok);
+    return ok;
+#endif
+}
+
+TDateTime FileDate(const struct stat& st) {
+    return UnixToDt(static_cast<double>(st.st_mtim.tv_sec) + st.st_mtim.tv_nsec / 1e9);
+}
+
+}  // namespace
+
+PString PayloadText(const TQueueEntry& entry) {
+    PString flag = entry.ByFileName ? PL("Y") : PL("N");
+    return entry.FileName + PL(";") + entry.DestDir + PL(";") + flag + PL(";") + flag + PL(";");
+}
+
+TDateBounds SourceDateBounds(const TSrcFileSelRec& source, double now) {
+    TDateBounds b;
+    const double oneMs = 1.0 / 86400000.0;
+    switch (source.DateChoice) {
+        case 1:  // within an hour
+            b.After = UnixToDt(now - 3600.0);
+            break;
+        case 2:  // today
+            b.After = UnixToDt(LocalDayStart(now, 0));
+            break;
+        case 3:  // yesterday
+            b.After = UnixToDt(LocalDayStart(now, -1));
+            b.Before = UnixToDt(LocalDayStart(now, 0)) - oneMs;
+            break;
+        case 4: {  // this week, from Monday
+            time_t t = static_cast<time_t>(now);
+            struct tm tm {};
+            localtime_r(&t, &tm);
+            b.After = UnixToDt(LocalDayStart(now, -((tm.tm_wday + 6) % 7)));
+            break;
+        }
+        case 5:  // this month
+            b.After = UnixToDt(LocalDayStart(now, 0, true));
+            break;
+        case 6:  // this year
+            b.After = UnixToDt(LocalDayStart(now, 0, false, true));
+            break;
+        default:
+            b.After = source.ModifiedAfter;
+            b.Before = source.ModifiedBefore;
+            break;
+    }
+    return b;
+}
+
+// ---------------------------------------------------------------------------------
+// TFileSearchThread
+
+struct TFileSearchThread::SourceWalk {
+    explicit SourceWalk(const TSrcFileSelRec& s) : source(s) {}
+    const TSrcFileSelRec& source;
+    TDateBounds dates;
+    bool subDirs = false;
+    bool first = true;
+    std::vector<Pending> subList;               // filled by one directory walk
+    std::set<std::pair<dev_t, ino_t>> visited;  // real directories walked already
+
+    bool PassesFilters(const struct stat& st) const {
+        const int64_t size = static_cast<int64_t>(st.st_size);
+        if (source.MinSize != 0 || source.MaxSize != 0) {
+            if (source.MinSize != 0 && size < source.MinSize) return false;
+            if (source.MaxSize != 0 && size > source.MaxSize) return false;
+        }
+        if (dates.After != 0 || dates.Before != 0) {
+            TDateTime d = FileDate(st);
+            if (d < dates.After) return false;
+            if (dates.Before != 0 && d > dates.Before) return false;
+        }
+        return true;
+    }
+};
+
+TFileSearchThread::TFileSearchThread(int mode, TEngineReports* target, bool reportReady)
+    : mode_(mode), target_(target), reportReady_(reportReady) {}
+
+TFileSearchThread::~TFileSearchThread() {
+    StopWalk = true;
+    Terminate();
+    Join();
+}
+
+void TFileSearchThread::SetSources(std::vector<TSrcFileSelRec> sources) {
+    sources_ = std::move(sources);
+    haveSources_ = true;
+}
+
+void TFileSearchThread::Start(std::function<void()> onEnded) {
+    if (threadRunning_.load()) return;
+    Join();
+    onEnded_ = std::move(onEnded);
+    terminate_ = false;
+    threadRunning_ = true;
+    thread_ = std::thread([this] { Body(); });
+}
+
+void TFileSearchThread::Terminate() {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        terminate_ = true;
+    }
+    wake_.notify_all();
+}
+
+void TFileSearchThread::Join() {
+    if (thread_.joinable() && thread_.get_id() != std::this_thread::get_id()) thread_.join();
+}
+
+PString TFileSearchThread::CurrentFolder() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return currentFolder_;
+}
+
+PString TFileSearchThread::LastPayload() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return lastPayload_;
+}
+
+void TFileSearchThread::SetCurrentFolder(const PString& folder) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    currentFolder_ = folder;
+}
+
+bool TFileSearchThread::WaitForEnd(int milliseconds) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    return wake_.wait_for(lock, std::chrono::milliseconds(milliseconds),
+                          [this] { return terminate_.load(); });
+}
+
+void TFileSearchThread::Body() {
+    if (!Terminated()) FileCount = 0;
+    while (!Terminated()) Pass();
+    // The owner learns that the walker ended before the thread counts as ended, so a
+    // Resume in between cannot start a second pass.
+    std::function<void()> ended = std::move(onEnded_);
+    if (ended) ended();
+    threadRunning_ = false;
+}
+
+void TFileSearchThread::CountFile() {
+    int32_t n = FileCount.fetch_add(1) + 1;
+    if (n % 10 == 0) target_->ScanCounter(n);
+}
+
+void TFileSearchThread::Pass() {
+    if (Stopped() || !haveSources_) {
+        WaitForEnd(50);
+        return;
+    }
+    const bool replaceMode = IsReplaceMode(mode_);
+    auto qualifies = [&](const TSrcFileSelRec& s) {
+        return !s.SourceDir.empty() && !(replaceMode && s.DestDir.empty());
+    };
+    int qualifying = 0;
+    for (const TSrcFileSelRec& s : sources_) {
+        if (Stopped()) break;
+        if (qualifies(s)) ++qualifying;
+    }
+    // A pass without a source to walk still ends with "Ready", so that the run
+    // learns that the walk is over.
+    if (qualifying > 0) {
+        const double now = NowUnix();
+        for (const TSrcFileSelRec& s : sources_) {
+            if (Stopped()) return;
+            if (!qualifies(s)) continue;
+            WalkSource(s, WithSlash(s.SourceDir), WithSlash(s.DestDir), now);
+        }
+    }
+    if (Stopped()) return;
+    if (reportReady_) target_->WalkReady();
+    WaitForEnd(1000);
+}
+
+void TFileSearchThread::WalkSource(const TSrcFileSelRec& source, const PString& sourceDir,
+                                   const PString& dest, double now) {
+    if (Stopped()) return;
+    SourceWalk walk{source};
+    walk.dates = SourceDateBounds(source, now);
+    walk.subDirs = source.SubDirs == 'Y';
+
+    std::deque<Pending> pending;
+    PString dir = sourceDir.substr(0, sourceDir.size() - 1);  // one trailing "/" off
+    pending.push_back({ToUtf8(dir), dir, dest});
+    while (!pending.empty()) {
+        if (Stopped()) return;
+        const Pending& entry = pending.front();
+        struct stat st {};
+        bool exists = ::stat(entry.native.empty() ? "/" : entry.native.c_str(), &st) == 0;
+        if (!exists || S_ISDIR(st.st_mode)) {
+            if (walk.subDirs || walk.first) WalkDirectory(walk, entry);
+            if (Stopped()) return;
+            pending.pop_front();
+            if (walk.subDirs || walk.first)
+                for (Pending& sub : walk.subList) pending.push_back(std::move(sub));
+            walk.subList.clear();
+        } else {
+            if (S_ISREG(st.st_mode)) ConsiderSingleFile(walk, entry);
+            if (Stopped() || Terminated()) return;
+            pending.pop_front();
+        }
+        walk.first = false;
+    }
+}
+
+void TFileSearchThread::WalkDirectory(SourceWalk& walk, const Pending& entry) {
+    walk.subList.clear();
+    if (Stopped() || Terminated()) return;
+    const std::string nativeSlash = WithSlash(entry.native);
+    const PString dirSlash = WithSlash(entry.dir);
+    const PString destSlash = WithSlash(entry.dest);
+
+    DIR* d = ::opendir(nativeSlash.c_str());
+    if (!d) return;
+    const int fd = ::dirfd(d);
+    struct stat dst {};
+    if (::fstat(fd, &dst) != 0 || !walk.visited.insert({dst.st_dev, dst.st_ino}).second) {
+        ::closedir(d);  // walked already (a link back into the tree)
+        return;
+    }
+    const TSrcFileSelRec& src = walk.source;
+    const bool byName = src.ByFileName;
+    bool folderSet = false;
+    bool firstEntry = true;
+    PString name;
+    while (struct dirent* de = ::readdir(d)) {
+        if (!firstEntry && (Stopped() || Terminated())) break;
+        firstEntry = false;
+        const char* raw = de->d_name;
+        if (raw[0] == '.' && (raw[1] == 0 || (raw[1] == '.' && raw[2] == 0))) continue;
+
+        struct stat st {};
+        bool haveStat = false;
+        unsigned char type = de->d_type;
+        if (type == DT_UNKNOWN || type == DT_LNK) {
+            if (::fstatat(fd, raw, &st, 0) != 0) continue;  // a broken link
+            haveStat = true;
+            type = S_ISDIR(st.st_mode) ? DT_DIR : S_ISREG(st.st_mode) ? DT_REG : DT_FIFO;
+        }
+        if (type == DT_DIR) {
+            if (walk.subDirs && NameToText(raw, name))
+                walk.subList.push_back({nativeSlash + raw, dirSlash + name, destSlash + name});
+            continue;
+        }
+        if (type != DT_REG) continue;  // FIFOs, devices and sockets are no files to search
+        if (!NameToText(raw, name)) continue;
+
+        if (!folderSet) {
+            SetCurrentFolder(dirSlash);
+            folderSet = true;
+        }
+        CountFile();
+        if (Terminated()) break;
+        target_->FileScanned();
+        if (!MatchesMaskList(name, src.IncludeMask)) continue;
+        if (!src.ExcludeMask.empty() && MatchesMaskList(name, src.ExcludeMask)) continue;
+        if (!haveStat && ::fstatat(fd, raw, &st, 0) != 0) continue;
+        if (!S_ISREG(st.st_mode) || !walk.PassesFilters(st)) continue;
+
+        TQueueEntry found{dirSlash + name, destSlash, byName};
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            lastPayload_ = PayloadText(found);
+        }
+        if (Terminated()) break;
+        target_->FileFound(found);
+    }
+    ::closedir(d);
+}
+
+void TFileSearchThread::ConsiderSingleFile(SourceWalk& walk, const Pending& entry) {
+    CountFile();
+    if (Terminated()) return;
+    target_->FileScanned();
+    TSplitFileName parts = SplitFileName(entry.dir);
+    SetCurrentFolder(WithSlash(parts.Dir));
+    const TSrcFileSelRec& src = walk.source;
+    // The include patterns see the whole path here, the exclude patterns the name.
+    if (!MatchesMaskList(entry.dir, src.IncludeMask)) return;
+    if (!src.ExcludeMask.empty() && MatchesMaskList(parts.Name, src.ExcludeMask)) return;
+    struct stat st {};
+    if (::stat(entry.native.c_str(), &st) != 0 || !walk.PassesFilters(st)) return;
+    TQueueEntry found{entry.dir, WithSlash(entry.dest), src.ByFileName};
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        lastPayload_ = PayloadText(found);
+    }
+    if (Stopped() || Terminated()) return;
+    target_->FileFound(found);
+}
+
+// ---------------------------------------------------------------------------------
+// TMainFileSearch
+
+TMainFileSearch::~TMainFileSearch() {
+    if (walker_) {
+        walker_->StopWalk = true;
+        walker_->Terminate();
+    }
+    walker_.reset();
+}
+
+void TMainFileSearch::Prepare(int mode) {
+    if (walker_) {
+        walker_->StopWalk = true;
+        walker_->Terminate();
+        walker_.reset();  // joins its thread
+    }
+    running_ = false;
+    paused_ = false;
+    walker_ = std::make_unique<TFileSearchThread>(mode, target_, OnComplete);
+    running_ = true;
+}
+
+void TMainFileSearch::Run(const std::vector<TSrcFileSelRec>& sources) {
+    if (!running_ || !walker_) return;
+    walker_->StopWalk = true;
+    if (!walker_->ThreadRunning()) walker_->SetSources(sources);
+    paused_ = false;
+    walker_->StopWalk = false;
+    Resume();
+}
+
+void TMainFileSearch::Resume() {
+    if (!running_ || !walker_) return;
+    paused_ = false;
+    walker_->Start([this] { OnEnded(); });
+}
+
+void TMainFileSearch::Pause() {
+    if (!running_ || paused_ || !walker_) return;
+    paused_ = true;
+    walker_->Terminate();
+}
+
+void TMainFileSearch::Stop() {
+    if (!walker_) return;
+    walker_->StopWalk = true;
+    walker_->Terminate();
+}
+
+void TMainFileSearch::Wait() {
+    if (walker_) walker_->Join();
+}
+
+PString TMainFileSearch::CurrentFolder() const {
+    return running_ && walker_ ? walker_->CurrentFolder() : PString();
+}
+
+void TMainFileSearch::OnEnded() {
+    running_ = false;
+    paused_ = false;
+}

@@ -1,0 +1,37 @@
+#pragma once
+// The temporary files that a run leaves for the result views: their names (run
+// number, six-digit file number, five-digit item number) and the matches file, the
+// matched lines of one file coloured by search item.
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "engine/FindMatches.h"
+#include "text/PString.h"
+
+// "sf" + run + "_" + file (6 digits) + item (5 digits) + ".tmp"; itemNo counts from 1.
+std::filesystem::path MatchRecordFileName(const std::filesystem::path& tempDir, int runNo,
+                                          int fileNo, int itemNo);
+// "matches" + run + "_" + file (6 digits) + ".tmp"
+std::filesystem::path MatchesFileName(const std::filesystem::path& tempDir, int runNo, int fileNo);
+// "prcs" + run + "_" + file (6 digits) + ".txt"
+std::filesystem::path ConvertedTextFileName(const std::filesystem::path& tempDir, int runNo,
+                                            int fileNo);
+
+// The colour (red + green * 256 + blue * 65536) of highlight style 0..8; style
+// (item mod 8) + 1 colours the matches of an item, 0 is plain black.
+int32_t HighlightColor(int style);
+inline constexpr int32_t kMatchesBackground = 16777215;  // white
+
+// The lines of the matches file for text and its match list (the list is sorted in
+// place by position, keeping the first of equal positions). Each line ends in CR LF.
+std::vector<PString> BuildMatchesLines(PStringView text, std::vector<TMatchListRec>& matches);
+
+// Writes the matches file: UTF-16LE with a byte-order mark in uniplurevo, 8-bit text in
+// ansiplurevo. The file is written under a temporary name and renamed, so it is either
+// complete or absent. With no lines an existing file is deleted instead. Returns the
+// number of lines written (0 also when writing failed).
+int WriteMatchesFile(const std::filesystem::path& fileName, PStringView text,
+                     std::vector<TMatchListRec>& matches);

@@ -1,0 +1,376 @@
+#include "search/RunController.h"
+
+#include <system_error>
+
+#include "engine/OutputFiles.h"
+#include "engine/RegexEngine.h"
+#include "engine/TempFolder.h"
+#include "text/Encoding.h"
+#include "text/RepLib.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::atomic<int> gRunCounter{0};
+
+TRegexOptions RegexOptionsOf(const TAppDefRec& s) {
+    TRegexOptions o;
+    o.Greedy = s.RegExGreedyChk;
+    o.MultiLine = s.RegExMultiLineChk;
+    o.SingleLine = s.RegExSingleLineChk;
+    o.Extended = s.RegExExtendedChk;
+    return o;
+}
+
+}  // namespace
+
+TRunController::TRunController(TRunObserver* observer)
+    : observer_(observer), runNo_(++gRunCounter), tempFolder_(TempDirPath()), fileSearch_(this) {
+    worker_.Baslat(this);
+}
+
+TRunController::~TRunController() {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        runActive_ = false;
+        enumerationRunning_ = false;
+    }
+    fileSearch_.Stop();
+    worker_.SearchAllowed = false;
+    worker_.SetActive(false);
+    finishedCv_.notify_all();
+}
+
+std::string TRunController::CheckItems(const TWordList& items, const TAppDefRec& settings) {
+    if (items.Empty()) return "This operation Can not start. Because word list is empty.";
+    const TRegexOptions options = RegexOptionsOf(settings);
+    for (int i = 0; i < items.Count(); ++i) {
+        const TWordObj& item = items[i];
+        auto check = [&](const PString& pattern, const char* what) -> std::string {
+            std::string err = TRegexEngine::Validate(pattern, !item.CaseSensitive, options);
+            if (err.empty()) return err;
+            return "Search item " + std::to_string(i + 1) + ": the " + what + " \"" +
+                   ToUtf8(pattern) + "\" is not a valid regular expression: " + err;
+        };
+        if (item.RegularExpression && !item.SearchText.empty()) {
+            std::string err = check(item.SearchText, "search text");
+            if (!err.empty()) return err;
+        }
+        // The sub-match text is always used as a regular expression.
+        if (!item.SubMatchText.empty()) {
+            std::string err = check(item.SubMatchText, "sub-match text");
+            if (!err.empty()) return err;
+        }
+    }
+    return {};
+}
+
+bool TRunController::Start(int projectMode, const TWordList& items, const TSrcFileList& sources,
+                           const TAppDefRec& settings, std::string* error) {
+    auto fail = [&](std::string message) {
+        if (error) *error = std::move(message);
+        return false;
+    };
+    if (runActive_.load()) return fail("A search is already running.");
+    std::string message = CheckItems(items, settings);
+    if (!message.empty()) return fail(message);
+
+    // The previous run's threads must be idle before anything is reset: a stopped
+    // worker may still be leaving the file it was in.
+    fileSearch_.Prepare(projectMode);
+    if (!worker_.WaitParked(std::chrono::seconds(30)))
+        return fail("The previous search is still ending.");
+
+    std::lock_guard<std::mutex> lock(mutex_);
+    scannedCount_ = 0;
+    patternMatchCount_ = 0;
+    filesWithMatches_ = 0;
+    totalMatches_ = 0;
+    unreadableCount_ = 0;
+    startTime_ = NowDateTime();
+    startClock_ = std::chrono::steady_clock::now();
+    matchedWords_.clear();
+    matchedLines_.clear();
+    seenWords_.clear();
+    seenLines_.clear();
+    readErrors_.clear();
+    currentFile_.clear();
+    currentPayload_ = {};
+    DeletePreviousTempFiles();
+    if (observer_) observer_->RunStarting(runNo_);
+
+    TWorkerSetup setup;
+    for (int i = 0; i < items.Count(); ++i) setup.Items.push_back(items[i]);
+    itemCount_ = items.Count();
+    setup.Mode = projectMode;
+    setup.RunNo = runNo_;
+    setup.StartTime = startTime_;
+    setup.TempDir = tempFolder_;
+    setup.ResultCount = &filesWithMatches_;
+    setup.UsePDFFiles = settings.UsePDFFiles;
+    setup.UseOLEAutomation = settings.UseOLEAutomation;
+    setup.GenMaxFileSize = settings.GenMaxFileSize;
+    setup.Regex = RegexOptionsOf(settings);
+    setup.Convert = convert_;
+    worker_.Configure(std::move(setup));
+    worker_.ClearQueue();
+    worker_.StopRequested = false;
+    worker_.SearchAllowed = true;
+    // A pause left over from the previous run would keep the worker from ever starting.
+    worker_.Paused = false;
+    stopped_ = false;
+    viewerPaused_ = false;
+    lastWorkerCode_ = wcInactive;
+    Status("Starting search progress...");
+
+    runActive_ = true;
+    std::vector<TSrcFileSelRec> copy;
+    for (int i = 0; i < sources.Count(); ++i) copy.push_back(sources[i]);
+    fileSearch_.Run(copy);
+    enumerationRunning_ = true;
+    Status("Searching in the files...");
+    if (!fileSearch_.Paused() && worker_.SearchAllowed.load()) worker_.SetActive(true);
+    return true;
+}
+
+void TRunController::StopSearch() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    StopSearchLocked();
+}
+
+void TRunController::PauseOrContinue() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!runActive_.load()) return;
+    if (enumerationRunning_.load()) {
+        if (fileSearch_.Paused()) {
+            worker_.Paused = false;
+            worker_.Wake();
+            fileSearch_.Resume();
+            viewerPaused_ = false;
+        } else {
+            // Ends the walk early (it still reports its end); the worker keeps taking
+            // the files already queued.
+            fileSearch_.Pause();
+            worker_.Paused = true;
+            worker_.Wake();
+            viewerPaused_ = true;
+        }
+        return;
+    }
+    if (worker_.QueueLength() == 0) return;
+    const bool wasPaused = worker_.Paused.load();
+    worker_.Paused = !wasPaused;
+    worker_.SetActive(wasPaused);
+    viewerPaused_ = !worker_.Active();
+}
+
+bool TRunController::WaitFinished(std::chrono::milliseconds timeout) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    return finishedCv_.wait_for(lock, timeout, [this] { return !runActive_.load(); });
+}
+
+bool TRunController::WaitIdle(std::chrono::milliseconds timeout) {
+    if (!WaitFinished(timeout)) return false;
+    fileSearch_.Wait();
+    return worker_.WaitParked(timeout);
+}
+
+TRunCounters TRunController::Counters() const {
+    TRunCounters c;
+    c.ScannedCount = scannedCount_.load();
+    c.PatternMatchCount = patternMatchCount_.load();
+    c.FilesWithMatches = filesWithMatches_.load();
+    c.TotalMatches = totalMatches_.load();
+    c.UnreadableCount = unreadableCount_.load();
+    c.QueueLength = static_cast<int32_t>(worker_.QueueLength());
+    return c;
+}
+
+PString TRunController::CurrentFolder() const { return fileSearch_.CurrentFolder(); }
+
+PString TRunController::CurrentFile() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return currentFile_;
+}
+
+std::vector<PString> TRunController::MatchedWordsList() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return matchedWords_;
+}
+
+std::vector<PString> TRunController::MatchedLinesList() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return matchedLines_;
+}
+
+std::vector<PString> TRunController::ReadErrors() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return readErrors_;
+}
+
+// ---------------------------------------------------------------------------------
+// Reports of the engine threads
+
+void TRunController::FileFound(const TQueueEntry& entry) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!runActive_.load() || entry.FileName.empty()) return;
+    currentPayload_ = entry;
+    ++patternMatchCount_;
+    worker_.AddToQueue(entry);  // an entry already waiting is counted, not queued again
+}
+
+void TRunController::FileScanned() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (runActive_.load()) ++scannedCount_;
+}
+
+void TRunController::ScanCounter(int32_t) {
+    // The counters are read by whoever shows them, at their own pace.
+}
+
+void TRunController::WalkReady() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!runActive_.load() || !enumerationRunning_.load()) return;
+    enumerationRunning_ = false;
+    fileSearch_.Stop();
+    if (observer_) observer_->WalkEnded();
+    // A worker waiting on an empty queue wakes up and reports it, which completes the run.
+    worker_.Wake();
+}
+
+void TRunController::WorkerCode(int code) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!runActive_.load()) return;
+    lastWorkerCode_ = code;
+    QueueTimerTimer();
+}
+
+void TRunController::EngineFailure(PStringView fileName, int itemIndex,
+                                   const std::string& message) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (runActive_.load() && observer_)
+        observer_->EngineFailure(PString(fileName), itemIndex, message);
+}
+
+void TRunController::QueueTimerTimer() {
+    if (!worker_.SearchAllowed.load()) return;
+    const int code = lastWorkerCode_.load();
+    switch (code) {
+        case wcFileMatched:
+            FileMatchedLocked();
+            break;
+        case wcReadError: {
+            ++unreadableCount_;
+            PString text = worker_.ReadErrors().empty() ? PString() : worker_.ReadErrors().back();
+            readErrors_.push_back(text);
+            if (observer_) observer_->FileUnreadable(text);
+            break;
+        }
+        case wcQueueEmpty:
+            CompletionCheck();
+            break;
+        case wcInactive:
+            Status("Ready");
+            // A stopping item that matched in a file without a report leaves the worker
+            // inactive; the run ends here instead of waiting for ever.
+            if (worker_.StopRequested.load()) CompletionCheck();
+            break;
+        default:  // 0, 1 and the conversion requests 7, 8, 9
+            currentFile_ = worker_.CurrentFile();
+            if (observer_) observer_->WorkerProgress(code, currentFile_);
+            break;
+    }
+}
+
+void TRunController::AppendDistinct(PString& buffer, std::vector<PString>& list,
+                                    std::unordered_set<PString>& seen) {
+    size_t start = 0;
+    while (start < buffer.size()) {
+        size_t end = buffer.find(PL("\r\n"), start);
+        if (end == PString::npos) end = buffer.size();
+        PString line = buffer.substr(start, end - start);
+        if (seen.insert(line).second) list.push_back(std::move(line));
+        start = end + 2;
+    }
+    buffer.clear();
+}
+
+void TRunController::FileMatchedLocked() {
+    AppendDistinct(worker_.MatchedTexts(), matchedWords_, seenWords_);
+    AppendDistinct(worker_.MatchedLines(), matchedLines_, seenLines_);
+    TFoundFileResult r;
+    r.FileName = worker_.CurrentFile();
+    r.TextPath = worker_.TextFileName();
+    r.MatchedByName = worker_.ByFileNameFlag();
+    r.Converted = worker_.Converted();
+    r.DestDir = worker_.CurrentDest();
+    r.LineCount = worker_.MatchesLineCount();
+    r.MatchCount = worker_.FileMatchTotal();
+    r.FileNo = worker_.FileNo();
+    r.RunNo = runNo_;
+    const bool added = observer_ ? observer_->FileMatched(r) : true;
+    if (added) {
+        ++filesWithMatches_;
+        totalMatches_ += r.MatchCount;
+        if (worker_.StopRequested.load()) StopSearchLocked();
+    }
+}
+
+void TRunController::CompletionCheck() {
+    const bool complete = (worker_.QueueLength() == 0 && !enumerationRunning_.load()) ||
+                          worker_.StopRequested.load();
+    if (complete) FinishRun();
+}
+
+void TRunController::StopSearchLocked() {
+    if (!runActive_.load()) return;
+    stopped_ = true;
+    worker_.SearchAllowed = false;
+    worker_.SetActive(false);
+    fileSearch_.Stop();
+    worker_.ClearQueue();
+    enumerationRunning_ = false;
+    lastWorkerCode_ = wcQueueEmpty;
+    worker_.SearchAllowed = true;
+    QueueTimerTimer();
+}
+
+void TRunController::FinishRun() {
+    worker_.SearchAllowed = false;
+    worker_.SetActive(false);
+    fileSearch_.Stop();
+    worker_.ClearQueue();
+    enumerationRunning_ = false;
+    viewerPaused_ = false;
+    previousFiles_ = filesWithMatches_.load();
+    TRunSummary summary;
+    summary.Counters.ScannedCount = scannedCount_.load();
+    summary.Counters.PatternMatchCount = patternMatchCount_.load();
+    summary.Counters.FilesWithMatches = filesWithMatches_.load();
+    summary.Counters.TotalMatches = totalMatches_.load();
+    summary.Counters.UnreadableCount = unreadableCount_.load();
+    summary.StartTime = startTime_;
+    summary.Stopped = stopped_.load();
+    summary.Seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - startClock_).count();
+    runActive_ = false;
+    Status("Search operation is Completed.");
+    if (observer_) observer_->RunFinished(summary);
+    finishedCv_.notify_all();
+}
+
+void TRunController::Status(const std::string& text) {
+    if (observer_) observer_->StatusText(text);
+}
+
+void TRunController::DeletePreviousTempFiles() {
+    std::error_code ec;
+    for (int f = 0; f < previousFiles_; ++f) {
+        fs::remove(MatchesFileName(tempFolder_, runNo_, f), ec);
+        fs::remove(ConvertedTextFileName(tempFolder_, runNo_, f), ec);
+        for (int i = 1; i <= itemCount_; ++i)
+            fs::remove(MatchRecordFileName(tempFolder_, runNo_, f, i), ec);
+    }
+    previousFiles_ = 0;
+}

@@ -1,0 +1,194 @@
+#pragma once
+// The search run controller: owns the file walker and the queue worker of one project
+// (window or command line), turns their reports into the queue, counters, per-file
+// results and the end of the run, and tells a TRunObserver what happens.
+//
+// Threads: Start, StopSearch, PauseOrContinue, WaitFinished and the destructor are
+// called by the owner (the user-interface thread or the command line). Reports of the
+// engine threads are handled under one lock, one at a time, each completely before its
+// sender goes on. Observer calls happen under that lock, on the thread that caused them
+// (an engine thread or the owner); an observer must not block on a thread that may
+// call the controller (a window posts them to its own thread). Counters may be read
+// from any thread at any time.
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <filesystem>
+#include <mutex>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "engine/EngineReports.h"
+#include "engine/FileSearch.h"
+#include "engine/QueueThread.h"
+#include "model/AppDefRec.h"
+#include "model/SrcFileSelRec.h"
+#include "model/WordObj.h"
+#include "text/PString.h"
+
+// One file with matches, as the result list takes it.
+struct TFoundFileResult {
+    PString FileName;  // full path of the file
+    PString TextPath;  // the text that was searched (the file, or its converted text)
+    bool MatchedByName = false;
+    bool Converted = false;  // the text came from a document conversion
+    PString DestDir;         // destination directory (ends in "/")
+    int32_t LineCount = 0;   // lines of the file's matches file
+    int32_t MatchCount = 0;
+    int32_t FileNo = 0;  // numbers the file's temporary files
+    int32_t RunNo = 0;
+};
+
+// A copy of the run's counters.
+struct TRunCounters {
+    int32_t ScannedCount = 0;       // files the walker considered
+    int32_t PatternMatchCount = 0;  // files that passed a source's filters
+    int32_t FilesWithMatches = 0;   // files added to the result list
+    int64_t TotalMatches = 0;
+    int32_t UnreadableCount = 0;
+    int32_t QueueLength = 0;
+};
+
+// How a run ended.
+struct TRunSummary {
+    TRunCounters Counters;
+    TDateTime StartTime = 0;
+    bool Stopped = false;  // ended by StopSearch (also after a stopping item matched)
+    double Seconds = 0;    // wall time of the run
+};
+
+// What a window or the command line shows. Every method has an empty default.
+class TRunObserver {
+public:
+    virtual ~TRunObserver() = default;
+    // A run is starting: the previous result list may be discarded.
+    virtual void RunStarting(int runNo) { (void)runNo; }
+    // A file with matches; returns whether the result list added it.
+    virtual bool FileMatched(const TFoundFileResult& result) {
+        (void)result;
+        return true;
+    }
+    // A file that could not be read, with its read-error text.
+    virtual void FileUnreadable(const PString& errorText) { (void)errorText; }
+    // The status bar text ("Searching in the files...", "Search operation is Completed.").
+    virtual void StatusText(const std::string& text) { (void)text; }
+    // A worker code other than 3 and 4, with the worker's current file (codes 0, 1, 7-9).
+    virtual void WorkerProgress(int code, const PString& currentFile) {
+        (void)code, (void)currentFile;
+    }
+    // The walk has ended (its counters are final).
+    virtual void WalkEnded() {}
+    // An item's search ended early in a file because the expression engine failed.
+    virtual void EngineFailure(const PString& fileName, int itemIndex,
+                               const std::string& message) {
+        (void)fileName, (void)itemIndex, (void)message;
+    }
+    // The run has ended (completed or stopped); the summary holds the final counters.
+    virtual void RunFinished(const TRunSummary& summary) { (void)summary; }
+};
+
+class TRunController : private TEngineReports {
+public:
+    explicit TRunController(TRunObserver* observer = nullptr);
+    ~TRunController() override;
+    TRunController(const TRunController&) = delete;
+    TRunController& operator=(const TRunController&) = delete;
+
+    // The number of this controller's temporary files (a process-wide counter).
+    int RunNo() const { return runNo_; }
+    // Where the temporary files go; default: this process's TempDirPath().
+    void SetTempFolder(const std::filesystem::path& folder) { tempFolder_ = folder; }
+    const std::filesystem::path& TempFolder() const { return tempFolder_; }
+    // Converts documents for the worker (called on the worker's thread, outside the
+    // controller's lock). The default fails every conversion.
+    void SetConvertHook(TConvertHook hook) { convert_ = std::move(hook); }
+
+    // Checks the items (not empty, every regular expression valid) and starts a run
+    // over copies of the two lists. False with a message (nothing started) when a
+    // check fails or a run is active.
+    bool Start(int projectMode, const TWordList& items, const TSrcFileList& sources,
+               const TAppDefRec& settings, std::string* error = nullptr);
+    // Ends the run with the files processed so far; the run still finishes normally.
+    void StopSearch();
+    // The process viewer's "Pause" / "Continue" button.
+    void PauseOrContinue();
+    // True while "Continue" (not "Pause") is the button to show.
+    bool PauseShown() const { return viewerPaused_.load(); }
+
+    bool Running() const { return runActive_.load(); }
+    bool EnumerationRunning() const { return enumerationRunning_.load(); }
+    // Waits until the run has finished; false on timeout.
+    bool WaitFinished(std::chrono::milliseconds timeout);
+    // Waits until the engine threads are idle (after a stop the worker may still be
+    // leaving the file it was in); false on timeout.
+    bool WaitIdle(std::chrono::milliseconds timeout);
+
+    TRunCounters Counters() const;
+    PString CurrentFolder() const;  // the folder being walked
+    PString CurrentFile() const;    // the file being read
+    int LastWorkerCode() const { return lastWorkerCode_.load(); }
+    TDateTime StartTime() const { return startTime_; }
+
+    // Lists of the last run; read when no run is active (or under their own copy).
+    std::vector<PString> MatchedWordsList() const;
+    std::vector<PString> MatchedLinesList() const;
+    std::vector<PString> ReadErrors() const;
+
+    // The checks Start makes on the items: "" when they may run, else the message.
+    static std::string CheckItems(const TWordList& items, const TAppDefRec& settings);
+
+private:
+    // TEngineReports, called on the engine threads.
+    void FileFound(const TQueueEntry& entry) override;
+    void FileScanned() override;
+    void ScanCounter(int32_t fileCount) override;
+    void WalkReady() override;
+    void WorkerCode(int code) override;
+    void EngineFailure(PStringView fileName, int itemIndex, const std::string& message) override;
+
+    // The rest runs under mutex_.
+    void QueueTimerTimer();
+    void FileMatchedLocked();
+    void CompletionCheck();
+    void StopSearchLocked();
+    void FinishRun();
+    void Status(const std::string& text);
+    void DeletePreviousTempFiles();
+    static void AppendDistinct(PString& buffer, std::vector<PString>& list,
+                               std::unordered_set<PString>& seen);
+
+    TRunObserver* const observer_;
+    const int runNo_;
+    std::filesystem::path tempFolder_;
+    TConvertHook convert_;
+
+    mutable std::mutex mutex_;            // serialises reports and owner commands
+    std::condition_variable finishedCv_;  // runActive_ became false
+    std::atomic<bool> runActive_{false};
+    std::atomic<bool> enumerationRunning_{false};
+    std::atomic<bool> viewerPaused_{false};
+    std::atomic<bool> stopped_{false};
+    std::atomic<int> lastWorkerCode_{6};
+    std::atomic<int32_t> scannedCount_{0};
+    std::atomic<int32_t> patternMatchCount_{0};
+    std::atomic<int32_t> filesWithMatches_{0};  // also the result list size (file numbers)
+    std::atomic<int64_t> totalMatches_{0};
+    std::atomic<int32_t> unreadableCount_{0};
+    TDateTime startTime_ = 0;
+    std::chrono::steady_clock::time_point startClock_;
+    int itemCount_ = 0;      // guarded by mutex_
+    int previousFiles_ = 0;  // guarded by mutex_: files of the previous run
+
+    // Guarded by mutex_.
+    TQueueEntry currentPayload_;
+    PString currentFile_;
+    std::vector<PString> matchedWords_, matchedLines_, readErrors_;
+    std::unordered_set<PString> seenWords_, seenLines_;
+
+    // Last, so that their threads end before the state above goes away.
+    TMainFileSearch fileSearch_;
+    TQueueThread worker_;
+};

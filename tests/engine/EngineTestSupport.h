@@ -1,0 +1,184 @@
+#pragma once
+// Helpers of the engine tests: a report receiver that records the engine's reports as
+// their texts, and builders for file sources and search items.
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "engine/EngineReports.h"
+#include "model/SrcFileSelRec.h"
+#include "model/WordObj.h"
+#include "text/Encoding.h"
+
+// Records every report as its text ("FileFound;/a/b.txt;/out/;N;N;", "Ready;;", ...),
+// converted to UTF-8. onReport runs (on the reporting thread) after recording.
+class RecordingReports : public TEngineReports {
+public:
+    std::function<void(const std::string&)> onReport;
+
+    void FileFound(const TQueueEntry& e) override { Add("FileFound;" + ToUtf8(PayloadText(e))); }
+    void FileScanned() override { Add("FileScanned;;"); }
+    void ScanCounter(int32_t n) override { Add("scCounter;" + std::to_string(n) + ";"); }
+    void WalkReady() override { Add("Ready;;"); }
+    void WorkerCode(int code) override { Add("QExProc;" + std::to_string(code) + ";"); }
+
+    std::vector<std::string> All() const {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return reports_;
+    }
+    // The paths of the found files, in report order.
+    std::vector<std::string> FoundPaths() const {
+        std::vector<std::string> out;
+        for (const std::string& r : All())
+            if (r.rfind("FileFound;", 0) == 0) out.push_back(r.substr(10, r.find(';', 10) - 10));
+        return out;
+    }
+    int Count(const std::string& text) const {
+        auto all = All();
+        return static_cast<int>(std::count(all.begin(), all.end(), text));
+    }
+    // Waits until a report equal to text has arrived.
+    bool WaitFor(const std::string& text, std::chrono::milliseconds timeout) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        return cv_.wait_for(lock, timeout, [&] {
+            return std::find(reports_.begin(), reports_.end(), text) != reports_.end();
+        });
+    }
+
+private:
+    void Add(std::string text) {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            reports_.push_back(text);
+        }
+        cv_.notify_all();
+        if (onReport) onReport(text);
+    }
+    mutable std::mutex mutex_;
+    std::condition_variable cv_;
+    std::vector<std::string> reports_;
+};
+
+// A directory source over a folder given as UTF-8.
+inline TSrcFileSelRec DirSource(const std::string& dir, const std::string& include = "*",
+                                bool subDirs = true, const std::string& exclude = "") {
+    TSrcFileSelRec s;
+    s.SourceDir = FromUtf8(dir);
+    if (s.SourceDir.empty() || s.SourceDir.back() != PChar('/')) s.SourceDir += PChar('/');
+    s.IncludeMask = FromUtf8(include);
+    s.ExcludeMask = FromUtf8(exclude);
+    s.SourceKind = 'D';
+    s.SubDirs = subDirs ? 'Y' : 'N';
+    return s;
+}
+
+// A plain search item.
+inline TWordObj Item(const std::string& text, int group = 0) {
+    TWordObj w;
+    w.SearchText = FromUtf8(text);
+    w.ReplaceText = w.SearchText;
+    w.CaseSensitive = true;
+    w.GroupNo = group;
+    return w;
+}
+
+// Unix seconds as a date-time.
+inline TDateTime UnixDate(double seconds) { return seconds / 86400.0 + 25569.0; }
+
+#include "search/RunController.h"
+
+// Records what a run controller tells its observer.
+class RecordingObserver : public TRunObserver {
+public:
+    using Clock = std::chrono::steady_clock;
+    std::function<void(const TFoundFileResult&)> onMatched;
+    std::function<void(int, const PString&)> onProgress;
+
+    bool FileMatched(const TFoundFileResult& r) override {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            results.push_back(r);
+            lastMatched = Clock::now();
+        }
+        if (onMatched) onMatched(r);
+        return true;
+    }
+    void FileUnreadable(const PString& text) override {
+        std::lock_guard<std::mutex> lock(mutex_);
+        unreadable.push_back(ToUtf8(text));
+    }
+    void StatusText(const std::string& text) override {
+        std::lock_guard<std::mutex> lock(mutex_);
+        statuses.push_back(text);
+    }
+    void WorkerProgress(int code, const PString& file) override {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            codes.push_back(code);
+        }
+        if (onProgress) onProgress(code, file);
+    }
+    void WalkEnded() override {
+        std::lock_guard<std::mutex> lock(mutex_);
+        walkEnded = true;
+    }
+    void EngineFailure(const PString&, int item, const std::string& message) override {
+        std::lock_guard<std::mutex> lock(mutex_);
+        failures.push_back(std::to_string(item) + ": " + message);
+    }
+    void RunFinished(const TRunSummary& s) override {
+        std::lock_guard<std::mutex> lock(mutex_);
+        summary = s;
+        finished = Clock::now();
+        ++finishCount;
+    }
+
+    // Copies, taken under the lock.
+    std::vector<TFoundFileResult> Results() const {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return results;
+    }
+    TRunSummary Summary() const {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return summary;
+    }
+    std::vector<std::string> Unreadable() const {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return unreadable;
+    }
+    std::vector<std::string> Statuses() const {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return statuses;
+    }
+    std::vector<std::string> Failures() const {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return failures;
+    }
+    int FinishCount() const {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return finishCount;
+    }
+    Clock::time_point LastMatched() const {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return lastMatched;
+    }
+    Clock::time_point Finished() const {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return finished;
+    }
+
+private:
+    mutable std::mutex mutex_;
+    std::vector<TFoundFileResult> results;
+    std::vector<std::string> unreadable, statuses, failures;
+    std::vector<int> codes;
+    bool walkEnded = false;
+    TRunSummary summary;
+    Clock::time_point lastMatched{}, finished{};
+    int finishCount = 0;
+};

@@ -1,0 +1,131 @@
+// Temporary file names, the per-process temporary folder and the matches file.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "EngineTestSupport.h"
+#include "TempDir.h"
+#include "engine/OutputFiles.h"
+#include "engine/TempFolder.h"
+#include "text/Encoding.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string ReadBytes(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+TMatchListRec At(PStringView text, PStringView word, int item, size_t from = 0) {
+    return {item, static_cast<int32_t>(text.find(word, from) + 1),
+            static_cast<int32_t>(word.size())};
+}
+
+TEST(OutputFiles, NamesCarryRunFileAndItemNumbers) {
+    const fs::path dir = "/t";
+    EXPECT_EQ("/t/sf3_00000000002.tmp", MatchRecordFileName(dir, 3, 0, 2).string());
+    EXPECT_EQ("/t/sf12_00004200017.tmp", MatchRecordFileName(dir, 12, 42, 17).string());
+    EXPECT_EQ("/t/matches3_000007.tmp", MatchesFileName(dir, 3, 7).string());
+    EXPECT_EQ("/t/prcs1_000123.txt", ConvertedTextFileName(dir, 1, 123).string());
+}
+
+TEST(OutputFiles, HighlightColoursOfTheNineStyles) {
+    EXPECT_EQ(0, HighlightColor(0));
+    EXPECT_EQ(128 * 256, HighlightColor(1));
+    EXPECT_EQ(255 * 65536, HighlightColor(2));
+    EXPECT_EQ(128 + 128 * 65536, HighlightColor(3));
+    EXPECT_EQ(255, HighlightColor(4));
+    EXPECT_EQ(38 + 86 * 256 + 174 * 65536, HighlightColor(7));
+    EXPECT_EQ(255 + 255 * 65536, HighlightColor(8));
+}
+
+TEST(OutputFiles, TemporaryFolderIsPerProcess) {
+    const fs::path& dir = TempDirPath();
+    EXPECT_TRUE(fs::is_directory(dir));
+    EXPECT_EQ(std::to_string(getpid()), dir.filename().string());
+    EXPECT_EQ(TempRoot(), dir.parent_path());
+    EXPECT_FALSE(ExeDir().empty());
+}
+
+struct LinesCase {
+    const char* name;
+    const char* text;
+    std::vector<std::tuple<const char*, int, int>> matches;  // word, item, occurrence
+    std::vector<std::string> expected;
+};
+
+class MatchesLines : public ::testing::TestWithParam<LinesCase> {};
+
+TEST_P(MatchesLines, ColourRunsPerLine) {
+    const LinesCase& c = GetParam();
+    PString text = FromUtf8(c.text);
+    std::vector<TMatchListRec> list;
+    for (auto [word, item, occurrence] : c.matches) {
+        PString w = FromUtf8(word);
+        size_t from = 0;
+        for (int k = 0; k < occurrence; ++k) from = text.find(w, from) + 1;
+        list.push_back(At(text, w, item, from));
+    }
+    std::vector<std::string> lines;
+    for (const PString& l : BuildMatchesLines(text, list)) lines.push_back(ToUtf8(l));
+    EXPECT_EQ(c.expected, lines);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MatchesLines,
+    ::testing::Values(
+        LinesCase{"TwoItemsSameWordFirstAddedWins",
+                  "l1\r\nl2\r\nl3\r\nl4\r\nthe word here\r\n",
+                  {{"word", 1, 0}, {"word", 0, 0}},
+                  {"5;0,16777215;the ;16711680,16777215;word;0,16777215; here;\r\n"}},
+        LinesCase{
+            "TwoItemsOnOneLine",
+            "a red b blue\r\n",
+            {{"blue", 1, 0}, {"red", 0, 0}},
+            {"1;0,16777215;a ;32768,16777215;red;0,16777215; b ;16711680,16777215;blue;\r\n"}},
+        LinesCase{"MatchAcrossLineBreak",
+                  "x\r\nab\r\ncd\r\n",
+                  {{"b\r\nc", 0, 0}},
+                  {"2;0,16777215;a;32768,16777215;b#13#10c;0,16777215;d;\r\n"}},
+        LinesCase{"SeparateLinesAndEscapes",
+                  "one;two\r\nskip\r\nthree, four.\r\n",
+                  {{"two", 0, 0}, {"four", 8, 0}},
+                  {"1;0,16777215;one#59;32768,16777215;two;\r\n",
+                   "3;0,16777215;three#44 ;32768,16777215;four;0,16777215;#46;\r\n"}},
+        LinesCase{"WholeLineMatch", "abc\r\n", {{"abc", 3, 0}}, {"1;255,16777215;abc;\r\n"}},
+        LinesCase{"LineFeedOnlyText",
+                  "a\nb x\nc\n",
+                  {{"x", 0, 0}},
+                  {"2;0,16777215;b ;32768,16777215;x;\r\n"}},
+        LinesCase{"NoMatches", "abc\r\n", {}, {}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(OutputFiles, MatchesFileIsWrittenWholeOrDeleted) {
+    TempDir tmp;
+    const fs::path file = tmp.Path() / "matches1_000000.tmp";
+    PString text = PL("hello world\r\n");
+    std::vector<TMatchListRec> list{At(text, PL("world"), 0)};
+    ASSERT_EQ(1, WriteMatchesFile(file, text, list));
+    const std::string line = "1;0,16777215;hello ;32768,16777215;world;\r\n";
+    std::string expected;
+    if (kUnicodeBuild) {
+        expected = "\xFF\xFE";
+        for (char ch : line) expected += std::string{ch, '\0'};
+    } else {
+        expected = line;
+    }
+    EXPECT_EQ(expected, ReadBytes(file));
+    EXPECT_FALSE(fs::exists(file.string() + ".part"));
+
+    std::vector<TMatchListRec> none;
+    EXPECT_EQ(0, WriteMatchesFile(file, text, none));
+    EXPECT_FALSE(fs::exists(file));
+}
+
+}  // namespace

@@ -1,0 +1,511 @@
+// Whole runs through the run controller on real folder trees: counters, per-file
+// results, output files, groups, requirements, starters and stoppers, reading of the
+// text, stop, pause and continue, and how promptly a run completes.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "EngineTestSupport.h"
+#include "TempDir.h"
+#include "engine/OutputFiles.h"
+#include "model/AppDefRec.h"
+#include "model/MatchRec.h"
+#include "search/RunController.h"
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace {
+
+TAppDefRec Settings() {
+    TAppDefRec s = DefaultAppDefRec();
+    s.UsePDFFiles = false;
+    s.UseOLEAutomation = false;
+    s.GenMaxFileSize = 0;
+    return s;
+}
+
+// A controller whose temporary files go to a folder of the test.
+struct RunFixture {
+    TempDir temp;
+    RecordingObserver observer;
+    TRunController controller{&observer};
+    TWordList items;
+    TSrcFileList sources;
+    TAppDefRec settings = Settings();
+
+    RunFixture() { controller.SetTempFolder(temp.Path()); }
+    void AddItem(const TWordObj& item) { ASSERT_TRUE(items.Add(item, pmMultiSearch)); }
+    void AddSource(const TSrcFileSelRec& s) { sources.AddOrUpdate(-1, s); }
+    bool Start(std::string* error = nullptr) {
+        return controller.Start(pmMultiSearch, items, sources, settings, error);
+    }
+    void StartAndFinish() {
+        std::string error;
+        ASSERT_TRUE(Start(&error)) << error;
+        ASSERT_TRUE(controller.WaitFinished(20s));
+        ASSERT_TRUE(controller.WaitIdle(20s));
+    }
+    // The matches of item (from 1) in file number fileNo, from its match record file.
+    std::vector<TMatchRec> Records(int fileNo, int itemNo) const {
+        return LoadMatchRecords(
+            MatchRecordFileName(temp.Path(), controller.RunNo(), fileNo, itemNo).string());
+    }
+    bool RecordFileExists(int fileNo, int itemNo) const {
+        return fs::exists(MatchRecordFileName(temp.Path(), controller.RunNo(), fileNo, itemNo));
+    }
+    const TFoundFileResult* Result(const std::string& path) {
+        static thread_local std::vector<TFoundFileResult> copy;
+        copy = observer.Results();
+        for (const TFoundFileResult& r : copy)
+            if (ToUtf8(r.FileName) == path) return &r;
+        return nullptr;
+    }
+};
+
+std::string ReadBytes(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+TEST(RunController, CountsFilesAndReportsEachMatchedFile) {
+    TempDir tree;
+    const std::string a = tree.Write("a.txt", "foo bar foo\r\n");
+    tree.Write("b.txt", "nothing here\r\n");
+    const std::string c = tree.Write("sub/c.txt", "x\r\nfoo\r\n");
+    RunFixture run;
+    run.AddItem(Item("foo"));
+    run.AddSource(DirSource(tree.Path().string()));
+    run.StartAndFinish();
+
+    TRunSummary s = run.observer.Summary();
+    EXPECT_EQ(3, s.Counters.ScannedCount);
+    EXPECT_EQ(3, s.Counters.PatternMatchCount);
+    EXPECT_EQ(2, s.Counters.FilesWithMatches);
+    EXPECT_EQ(3, s.Counters.TotalMatches);
+    EXPECT_EQ(0, s.Counters.UnreadableCount);
+    EXPECT_FALSE(s.Stopped);
+    EXPECT_EQ(1, run.observer.FinishCount());
+    EXPECT_FALSE(run.controller.Running());
+
+    auto results = run.observer.Results();
+    ASSERT_EQ(2u, results.size());
+    EXPECT_EQ(0, results[0].FileNo);
+    EXPECT_EQ(1, results[1].FileNo);
+    const TFoundFileResult* ra = run.Result(a);
+    ASSERT_NE(nullptr, ra);
+    EXPECT_EQ(2, ra->MatchCount);
+    EXPECT_EQ(1, ra->LineCount);
+    EXPECT_EQ(run.controller.RunNo(), ra->RunNo);
+    EXPECT_EQ(ra->FileName, ra->TextPath);
+    EXPECT_FALSE(ra->MatchedByName);
+    EXPECT_EQ((std::vector<TMatchRec>{{1, 3}, {9, 3}}), run.Records(ra->FileNo, 1));
+    const TFoundFileResult* rc = run.Result(c);
+    ASSERT_NE(nullptr, rc);
+    EXPECT_EQ((std::vector<TMatchRec>{{4, 3}}), run.Records(rc->FileNo, 1));
+
+    // The matches file of c.txt: line 2 with the match coloured for item 1.
+    std::string line = "2;32768,16777215;foo;\r\n";
+    std::string expected = kUnicodeBuild ? std::string("\xFF\xFE") : std::string();
+    for (char ch : line) expected += kUnicodeBuild ? std::string{ch, '\0'} : std::string{ch};
+    EXPECT_EQ(expected,
+              ReadBytes(MatchesFileName(run.temp.Path(), run.controller.RunNo(), rc->FileNo)));
+    // Only the two matched files left files behind.
+    int files = 0;
+    for (auto& e : fs::directory_iterator(run.temp.Path())) files += e.is_regular_file();
+    EXPECT_EQ(4, files);
+
+    EXPECT_EQ(std::vector<PString>{PL("foo")}, run.controller.MatchedWordsList());
+    EXPECT_EQ((std::vector<PString>{PL("foo bar foo"), PL("foo")}),
+              run.controller.MatchedLinesList());
+    auto statuses = run.observer.Statuses();
+    ASSERT_FALSE(statuses.empty());
+    EXPECT_EQ("Search operation is Completed.", statuses.back());
+}
+
+TEST(RunController, RunWithoutFilesCompletesWithZeroCounters) {
+    TempDir tree;
+    RunFixture run;
+    run.AddItem(Item("x"));
+    run.AddSource(DirSource(tree.File("missing")));
+    run.StartAndFinish();
+    TRunSummary s = run.observer.Summary();
+    EXPECT_EQ(0, s.Counters.ScannedCount);
+    EXPECT_EQ(0, s.Counters.FilesWithMatches);
+    EXPECT_EQ(1, run.observer.FinishCount());
+
+    RunFixture none;  // no file source at all
+    none.AddItem(Item("x"));
+    none.StartAndFinish();
+    EXPECT_EQ(1, none.observer.FinishCount());
+}
+
+TEST(RunController, RefusesToStartWithoutItemsOrWithABadExpression) {
+    RunFixture run;
+    std::string error;
+    EXPECT_FALSE(run.Start(&error));
+    EXPECT_EQ("This operation Can not start. Because word list is empty.", error);
+
+    TWordObj good = Item("a+b");
+    good.RegularExpression = true;
+    TWordObj bad = Item("(ab");
+    bad.RegularExpression = true;
+    run.AddItem(good);
+    run.AddItem(bad);
+    EXPECT_FALSE(run.Start(&error));
+    EXPECT_NE(std::string::npos, error.find("Search item 2")) << error;
+    EXPECT_NE(std::string::npos, error.find("(ab")) << error;
+    EXPECT_FALSE(run.controller.Running());
+    EXPECT_EQ(0, run.observer.FinishCount());
+}
+
+TEST(RunController, CompletesPromptlyAfterTheLastFile) {
+    TempDir tree;
+    for (int i = 0; i < 30; ++i) tree.Write("f" + std::to_string(i) + ".txt", "match me\r\n");
+    RunFixture run;
+    run.AddItem(Item("match"));
+    run.AddSource(DirSource(tree.Path().string()));
+    auto start = std::chrono::steady_clock::now();
+    run.StartAndFinish();
+    EXPECT_EQ(30, run.observer.Summary().Counters.FilesWithMatches);
+    auto lag = run.observer.Finished() - run.observer.LastMatched();
+    EXPECT_LT(lag, 100ms);
+    EXPECT_LT(run.observer.Finished() - start, 5s);
+}
+
+TEST(RunController, StopAfterFirstFileEndsTheRun) {
+    TempDir tree;
+    for (int i = 0; i < 20; ++i) tree.Write("f" + std::to_string(i) + ".txt", "hit\r\n");
+    RunFixture run;
+    TWordObj item = Item("hit");
+    item.StopAfterFirstFile = true;
+    run.AddItem(item);
+    run.AddSource(DirSource(tree.Path().string()));
+    run.StartAndFinish();
+    EXPECT_EQ(1u, run.observer.Results().size());
+    EXPECT_TRUE(run.observer.Summary().Stopped);
+    EXPECT_EQ(1, run.observer.FinishCount());
+}
+
+TEST(RunController, StoppingItemWithoutReportedFileStillEndsTheRun) {
+    // The item stops the run but counts nothing for the file (it is "No Match Required").
+    TempDir tree;
+    tree.Write("f.txt", "hit\r\n");
+    RunFixture run;
+    TWordObj item = Item("hit");
+    item.StopAfterFirstFile = true;
+    item.NoMatchRequired = true;
+    run.AddItem(item);
+    run.AddSource(DirSource(tree.Path().string()));
+    run.StartAndFinish();
+    EXPECT_EQ(0u, run.observer.Results().size());
+    EXPECT_EQ(1, run.observer.FinishCount());
+}
+
+// One file, several items: the matches each item counted (-1: no record file).
+struct GroupCase {
+    const char* name;
+    const char* text;
+    std::vector<TWordObj> items;
+    std::vector<int> counts;
+    int total;  // 0: the file is not reported
+};
+
+TWordObj With(TWordObj w, void (*set)(TWordObj&)) {
+    set(w);
+    return w;
+}
+void Required(TWordObj& w) { w.MatchRequired = true; }
+void NotRequired(TWordObj& w) { w.NoMatchRequired = true; }
+void Starter(TWordObj& w) { w.SearchStarter = true; }
+void Stopper(TWordObj& w) { w.SearchStopper = true; }
+
+class Groups : public ::testing::TestWithParam<GroupCase> {};
+
+TEST_P(Groups, ItemsAreSearchedInGroupOrder) {
+    const GroupCase& c = GetParam();
+    TempDir tree;
+    tree.Write("f.txt", c.text);
+    RunFixture run;
+    for (const TWordObj& w : c.items) run.AddItem(w);
+    run.AddSource(DirSource(tree.Path().string()));
+    run.StartAndFinish();
+    for (size_t i = 0; i < c.counts.size(); ++i) {
+        int got = run.RecordFileExists(0, static_cast<int>(i) + 1)
+                      ? static_cast<int>(run.Records(0, static_cast<int>(i) + 1).size())
+                      : -1;
+        EXPECT_EQ(c.counts[i], got) << "item " << i + 1;
+    }
+    auto results = run.observer.Results();
+    if (c.total == 0) {
+        EXPECT_TRUE(results.empty());
+    } else {
+        ASSERT_EQ(1u, results.size());
+        EXPECT_EQ(c.total, results[0].MatchCount);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Groups,
+    ::testing::Values(
+        GroupCase{"RequiredWithoutMatchSkipsItsGroupOnly",
+                  "alpha beta\r\n",
+                  {With(Item("zzz", 1), Required), Item("alpha", 1), Item("beta", 2)},
+                  {-1, -1, 1},
+                  1},
+        GroupCase{"RequiredWithMatchLetsGroupRun",
+                  "alpha beta\r\n",
+                  {Item("beta", 1), With(Item("alpha", 1), Required)},
+                  {1, 1},
+                  2},
+        GroupCase{"NoMatchRequiredThatMatchesAbandonsGroupUncounted",
+                  "alpha beta\r\n",
+                  {Item("beta", 1), With(Item("alpha", 1), NotRequired), Item("alpha", 2)},
+                  {-1, -1, 1},
+                  1},
+        GroupCase{"NoMatchRequiredWithoutMatch",
+                  "alpha beta\r\n",
+                  {With(Item("zzz", 1), NotRequired), Item("beta", 1)},
+                  {-1, 1},
+                  1},
+        GroupCase{"StarterListedLaterIsSearchedFirst",
+                  "word START word\r\n",
+                  {Item("word"), With(Item("START"), Starter)},
+                  {1, 1},
+                  2},
+        GroupCase{"StopperBoundsTheGroup",
+                  "word STOP word\r\n",
+                  {Item("word"), With(Item("STOP"), Stopper)},
+                  {1, 1},
+                  2},
+        GroupCase{"StarterAndStopperAcrossItems",
+                  "a S a a E a\r\n",
+                  {Item("a"), With(Item("E"), Stopper), With(Item("S"), Starter)},
+                  {2, 1, 1},
+                  4},
+        GroupCase{"StarterOfAnotherGroupDoesNotBound",
+                  "word START word\r\n",
+                  {Item("word", 2), With(Item("START", 1), Starter)},
+                  {2, 1},
+                  3},
+        GroupCase{"NothingCountedLeavesNoFiles",
+                  "alpha\r\n",
+                  {Item("zzz"), Item("yyy", 3)},
+                  {-1, -1},
+                  0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(RunController, GroupsRunInOrderOfFirstOccurrence) {
+    // Items 1 (group 5), 2 (group 0), 3 (group 5): item 3 is searched before item 2, so
+    // the shared word is coloured for item 3 in the matches file.
+    TempDir tree;
+    tree.Write("f.txt", "foo\r\n");
+    RunFixture run;
+    run.AddItem(Item("zzz", 5));
+    run.AddItem(Item("foo", 0));
+    run.AddItem(Item("foo", 5));
+    run.AddSource(DirSource(tree.Path().string()));
+    run.StartAndFinish();
+    std::string line = "1;" + std::to_string(HighlightColor(3)) + ",16777215;foo;\r\n";
+    std::string expected = kUnicodeBuild ? std::string("\xFF\xFE") : std::string();
+    for (char ch : line) expected += kUnicodeBuild ? std::string{ch, '\0'} : std::string{ch};
+    EXPECT_EQ(expected, ReadBytes(MatchesFileName(run.temp.Path(), run.controller.RunNo(), 0)));
+}
+
+struct ReadCase {
+    const char* name;
+    std::string bytes;
+    const char* pattern;
+    int uniPosition, ansiPosition;
+};
+
+class Reading : public ::testing::TestWithParam<ReadCase> {};
+
+TEST_P(Reading, TextPositionsFollowTheDecodedText) {
+    const ReadCase& c = GetParam();
+    TempDir tree;
+    tree.Write("f.txt", c.bytes);
+    RunFixture run;
+    run.AddItem(Item(c.pattern));
+    run.AddSource(DirSource(tree.Path().string()));
+    run.StartAndFinish();
+    auto records = run.Records(0, 1);
+    ASSERT_EQ(1u, records.size());
+    EXPECT_EQ(kUnicodeBuild ? c.uniPosition : c.ansiPosition, records[0].Position);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Reading,
+    ::testing::Values(ReadCase{"Utf16LeBom", std::string("\xFF\xFEx\0y\0", 6), "y", 2, 5},
+                      ReadCase{"Utf16BeBom", std::string("\xFE\xFF\0x\0y", 6), "y", 2, 6},
+                      ReadCase{"Utf8Bom", "\xEF\xBB\xBF\xC3\xA9z", "z", 2, 6},
+                      ReadCase{"Utf8WithoutBom", "\xC3\xA9z", "z", 2, 3},
+                      ReadCase{"CodePageWhenNotUtf8", "\xE9z", "z", 2, 2},
+                      ReadCase{"LineBreaksBecomeCrLf", "a\nb\rc", "c", 7, 5},
+                      ReadCase{"CrLfKept", "a\r\nc", "c", 4, 4}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(RunController, ByFileNameSearchesTheNameOnly) {
+    TempDir tree;
+    const std::string file = tree.Write("my_name.txt", "content without it\r\n");
+    RunFixture run;
+    run.AddItem(Item("name"));
+    TSrcFileSelRec s = DirSource(tree.Path().string());
+    s.ByFileName = true;
+    run.AddSource(s);
+    run.StartAndFinish();
+    auto results = run.observer.Results();
+    ASSERT_EQ(1u, results.size());
+    EXPECT_TRUE(results[0].MatchedByName);
+    EXPECT_EQ((std::vector<TMatchRec>{{4, 4}}), run.Records(0, 1));
+}
+
+TEST(RunController, FailedConversionCountsTheFileAsUnreadable) {
+    TempDir tree;
+    const std::string pdf = tree.Write("doc.pdf", "%PDF-1.4 binary");
+    RunFixture run;
+    run.settings.UsePDFFiles = true;
+    run.AddItem(Item("PDF"));
+    run.AddSource(DirSource(tree.Path().string()));
+    run.StartAndFinish();  // no converter installed: every conversion fails
+    EXPECT_EQ(1, run.observer.Summary().Counters.UnreadableCount);
+    EXPECT_EQ(std::vector<std::string>{"Can not reading file \"" + pdf + "\"."},
+              run.observer.Unreadable());
+    EXPECT_EQ(std::vector<PString>{PL("Can not reading file \"") + FromUtf8(pdf) + PL("\".")},
+              run.controller.ReadErrors());
+}
+
+TEST(RunController, ConvertedTextIsSearched) {
+    TempDir tree;
+    tree.Write("doc.pdf", "%PDF-1.4 binary");
+    RunFixture run;
+    run.settings.UsePDFFiles = true;
+    run.controller.SetConvertHook(
+        [](int code, const std::string&, const std::string& textFile, const std::atomic<bool>&) {
+            std::ofstream(textFile) << "code " << code << " converted text\n";
+            return true;
+        });
+    run.AddItem(Item("converted"));
+    run.AddSource(DirSource(tree.Path().string()));
+    run.StartAndFinish();
+    auto results = run.observer.Results();
+    ASSERT_EQ(1u, results.size());
+    EXPECT_TRUE(results[0].Converted);
+    EXPECT_EQ(ConvertedTextFileName(run.temp.Path(), run.controller.RunNo(), 0).string(),
+              ToUtf8(results[0].TextPath));
+    EXPECT_EQ((std::vector<TMatchRec>{{8, 9}}), run.Records(0, 1));
+}
+
+TEST(RunController, PauseInsideAFileReprocessesItOnContinue) {
+    // The conversion blocks until it is cancelled the first time, so the pause comes
+    // while the worker is inside the file.
+    TempDir tree;
+    tree.Write("doc.pdf", "binary");
+    RunFixture run;
+    run.settings.UsePDFFiles = true;
+    std::atomic<int> calls{0};
+    std::atomic<bool> entered{false};
+    run.controller.SetConvertHook([&](int, const std::string&, const std::string& textFile,
+                                      const std::atomic<bool>& cancel) {
+        if (calls.fetch_add(1) == 0) {
+            entered = true;
+            while (!cancel.load()) std::this_thread::sleep_for(1ms);
+            return false;
+        }
+        std::ofstream(textFile) << "one two one\n";
+        return true;
+    });
+    run.AddItem(Item("one"));
+    run.AddSource(DirSource(tree.Path().string()));
+    ASSERT_TRUE(run.Start());
+    for (int i = 0; i < 5000 && !(entered && !run.controller.EnumerationRunning()); ++i)
+        std::this_thread::sleep_for(1ms);
+    ASSERT_TRUE(entered);
+    run.controller.PauseOrContinue();  // after the walk: deactivates the worker
+    EXPECT_TRUE(run.controller.PauseShown());
+    std::this_thread::sleep_for(50ms);
+    EXPECT_TRUE(run.controller.Running());
+    EXPECT_TRUE(run.observer.Results().empty());
+    run.controller.PauseOrContinue();  // continue: the same file from the start
+    EXPECT_FALSE(run.controller.PauseShown());
+    ASSERT_TRUE(run.controller.WaitFinished(10s));
+    auto results = run.observer.Results();
+    ASSERT_EQ(1u, results.size());
+    EXPECT_EQ(2, results[0].MatchCount);
+    EXPECT_EQ(2, calls.load());
+    EXPECT_EQ(0, run.observer.Summary().Counters.UnreadableCount);
+}
+
+TEST(RunController, StopTakesEffectWithin100MsInsideALargeFile) {
+    TempDir tree;
+    std::string big(48u << 20, 'a');
+    for (size_t i = 4096; i < big.size(); i += 4096) big[i] = '\n';
+    tree.Write("big.txt", big);
+    for (int i = 0; i < 20; ++i) tree.Write("z" + std::to_string(i) + ".txt", "needle\n");
+    RunFixture run;
+    run.AddItem(Item("needle"));
+    run.AddSource(DirSource(tree.Path().string()));
+    std::atomic<bool> inBig{false};
+    run.observer.onProgress = [&](int code, const PString& file) {
+        if (code == 0 && ToUtf8(file).find("big.txt") != std::string::npos) inBig = true;
+    };
+    ASSERT_TRUE(run.Start());
+    for (int i = 0; i < 10000 && !inBig; ++i) std::this_thread::sleep_for(1ms);
+    ASSERT_TRUE(inBig);
+    std::this_thread::sleep_for(5ms);
+    auto stopAt = std::chrono::steady_clock::now();
+    run.controller.StopSearch();
+    ASSERT_TRUE(run.controller.WaitFinished(1s));
+    EXPECT_LT(run.observer.Finished() - stopAt, 100ms);
+    EXPECT_TRUE(run.observer.Summary().Stopped);
+    ASSERT_TRUE(run.controller.WaitIdle(30s));
+    // Nothing half-written is left behind for files that were not reported.
+    const int reported = run.observer.Summary().Counters.FilesWithMatches;
+    EXPECT_FALSE(fs::exists(MatchesFileName(run.temp.Path(), run.controller.RunNo(), reported)));
+    for (auto& e : fs::directory_iterator(run.temp.Path()))
+        EXPECT_EQ(std::string::npos, e.path().string().find(".part")) << e.path();
+}
+
+TEST(RunController, NewRunDiscardsThePreviousRunsFiles) {
+    TempDir tree;
+    tree.Write("a.txt", "foo\r\n");
+    RunFixture run;
+    run.AddItem(Item("foo"));
+    run.AddSource(DirSource(tree.Path().string()));
+    run.StartAndFinish();
+    ASSERT_TRUE(run.RecordFileExists(0, 1));
+    fs::remove(tree.File("a.txt"));
+    run.StartAndFinish();
+    EXPECT_FALSE(run.RecordFileExists(0, 1));
+    EXPECT_EQ(0, run.observer.Summary().Counters.FilesWithMatches);
+    EXPECT_EQ(2, run.observer.FinishCount());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(RunController, EngineFailureEndsTheItemInThatFileAndIsTold) {
+    // Catastrophic backtracking: the engine gives up on its match limit; the run goes on.
+    TempDir tree;
+    tree.Write("a.txt", "ok " + std::string(40, 'a') + "!\r\n");
+    tree.Write("b.txt", "ok\r\n");
+    RunFixture run;
+    TWordObj bad = Item("(a+)+$");
+    bad.RegularExpression = true;
+    run.AddItem(bad);
+    run.AddItem(Item("ok"));
+    run.AddSource(DirSource(tree.Path().string()));
+    run.StartAndFinish();
+    EXPECT_EQ(2, run.observer.Summary().Counters.FilesWithMatches);
+    auto failures = run.observer.Failures();
+    ASSERT_EQ(1u, failures.size());
+    EXPECT_EQ(0u, failures[0].rfind("0: ", 0)) << failures[0];
+}
+
+}  // namespace
