@@ -2,12 +2,12 @@
 
 #include "text/PString.h"
 
-QString ProjectFileExtension() {
+QString ProjectFileSuffix() {
     return kUnicodeBuild ? QStringLiteral("upvf") : QStringLiteral("pvf");
 }
 
 bool IsProjectFileName(const QString& path) {
-    return path.endsWith(QLatin1Char('.') + ProjectFileExtension(), Qt::CaseInsensitive);
+    return path.endsWith(QLatin1Char('.') + ProjectFileSuffix(), Qt::CaseInsensitive);
 }
 
 QString ProjectFileFilter() {

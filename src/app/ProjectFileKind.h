@@ -5,8 +5,8 @@
 #include <QString>
 
 // "upvf" or "pvf", without the dot.
-QString ProjectFileExtension();
-// True when the name ends in "." + ProjectFileExtension(), in any case.
+QString ProjectFileSuffix();
+// True when the name ends in "." + ProjectFileSuffix(), in any case.
 bool IsProjectFileName(const QString& path);
 // Filter of the open and save project dialogs.
 QString ProjectFileFilter();

@@ -107,7 +107,7 @@ void TRepMainF::BuildDialogs() {
     sd1_->setNameFilter(ProjectFileFilter());
     sd1_->setOption(QFileDialog::HideNameFilterDetails);
     sd1_->setAcceptMode(QFileDialog::AcceptSave);
-    sd1_->setDefaultSuffix(ProjectFileExtension());
+    sd1_->setDefaultSuffix(ProjectFileSuffix());
 
     od3_ = new QFileDialog(this, QStringLiteral("Open"));
     od3_->setObjectName(QStringLiteral("OD3"));

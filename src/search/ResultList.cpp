@@ -7,6 +7,7 @@
 #include <cstring>
 #include <unordered_set>
 
+#include "engine/OutputFiles.h"
 #include "search/DateTexts.h"
 #include "text/Encoding.h"
 #include "text/RepLib.h"
@@ -125,16 +126,6 @@ PString FileTypeName(PStringView fileName) {
                                                     QMimeDatabase::MatchExtension);
     if (!type.isValid() || type.isDefault()) return {};
     return FromQString(type.comment());
-}
-
-fs::path MatchRecordFileName(const fs::path& tempDir, int runNo, int fileNo, int itemNo) {
-    return tempDir / ToPath(PL("sf") + Decimal(runNo) + PL("_") + FormatValue(fileNo, "NNNNNN") +
-                            FormatValue(itemNo, "NNNNN") + PL(".tmp"));
-}
-
-fs::path MatchesFileName(const fs::path& tempDir, int runNo, int fileNo) {
-    return tempDir / ToPath(PL("matches") + Decimal(runNo) + PL("_") +
-                            FormatValue(fileNo, "NNNNNN") + PL(".tmp"));
 }
 
 void DeleteResultTempFiles(const TResultList& list, const fs::path& tempDir, int runNo,

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/OutputFiles.h"  // the temporary files' names
 #include "text/PString.h"
 
 // One matched file. Paths and names are kept whole.
@@ -68,11 +69,6 @@ private:
 // The type name of a file name's extension from the MIME database ("" when unknown).
 PString FileTypeName(PStringView fileName);
 
-// Temporary files of a run in tempDir: "sf<run>_<file:6><item:5>.tmp" and
-// "matches<run>_<file:6>.tmp".
-std::filesystem::path MatchRecordFileName(const std::filesystem::path& tempDir, int runNo,
-                                          int fileNo, int itemNo);
-std::filesystem::path MatchesFileName(const std::filesystem::path& tempDir, int runNo, int fileNo);
 
 // Deletes the matches file and the match record files of items 1..itemCount of every
 // record. Missing files and failures are ignored.

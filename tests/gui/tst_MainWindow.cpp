@@ -71,7 +71,7 @@ private:
 };
 
 QString ProjectName(const QString& base) {
-    return base + QLatin1Char('.') + ProjectFileExtension();
+    return base + QLatin1Char('.') + ProjectFileSuffix();
 }
 
 QString Touch(const QTemporaryDir& dir, const QString& name) {
@@ -246,7 +246,7 @@ void TstMainWindow::dropSortsPaths_data() {
     QTest::addColumn<QString>("name");
     QTest::addColumn<bool>("isFolder");
     QTest::addColumn<bool>("opensProject");
-    const QString ext = ProjectFileExtension();
+    const QString ext = ProjectFileSuffix();
     QTest::addRow("project, upper case") << "A." + ext.toUpper() << false << true;
     QTest::addRow("project, lower case") << "a." + ext << false << true;
     QTest::addRow("project name then .txt") << "A." + ext + ".txt" << false << false;

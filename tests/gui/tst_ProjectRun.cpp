@@ -128,6 +128,25 @@ QString ReadUtf16(const QString& path) {
                               (data.size() - 2) / 2);
 }
 
+// Chooses path in the next file dialog that opens (a tick after it is shown), and
+// optionally picks a name filter first.
+void ChooseInNextFileDialog(const QString& path, int filter = -1, int triesLeft = 500) {
+    QTimer::singleShot(10, [=] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* d = qobject_cast<QFileDialog*>(w);
+            if (!d || !d->isVisible()) continue;
+            if (filter >= 0) d->selectNameFilter(d->nameFilters().at(filter));
+            // Typed as a user would: the folder, then the name in the name box.
+            d->setDirectory(QFileInfo(path).path());
+            if (auto* name = d->findChild<QLineEdit*>("fileNameEdit"))
+                name->setText(QFileInfo(path).fileName());
+            QMetaObject::invokeMethod(d, "accept", Qt::QueuedConnection);
+            return;
+        }
+        if (triesLeft > 0) ChooseInNextFileDialog(path, filter, triesLeft - 1);
+    });
+}
+
 }  // namespace
 
 class TestProjectRun : public QObject {
@@ -277,10 +296,7 @@ private Q_SLOTS:
 
         // Saved with the project and still out after reopening and running again.
         const QString file = home_.path() + "/removed";
-        OnNextModal<QFileDialog>([&](QFileDialog* d) {
-            d->selectFile(file);
-            static_cast<QDialog*>(d)->accept();
-        });
+        ChooseInNextFileDialog(file);
         w->Action("SaveAct")->trigger();
         const QString saved = file + "." + QString::fromLatin1(kUnicodeBuild ? "upvf" : "pvf");
         QVERIFY(QFile::exists(saved));
@@ -302,12 +318,18 @@ private Q_SLOTS:
     void failedSaveKeepsChanged() {
         TRepFrmF* w = Open(pmMultiSearch);
         Fill(w);
+        const QString file = home_.path() + "/failing";
+        ChooseInNextFileDialog(file);
+        QVERIFY(TProjectSession::Of(w)->SaveAs());
+        QVERIFY(!w->ProjectChanged());
+        // A folder takes the file's place; the next save fails, says so, keeps the changes.
+        const QString saved = TProjectSession::Of(w)->FileName();
+        QVERIFY(QFile::remove(saved));
+        QVERIFY(QDir().mkpath(saved + "/inside"));
+        services_->words.push_back(Item("more"));
+        QTest::mouseClick(w->findChild<QPushButton*>("AddWordBtn"), Qt::LeftButton);
         QVERIFY(w->ProjectChanged());
-        OnNextModal<QFileDialog>([&](QFileDialog* d) {
-            d->selectFile(home_.path() + "/no/such/folder/p");
-            static_cast<QDialog*>(d)->accept();
-        });
-        QVERIFY(!TProjectSession::Of(w)->SaveAs());
+        w->Action("SaveAct")->trigger();
         QCOMPARE(messages_->errors.size(), size_t(1));
         QVERIFY(w->ProjectChanged());
     }
@@ -337,21 +359,16 @@ private Q_SLOTS:
         auto* menu = w->findChild<QMenu*>("ExportMenu");
         QVERIFY(menu);
         const QString file = home_.path() + "/export" + QString::number(kind);
-        OnNextModal<QFileDialog>([&](QFileDialog* d) {
-            d->selectFile(file);
-            static_cast<QDialog*>(d)->accept();
-        });
+        ChooseInNextFileDialog(file);
         menu->actions().at(kind)->trigger();
         const QString text = ReadUtf16(file + suffix);
         QVERIFY2(text.contains(firstLine), qPrintable(text));
         QVERIFY(text.endsWith("\r\n"));
         QVERIFY(text.contains("three.txt"));
 
-        // A file that cannot be written is reported with its reason.
-        OnNextModal<QFileDialog>([&](QFileDialog* d) {
-            d->selectFile(home_.path() + "/missing/dir/x");
-            static_cast<QDialog*>(d)->accept();
-        });
+        // A file that cannot be written (a folder has its name) is reported.
+        QDir().mkpath(file + "blocked" + suffix);
+        ChooseInNextFileDialog(file + "blocked");
         menu->actions().at(kind)->trigger();
         QCOMPARE(services_->errors.size(), 1);
     }
@@ -379,11 +396,7 @@ private Q_SLOTS:
         w->Pages()->setCurrentIndex(TRepFrmF::pgReport);
         QDir out(home_.path() + "/report" + QString::number(QTest::currentDataTag()[0]));
         out.mkpath(".");
-        OnNextModal<QFileDialog>([&](QFileDialog* d) {
-            d->selectNameFilter(d->nameFilters().at(filter));
-            d->selectFile(out.filePath(name));
-            static_cast<QDialog*>(d)->accept();
-        });
+        ChooseInNextFileDialog(out.filePath(name), filter);
         // Ctrl+S saves the report on this page.
         QTest::keyClick(w, Qt::Key_S, Qt::ControlModifier);
         QFile f(out.filePath(written));
