@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <clocale>
 
+#include "app/DesktopWiring.h"
 #include "app/RepMainF.h"
 #include "app/StartupArguments.h"
 #include "text/PString.h"
@@ -20,9 +21,7 @@ int RunDesktopProgram(int argc, char** argv) {
 
     const TStartupArguments args = ParseCommandLine(QApplication::arguments().mid(1));
 
-    // Project windows, the settings reader, the options dialog and the import of
-    // dropped files are plugged in here as they become available.
-    TRepMainF mainWindow;
+    TRepMainF mainWindow(MakeProjectWindowFactory(), MakeMainWindowHooks());
     mainWindow.SetStartHidden(args.StartHidden);
     // With -HIDE no window of the program is ever shown; the process runs until it
     // is ended from outside.

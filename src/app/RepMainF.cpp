@@ -26,6 +26,7 @@
 #include "app/PlaceholderProjectWindow.h"
 #include "app/ProjectFileKind.h"
 #include "app/ProjectWindowHost.h"
+#include "engine/TempFolder.h"
 #include "model/AppDefRec.h"
 #include "text/Encoding.h"
 #include "text/PString.h"
@@ -39,22 +40,6 @@ constexpr int kClientHeight = 281;
 
 QString MainCaption() {
     return kUnicodeBuild ? QStringLiteral("Unicode Plurevo") : QStringLiteral("Plurevo");
-}
-
-// This process's own temporary folder: "Temp/<pid>/" under the program's folder
-// when that can be written, else under the user's cache folder, so that two
-// running instances never share temporary files.
-// TODO(engine): use the engine's shared temp-folder helper once it is merged.
-QString MakeProcessTempDir(const QString& exeDir) {
-    const QString pid = QString::number(QCoreApplication::applicationPid());
-    const QString cache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) +
-                          QStringLiteral("/Plurevo/");
-    for (const QString& base : {exeDir, cache}) {
-        const QString dir = base + QStringLiteral("Temp/") + pid + QLatin1Char('/');
-        if (QDir().mkpath(dir) && QFileInfo(dir).isWritable()) return dir;
-    }
-    // Nothing is reported here: the file operations in it fail in their own ways.
-    return exeDir + QStringLiteral("Temp/") + pid + QLatin1Char('/');
 }
 
 QPushButton* MakeButton(const QString& text, const char* name, QWidget* parent) {
@@ -80,7 +65,7 @@ TRepMainF::TRepMainF(std::unique_ptr<TProjectWindowFactory> factory, TMainWindow
     BuildMenu();
 
     exeDir_ = QCoreApplication::applicationDirPath() + QLatin1Char('/');
-    tempDir_ = MakeProcessTempDir(exeDir_);
+    tempDir_ = QString::fromStdString(TempDirPath().string()) + QLatin1Char('/');
 
     // The client area keeps its size; the menu bar comes on top of it.
     centralWidget()->setFixedSize(kClientWidth, kClientHeight);
@@ -103,7 +88,7 @@ TRepMainF::TRepMainF(std::unique_ptr<TProjectWindowFactory> factory, TMainWindow
 TRepMainF::~TRepMainF() {
     // Project windows belong to the main window even though they are top-level.
     for (const QPointer<QWidget>& w : projectWindows_) delete w.data();
-    if (!tempDir_.isEmpty()) QDir(tempDir_).removeRecursively();
+    // The temporary folder goes with the process (TempFolder removes it at exit).
     if (gInstance == this) gInstance = nullptr;
 }
 

@@ -154,6 +154,9 @@ void TRepFrmF::BuildActions() {
     connect(Action(QStringLiteral("RemoveAct")), &QAction::triggered, this, [this] {
         if (hooks_.RemoveResults) hooks_.RemoveResults();
     });
+    connect(Action(QStringLiteral("ViewDiffAct")), &QAction::triggered, this, [this] {
+        if (hooks_.ViewDiff) hooks_.ViewDiff();
+    });
 
     ToolBar1_ = addToolBar(QStringLiteral("ToolBar1"));
     ToolBar1_->setObjectName(QStringLiteral("ToolBar1"));
@@ -294,7 +297,7 @@ void TRepFrmF::ArrangePages() {
     wordsPage_->Next3Btn->setText(QStringLiteral("Next"));
     Next4Btn_->setText(IsReplaceMode(mode) ? QStringLiteral("Next")
                                            : QStringLiteral("Show Report"));
-    Action(QStringLiteral("ViewDiffAct"))->setEnabled(IsReplaceMode(mode));
+    Action(QStringLiteral("ViewDiffAct"))->setEnabled(IsReplaceMode(mode) && hooks_.ViewDiff);
     Degistir_->setVisible(IsReplaceMode(mode));
     ShowProject();
 }
@@ -343,6 +346,8 @@ void TRepFrmF::UpdateHookedActions() {
     Action(QStringLiteral("StartRepAct"))->setEnabled(bool(hooks_.StartReplace));
     Action(QStringLiteral("SaveReportAct"))->setEnabled(bool(hooks_.SaveReport));
     Action(QStringLiteral("RemoveAct"))->setEnabled(bool(hooks_.RemoveResults));
+    Action(QStringLiteral("ViewDiffAct"))
+        ->setEnabled(IsReplaceMode(projectMode_) && bool(hooks_.ViewDiff));
     controlsPage_->SearchBtn->setEnabled(bool(hooks_.StartSearch));
     Degistir_->setEnabled(bool(hooks_.StartReplace));
 }
@@ -779,7 +784,7 @@ bool TRepFrmF::SinglePageChanged() const {
 
 void TRepFrmF::closeEvent(QCloseEvent* event) {
     // The single page is stored only on demand, so unstored typing counts as a change too.
-    if (AppDef().OnExitAskSaveChk && (projectChanged_ || SinglePageChanged())) {
+    if (!closeAnswered_ && AppDef().OnExitAskSaveChk && (projectChanged_ || SinglePageChanged())) {
         const int answer = services_.AskUser(TProjectWindowServices::akYesNoCancel,
                                              QStringLiteral("Do you want to save this project ?"));
         if (answer == TProjectWindowServices::anCancel) {
@@ -793,6 +798,12 @@ void TRepFrmF::closeEvent(QCloseEvent* event) {
                 return;
             }
         }
+    }
+    if (hooks_.CloseNow && !hooks_.CloseNow()) {
+        // The run is being shut down; the next close comes from that and asks nothing.
+        closeAnswered_ = true;
+        event->ignore();
+        return;
     }
     event->accept();
 }

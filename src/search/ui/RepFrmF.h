@@ -33,6 +33,11 @@ struct TRepFrmFHooks {
     std::function<void()> StartReplace;   // the replace run
     std::function<void()> SaveReport;     // "Report" page
     std::function<void()> RemoveResults;  // "File List" page: remove the selected files
+    // The difference view; without it "View Diff" stays disabled in every mode.
+    std::function<void()> ViewDiff;
+    // Asked after the save question: false keeps the window open for now, while a run
+    // is shut down; the window is closed again once that is done.
+    std::function<bool()> CloseNow;
 };
 
 class TRepFrmF : public QMainWindow {
@@ -143,6 +148,7 @@ private:
     TRepFrmFHooks hooks_;
     int projectMode_ = 0;
     bool projectChanged_ = false;
+    bool closeAnswered_ = false;  // the save question of this close has been answered
     TWordList words_;
     TSrcFileList sources_;
 

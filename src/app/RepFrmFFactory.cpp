@@ -1,0 +1,42 @@
+#include "app/RepFrmFFactory.h"
+
+#include "app/DialogProjectWindowServices.h"
+#include "app/ProjectSession.h"
+#include "app/RepMainF.h"
+#include "model/AppDefRec.h"
+#include "search/ui/CheckPairMatcher.h"
+#include "search/ui/RepFrmF.h"
+
+TRepFrmFFactory::TRepFrmFFactory(std::shared_ptr<TProjectWindowServices> services)
+    : services_(std::move(services)) {
+    if (!services_) services_ = std::make_shared<TDialogProjectWindowServices>();
+}
+
+QWidget* TRepFrmFFactory::Create(int mode, const QString& projectFile) {
+    auto* window =
+        new TRepFrmF(projectFile.isEmpty() ? mode : 0, *services_, FindMatchesPairMatcher);
+    auto* run = new TProjectRun(*window, *services_);
+    auto* session = new TProjectSession(*window, *run);
+    if (viewHooks_) run->SetViewHooks(viewHooks_(*window, *run));
+
+    TRepFrmFHooks hooks;
+    run->AddHooks(hooks);
+    hooks.Open = [] {
+        if (TRepMainF* main = TRepMainF::Instance()) main->Open1Click();
+    };
+    hooks.Save = [session] { return session->Save(); };
+    hooks.SaveAs = [session] { return session->SaveAs(); };
+    window->SetHooks(std::move(hooks));
+
+    if (projectFile.isEmpty()) {
+        window->SetDefaultDestination(AppDef().DestDir);
+        window->SetProjectChanged(false);
+    } else {
+        session->Load(projectFile);
+    }
+    return window;
+}
+
+void TRepFrmFFactory::TakeSourceEntries(QWidget* window, const QStringList& entries) {
+    if (auto* w = qobject_cast<TRepFrmF*>(window)) w->TakeSourceEntries(entries);
+}

@@ -1,0 +1,541 @@
+// Whole searches through the real main window and project windows: sources and items
+// added through the pages (the modal dialogs stood in for by the services), F3 over a
+// real folder tree, the result tree, counters and report read back, saving and
+// reopening, exports, removing files, shell open and closing during a run.
+#include <QAction>
+#include <QDesktopServices>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPointer>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextEdit>
+#include <QTimer>
+#include <QUrl>
+#include <deque>
+
+#include "DialogTestSupport.h"
+#include "app/DesktopWiring.h"
+#include "app/DialogProjectWindowServices.h"
+#include "app/MarqueeProgressBar.h"
+#include "app/ProcessViewF.h"
+#include "app/ProjectSession.h"
+#include "app/RepMainF.h"
+#include "model/AppDefRec.h"
+#include "model/SourceEntries.h"
+#include "search/ui/ProjectRun.h"
+#include "search/ui/RepFrmF.h"
+#include "text/Encoding.h"
+#include "widgets/TreeList.h"
+
+namespace {
+
+// The program's services with the item and source dialogs answered by the test.
+class FakeServices : public TDialogProjectWindowServices {
+public:
+    std::deque<TWordObj> words;          // AddWord confirms with the next one
+    std::deque<TSrcFileSelRec> sources;  // AddFileSource confirms with the next one
+    QStringList errors, infos;
+
+    bool AddWord(int, TWordObj& item) override {
+        if (words.empty()) return false;
+        item = words.front();
+        words.pop_front();
+        return true;
+    }
+    bool AddFileSource(const PString&, int) override {
+        SourceEntries().clear();
+        if (sources.empty()) return false;
+        SourceEntries().push_back(MakeSourceEntryLine(sources.front()));
+        sources.pop_front();
+        return true;
+    }
+    void ShowError(const QString& message) override { errors << message; }
+    void ShowInfo(const QString& message) override { infos << message; }
+};
+
+// Records what the shell was asked to open.
+class ShellRecorder : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> opened;
+public Q_SLOTS:
+    void open(const QUrl& url) { opened << url; }
+};
+
+TWordObj Item(const char* text) {
+    TWordObj item = NewWordDefaults(AppDef());
+    item.SearchText = FromQString(QString::fromUtf8(text));
+    item.ReplaceText = PL("X");
+    return item;
+}
+
+TSrcFileSelRec Source(const QString& dir, const QString& dest, const QString& include = "*") {
+    TSrcFileSelRec s;
+    s.SourceDir = FromQString(dir + '/');
+    s.DestDir = FromQString(dest + '/');
+    s.IncludeMask = FromQString(include);
+    s.SourceKind = 'D';
+    s.SubDirs = 'Y';
+    return s;
+}
+
+void Write(const QString& path, const QByteArray& data) {
+    QDir().mkpath(QFileInfo(path).path());
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(data);
+}
+
+// The file rows of the tree as "directory|name|matches".
+QStringList FileRows(TTreeList* tree) {
+    QStringList rows;
+    for (int i = 0; i < tree->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* dir = tree->topLevelItem(i);
+        for (int j = 0; j < dir->childCount(); ++j) {
+            const QStringList fields = TTreeList::SplitRow(TTreeList::RowText(dir->child(j)));
+            rows << QFileInfo(TTreeList::RowText(dir).chopped(1)).fileName() + '|' + fields[0] +
+                        '|' + fields[1];
+        }
+    }
+    rows.sort();
+    return rows;
+}
+
+QTreeWidgetItem* FileRow(TTreeList* tree, const QString& name) {
+    for (int i = 0; i < tree->topLevelItemCount(); ++i)
+        for (int j = 0; j < tree->topLevelItem(i)->childCount(); ++j) {
+            QTreeWidgetItem* row = tree->topLevelItem(i)->child(j);
+            if (TTreeList::SplitRow(TTreeList::RowText(row)).value(0) == name) return row;
+        }
+    return nullptr;
+}
+
+QString ReadUtf16(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    const QByteArray data = f.readAll();
+    if (!data.startsWith("\xFF\xFE")) return QStringLiteral("<no byte-order mark>");
+    return QString::fromUtf16(reinterpret_cast<const char16_t*>(data.constData() + 2),
+                              (data.size() - 2) / 2);
+}
+
+// Chooses path in the next file dialog that opens (a tick after it is shown), and
+// optionally picks a name filter first.
+void ChooseInNextFileDialog(const QString& path, int filter = -1, int triesLeft = 500) {
+    QTimer::singleShot(10, [=] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* d = qobject_cast<QFileDialog*>(w);
+            if (!d || !d->isVisible()) continue;
+            if (filter >= 0) d->selectNameFilter(d->nameFilters().at(filter));
+            // Typed as a user would: the folder, then the name in the name box.
+            d->setDirectory(QFileInfo(path).path());
+            if (auto* name = d->findChild<QLineEdit*>("fileNameEdit"))
+                name->setText(QFileInfo(path).fileName());
+            QMetaObject::invokeMethod(d, "accept", Qt::QueuedConnection);
+            return;
+        }
+        if (triesLeft > 0) ChooseInNextFileDialog(path, filter, triesLeft - 1);
+    });
+}
+
+}  // namespace
+
+class TestProjectRun : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir home_;
+    QTemporaryDir tree_;
+    std::shared_ptr<FakeServices> services_;
+    std::unique_ptr<TRepMainF> main_;
+    TMessageRecorder* messages_ = nullptr;
+
+    QString Root() const { return tree_.path() + "/src"; }
+    QString Dest() const { return tree_.path() + "/dest"; }
+
+    TRepFrmF* Open(int mode) {
+        auto* w = qobject_cast<TRepFrmF*>(main_->OpenNewProject(mode));
+        if (w) ShowActive(w);
+        return w;
+    }
+    static TProjectRun* RunOf(QWidget* w) { return &TProjectSession::Of(w)->Run(); }
+
+    // Adds the tree's source and the item "hello" through the window's own buttons.
+    void Fill(TRepFrmF* w, const QString& include = "*") {
+        services_->sources.push_back(Source(Root(), Dest(), include));
+        if (IsSingleMode(w->ProjectMode())) {
+            QTest::mouseClick(w->findChild<QAbstractButton*>("SingleSelDirBtn"), Qt::LeftButton);
+            auto* text = w->findChild<QLineEdit*>("SingleOldE");
+            text->clear();
+            QTest::keyClicks(text, "hello");
+        } else {
+            QTest::mouseClick(w->findChild<QPushButton*>("SrcAddBtn"), Qt::LeftButton);
+            services_->words.push_back(Item("hello"));
+            QTest::mouseClick(w->findChild<QPushButton*>("AddWordBtn"), Qt::LeftButton);
+        }
+    }
+    // F3, then waits for the run to finish.
+    bool Search(TRepFrmF* w) {
+        TProjectRun* run = RunOf(w);
+        QSignalSpy finished(run, &TProjectRun::runFinished);
+        QTest::keyClick(w, Qt::Key_F3);
+        return finished.count() > 0 || finished.wait(30000);
+    }
+
+private Q_SLOTS:
+    void initTestCase() {
+        qputenv("XDG_CONFIG_HOME", home_.path().toUtf8());
+        qputenv("XDG_CACHE_HOME", home_.path().toUtf8());
+        Write(Root() + "/a/one.txt", "hello world\n");
+        Write(Root() + "/a/two.txt", "nothing here\n");
+        Write(Root() + "/b/three.txt", "hello\nand hello again\n");
+        Write(Root() + "/a/c/four.log", "say HELLO\n");
+        QDir().mkpath(Dest());
+    }
+    void init() {
+        messages_ = new TMessageRecorder;
+        services_ = std::make_shared<FakeServices>();
+        // Settings stay as each test sets them: the first tick reads nothing.
+        TMainWindowHooks hooks;
+        hooks.LoadSettings = [] {};
+        main_ = std::make_unique<TRepMainF>(MakeProjectWindowFactory(services_), hooks);
+        AppDef() = DefaultAppDefRec();
+        AppDef().OnExitAskSaveChk = false;
+    }
+    void cleanup() {
+        main_->CloseProjectWindows();
+        main_.reset();
+        delete messages_;
+        messages_ = nullptr;
+    }
+
+    void startNeedsInput_data() {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QString>("error");
+        const QString text = " this operation Can not start. Because \"Search Text\" is empty.";
+        const QString list = "This operation Can not start. Because word list is empty.";
+        QTest::addRow("single search") << 1 << text;
+        QTest::addRow("single replace") << 2 << text;
+        QTest::addRow("multi search") << 3 << list;
+        QTest::addRow("multi replace") << 4 << list;
+    }
+    void startNeedsInput() {
+        QFETCH(int, mode);
+        QFETCH(QString, error);
+        TRepFrmF* w = Open(mode);
+        QVERIFY(w);
+        QTest::keyClick(w, Qt::Key_F3);
+        QCOMPARE(services_->errors, QStringList{error});
+        QVERIFY(!RunOf(w)->Running());
+        QVERIFY(RunOf(w)->Report().Lines().empty());
+    }
+
+    void searchInEveryMode_data() {
+        QTest::addColumn<int>("mode");
+        for (int mode = 1; mode <= 4; ++mode) QTest::addRow("%s", ModeName(mode).c_str()) << mode;
+    }
+    void searchInEveryMode() {
+        QFETCH(int, mode);
+        TRepFrmF* w = Open(mode);
+        Fill(w);
+        QVERIFY(Search(w));
+        TProjectRun* run = RunOf(w);
+        QCOMPARE(FileRows(run->Tree()),
+                 (QStringList{"a|one.txt|1", "b|three.txt|2", "c|four.log|1"}));
+        QCOMPARE(w->Pages()->currentIndex(), int(TRepFrmF::pgFileList));
+        QCOMPARE(run->StatusLabel()->text(), QString("Search operation is Completed."));
+        QVERIFY(!run->ProcessViewer()->isVisible());
+        QVERIFY(!run->Marquee()->isVisible());
+        QCOMPARE(run->ProcessViewer()->FoundedFCL->text(), QString("3"));
+        QCOMPARE(run->ProcessViewer()->ScannedFCL->text(), QString("4"));
+        const QString report = run->ReportEdit()->toPlainText();
+        QVERIFY2(report.contains("4 files are scanned"), qPrintable(report));
+        QVERIFY(report.contains("3 files are selected with matches"));
+        QVERIFY(report.contains("4 matched as a result of search operations."));
+        // Only a run started from the single page has the sources in its report.
+        QCOMPARE(report.contains("File Sources"), IsSingleMode(mode));
+        QVERIFY(services_->errors.isEmpty());
+        // The diff window is not there yet: its command stays disabled in every mode.
+        QVERIFY(!w->Action("ViewDiffAct")->isEnabled());
+    }
+
+    void removeCarriesToNextRunAndProjectFile() {
+        TRepFrmF* w = Open(pmMultiSearch);
+        Fill(w);
+        QVERIFY(Search(w));
+        TProjectRun* run = RunOf(w);
+        // A directory row alone removes nothing and says nothing.
+        run->Tree()->clearSelection();
+        run->Tree()->topLevelItem(0)->setSelected(true);
+        QTest::mouseClick(w->findChild<QPushButton*>("RemoveBtn"), Qt::LeftButton);
+        QVERIFY(services_->infos.isEmpty());
+
+        QTreeWidgetItem* one = FileRow(run->Tree(), "one.txt");
+        QVERIFY(one);
+        run->Tree()->clearSelection();
+        run->Tree()->setCurrentItem(one);
+        one->setSelected(true);
+        QTest::mouseClick(w->findChild<QPushButton*>("RemoveBtn"), Qt::LeftButton);
+        const QString path = Root() + "/a/one.txt";
+        QCOMPARE(services_->infos,
+                 QStringList{"Selected file(s) \"\n" + path + "\" is removed from list."});
+        QCOMPARE(FileRows(run->Tree()), (QStringList{"b|three.txt|2", "c|four.log|1"}));
+
+        // The next run keeps it out.
+        QVERIFY(Search(w));
+        QCOMPARE(FileRows(run->Tree()), (QStringList{"b|three.txt|2", "c|four.log|1"}));
+
+        // Saved with the project and still out after reopening and running again.
+        const QString file = home_.path() + "/removed";
+        ChooseInNextFileDialog(file);
+        w->Action("SaveAct")->trigger();
+        const QString saved = file + "." + QString::fromLatin1(kUnicodeBuild ? "upvf" : "pvf");
+        QVERIFY(QFile::exists(saved));
+        QCOMPARE(w->windowTitle(), saved);
+        QVERIFY(!w->ProjectChanged());
+
+        auto* again = qobject_cast<TRepFrmF*>(main_->OpenProjectFile(saved));
+        QVERIFY(again);
+        QCOMPARE(again->ProjectMode(), int(pmMultiSearch));
+        QTRY_COMPARE(again->windowTitle(), saved);
+        QCOMPARE(again->Words().Count(), 1);
+        QCOMPARE(again->Sources().Count(), 1);
+        QCOMPARE(RunOf(again)->RemovedFiles(), std::vector<PString>{FromQString(path)});
+        ShowActive(again);
+        QVERIFY(Search(again));
+        QCOMPARE(FileRows(RunOf(again)->Tree()), (QStringList{"b|three.txt|2", "c|four.log|1"}));
+    }
+
+    void failedSaveKeepsChanged() {
+        TRepFrmF* w = Open(pmMultiSearch);
+        Fill(w);
+        const QString file = home_.path() + "/failing";
+        ChooseInNextFileDialog(file);
+        QVERIFY(TProjectSession::Of(w)->SaveAs());
+        QVERIFY(!w->ProjectChanged());
+        // A folder takes the file's place; the next save fails, says so, keeps the changes.
+        const QString saved = TProjectSession::Of(w)->FileName();
+        QVERIFY(QFile::remove(saved));
+        QVERIFY(QDir().mkpath(saved + "/inside"));
+        services_->words.push_back(Item("more"));
+        QTest::mouseClick(w->findChild<QPushButton*>("AddWordBtn"), Qt::LeftButton);
+        QVERIFY(w->ProjectChanged());
+        w->Action("SaveAct")->trigger();
+        QCOMPARE(messages_->errors.size(), size_t(1));
+        QVERIFY(w->ProjectChanged());
+    }
+
+    void exports_data() {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("suffix");
+        QTest::addColumn<QString>("firstLine");
+        QTest::addRow("names") << int(TExportKind::NamesOnly) << ".txt"
+                               << "one.txt";
+        QTest::addRow("paths") << int(TExportKind::FullNames) << ".txt"
+                               << "<root>/a/one.txt";
+        QTest::addRow("detailed") << int(TExportKind::DetailedText) << ".txt"
+                                  << "File Name ";
+        QTest::addRow("csv") << int(TExportKind::DetailedCsv) << ".csv"
+                             << "File Name;File Type;Size;Modify Date;Match Count;";
+    }
+    void exports() {
+        QFETCH(int, kind);
+        QFETCH(QString, suffix);
+        QFETCH(QString, firstLine);
+        firstLine.replace("<root>", Root());
+        TRepFrmF* w = Open(pmMultiSearch);
+        Fill(w, "*.txt");
+        QVERIFY(Search(w));
+        // Through the "Other Actions" menu as the user picks it.
+        auto* menu = w->findChild<QMenu*>("ExportMenu");
+        QVERIFY(menu);
+        const QString file = home_.path() + "/export" + QString::number(kind);
+        ChooseInNextFileDialog(file);
+        menu->actions().at(kind)->trigger();
+        const QString text = ReadUtf16(file + suffix);
+        QVERIFY2(text.contains(firstLine), qPrintable(text));
+        QVERIFY(text.endsWith("\r\n"));
+        QVERIFY(text.contains("three.txt"));
+
+        // A file that cannot be written (a folder has its name) is reported.
+        QDir().mkpath(file + "blocked" + suffix);
+        ChooseInNextFileDialog(file + "blocked");
+        menu->actions().at(kind)->trigger();
+        QCOMPARE(services_->errors.size(), 1);
+    }
+
+    void saveReport_data() {
+        QTest::addColumn<int>("filter");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("written");
+        QTest::addColumn<bool>("rtf");
+        QTest::addRow("text filter") << 0 << "rep"
+                                     << "rep.txt" << false;
+        QTest::addRow("rtf filter") << 1 << "rep"
+                                    << "rep.rtf" << true;
+        QTest::addRow("other extension") << 1 << "rep.log"
+                                         << "rep.log" << false;
+    }
+    void saveReport() {
+        QFETCH(int, filter);
+        QFETCH(QString, name);
+        QFETCH(QString, written);
+        QFETCH(bool, rtf);
+        TRepFrmF* w = Open(pmSingleSearch);
+        Fill(w);
+        QVERIFY(Search(w));
+        w->Pages()->setCurrentIndex(TRepFrmF::pgReport);
+        QDir out(home_.path() + "/report" + QString::number(QTest::currentDataTag()[0]));
+        out.mkpath(".");
+        ChooseInNextFileDialog(out.filePath(name), filter);
+        // Ctrl+S saves the report on this page.
+        QTest::keyClick(w, Qt::Key_S, Qt::ControlModifier);
+        QFile f(out.filePath(written));
+        QVERIFY2(f.open(QIODevice::ReadOnly), qPrintable(f.fileName()));
+        const QByteArray data = f.readAll();
+        QCOMPARE(data.startsWith("{\\rtf"), rtf);
+        QVERIFY(data.contains("Search operation is started at"));
+        QVERIFY(data.contains("files are selected with matches"));
+    }
+
+    void shellOpen_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("executable");
+        QTest::addColumn<bool>("asks");
+        QTest::addRow("plain text") << "plain.txt" << false << false;
+        QTest::addRow("warned pattern") << "tool.EXE" << false << true;
+        QTest::addRow("execute bit") << "run.sh" << true << true;
+    }
+    void shellOpen() {
+        QFETCH(QString, name);
+        QFETCH(bool, executable);
+        QFETCH(bool, asks);
+        QTemporaryDir dir;
+        const QString path = dir.path() + "/src/" + name;
+        Write(path, "hello\n");
+        if (executable)
+            QFile::setPermissions(path, QFile::permissions(path) | QFileDevice::ExeOwner);
+        AppDef().WarmBeforeOpenPtr = PL("*.exe;*.bat");
+        ShellRecorder shell;
+        QDesktopServices::setUrlHandler("file", &shell, "open");
+        TRepFrmF* w = Open(pmMultiSearch);
+        services_->sources.push_back(Source(dir.path() + "/src", Dest()));
+        QTest::mouseClick(w->findChild<QPushButton*>("SrcAddBtn"), Qt::LeftButton);
+        services_->words.push_back(Item("hello"));
+        QTest::mouseClick(w->findChild<QPushButton*>("AddWordBtn"), Qt::LeftButton);
+        QVERIFY(Search(w));
+        TProjectRun* run = RunOf(w);
+        QTreeWidgetItem* row = FileRow(run->Tree(), name);
+        QVERIFY(row);
+        run->Tree()->setCurrentItem(row);
+        row->setSelected(true);
+        messages_->answer = TUserMessages::No;
+        w->Action("ShOpenAct")->trigger();
+        QCOMPARE(messages_->questions.size(), size_t(asks ? 1 : 0));
+        QCOMPARE(shell.opened.size(), asks ? 0 : 1);
+        if (asks) {
+            QCOMPARE(QString::fromStdString(messages_->questions[0]),
+                     "Are you sure open the file \"" + path + "\" ?");
+            messages_->answer = TUserMessages::Yes;
+            w->Action("ShOpenAct")->trigger();
+            QCOMPARE(shell.opened.size(), 1);
+        }
+        QCOMPARE(shell.opened.value(0), QUrl::fromLocalFile(path));
+        QDesktopServices::unsetUrlHandler("file");
+    }
+
+    void closeAsksToSave_data() {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("closed");
+        QTest::addRow("cancel keeps it") << int(TUserMessages::Cancel) << false;
+        QTest::addRow("no closes") << int(TUserMessages::No) << true;
+    }
+    void closeAsksToSave() {
+        QFETCH(int, answer);
+        QFETCH(bool, closed);
+        AppDef().OnExitAskSaveChk = true;
+        QPointer<TRepFrmF> w = Open(pmMultiSearch);
+        Fill(w);
+        messages_->answer = TUserMessages::Answer(answer);
+        QCOMPARE(w->close(), closed);
+        QCOMPARE(messages_->questions,
+                 std::vector<std::string>{"Do you want to save this project ?"});
+        if (closed) QTRY_VERIFY(w.isNull());
+    }
+
+    // A big tree: closing during the run stops it first; the event loop keeps turning.
+    void bigRunStaysResponsiveAndCloses() {
+        QTemporaryDir dir;
+        const QByteArray filler = QByteArray("lorem ipsum dolor sit amet\n").repeated(300);
+        for (int i = 0; i < 3000; ++i)
+            Write(QString("%1/src/d%2/f%3.txt").arg(dir.path()).arg(i % 30).arg(i),
+                  filler + (i % 3 == 0 ? "hello\n" : "\n"));
+        QElapsedTimer clock;
+        qint64 last = 0, worst = 0;
+        QTimer ticker;
+        ticker.setInterval(10);
+        connect(&ticker, &QTimer::timeout, [&] {
+            worst = std::max(worst, clock.elapsed() - last);
+            last = clock.elapsed();
+        });
+
+        auto fill = [&](TRepFrmF* w) {
+            services_->sources.push_back(Source(dir.path() + "/src", Dest()));
+            QTest::mouseClick(w->findChild<QPushButton*>("SrcAddBtn"), Qt::LeftButton);
+            services_->words.push_back(Item("hello"));
+            QTest::mouseClick(w->findChild<QPushButton*>("AddWordBtn"), Qt::LeftButton);
+        };
+        TRepFrmF* w = Open(pmMultiSearch);
+        fill(w);
+        clock.start();
+        ticker.start();
+        QVERIFY(Search(w));
+        const qint64 windowMs = clock.elapsed();
+        ticker.stop();
+        QCOMPARE(RunOf(w)->Results().Count(), 1000);
+        QCOMPARE(RunOf(w)->ProcessViewer()->FoundedFCL->text(), QString("1000"));
+        qInfo("window run over 3000 files: %lld ms, longest event-loop gap %lld ms", windowMs,
+              worst);
+        QVERIFY2(worst < 1500, qPrintable(QString::number(worst)));
+
+        // Now close during a run: the window stays until the worker is idle.
+        QPointer<TRepFrmF> p = w;
+        QTest::keyClick(w, Qt::Key_F3);
+        QVERIFY(RunOf(w)->Running());
+        QVERIFY(!w->close());
+        QVERIFY(!w->isEnabled());
+        QVERIFY(RunOf(w)->ShuttingDown());
+        QTRY_VERIFY_WITH_TIMEOUT(p.isNull(), 10000);
+        QVERIFY(main_->ProjectWindows().isEmpty());
+    }
+
+    // Screenshots of the pages for a look (PLUREVO_SHOTS names the folder).
+    void screenshots() {
+        const QByteArray folder = qgetenv("PLUREVO_SHOTS");
+        if (folder.isEmpty()) QSKIP("PLUREVO_SHOTS not set");
+        TRepFrmF* w = Open(pmMultiReplace);
+        Fill(w);
+        QVERIFY(Search(w));
+        const QString tag = kUnicodeBuild ? "uni" : "ansi";
+        for (int page : {int(TRepFrmF::pgFileList), int(TRepFrmF::pgReport)}) {
+            w->Pages()->setCurrentIndex(page);
+            QTest::qWait(100);
+            QVERIFY(w->grab().save(QString("%1/%2_page%3.png").arg(folder, tag).arg(page)));
+        }
+        RunOf(w)->ShowProcessViewer();
+        QTest::qWait(100);
+        RunOf(w)->ProcessViewer()->grab().save(QString("%1/%2_viewer.png").arg(folder, tag));
+    }
+};
+
+QTEST_MAIN(TestProjectRun)
+#include "tst_ProjectRun.moc"
