@@ -273,7 +273,8 @@ private Q_SLOTS:
         QCOMPARE(selList->columnWidth(3), 130);
         const bool replace = mode == 2 || mode == 4;
         QCOMPARE(!Child<QPushButton>(w, "Degistir")->isHidden(), replace);
-        QCOMPARE(w.Action("ViewDiffAct")->isEnabled(), replace);
+        // "View Diff" needs a diff window to open; this window was given none.
+        QCOMPARE(w.Action("ViewDiffAct")->isEnabled(), false);
         QCOMPARE(!Child<QGroupBox>(w, "ProjectDestDirPan")->isHidden(), mode == 4);
         QCOMPARE(!Child<QLineEdit>(w, "SubMatchE")->isHidden(), replace);
         QCOMPARE(!Child<QLineEdit>(w, "SingleNewE")->isHidden(), replace);
