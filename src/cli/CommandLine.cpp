@@ -92,14 +92,7 @@ int Execute(const TCliOptions& options, TCliMessages& messages) {
     bool failed = false;
     std::vector<PString> report = run.ReportLines();
     if (options.Replace) {
-        TReplaceSetup setup;
-        for (int i = 0; i < project.Words.Count(); ++i) setup.Items.push_back(project.Words[i]);
-        setup.StartTime = run.Summary().StartTime;
-        setup.Regex.Greedy = settings.RegExGreedyChk;
-        setup.Regex.MultiLine = settings.RegExMultiLineChk;
-        setup.Regex.SingleLine = settings.RegExSingleLineChk;
-        setup.Regex.Extended = settings.RegExExtendedChk;
-        TReplaceRun replace(std::move(setup));
+        TReplaceRun replace(MakeReplaceSetup(project.Words, run.Summary().StartTime, settings));
         const TReplaceResult result = replace.Run(run.Results());
         for (PString& line : ReplaceReportLines(result)) report.push_back(std::move(line));
         for (const TReplaceFileNote& note : result.Failed)

@@ -18,6 +18,8 @@
 #include "text/PString.h"
 
 class TResultList;
+class TWordList;
+struct TAppDefRec;
 struct TFoundFileRec;
 
 // What a run needs besides the result list.
@@ -26,6 +28,11 @@ struct TReplaceSetup {
     TDateTime StartTime = 0;      // the search's start, for the "@sv" date and time tokens
     TRegexOptions Regex;          // the expression options of the settings
 };
+
+// The setup of a replace run after a search that began at startTime with items and
+// the expression options of settings.
+TReplaceSetup MakeReplaceSetup(const TWordList& items, TDateTime startTime,
+                               const TAppDefRec& settings);
 
 // One file of the run's outcome.
 struct TReplaceFileNote {

@@ -320,6 +320,12 @@ void TProjectRun::SetStatus(const QString& text) { statusLabel_->setText(text); 
 
 // ---- The run ----
 
+TReplaceSetup TProjectRun::ReplaceSetup() const {
+    TReplaceSetup setup = runSetup_;
+    if (controller_) setup.StartTime = controller_->StartTime();
+    return setup;
+}
+
 void TProjectRun::StartSearch() {
     if (!controller_ || Running() || shutdownStage_ > 0) return;
     const int mode = window_.ProjectMode();
@@ -357,6 +363,7 @@ void TProjectRun::StartSearch() {
     matchedLines_.clear();
     hasRun_ = true;
     itemCount_ = words.Count();
+    runSetup_ = MakeReplaceSetup(words, 0, AppDef());
 
     SetStatus(QStringLiteral("Starting search progress..."));
     processView_->SetScanned(0);

@@ -14,6 +14,7 @@
 #include <mutex>
 #include <vector>
 
+#include "search/ReplaceRun.h"
 #include "search/ResultList.h"
 #include "search/RunController.h"
 #include "search/SearchReport.h"
@@ -95,6 +96,12 @@ public:
     std::vector<PString> RemovedFiles() const;
     void SetRemovedFiles(std::vector<PString> names) { removedNames_ = std::move(names); }
 
+    // The setup of a replace run over the last run's results: the items that run used,
+    // its start time and the settings' expression options.
+    TReplaceSetup ReplaceSetup() const;
+    // True once a finished run has filled the result list.
+    bool HasResults() const { return hasRun_ && !Running(); }
+
     TResultList& Results() { return results_; }
     const TSearchReport& Report() const { return report_; }
     TRunController& Controller() { return *controller_; }
@@ -138,6 +145,7 @@ private:
     TResultList results_;
     TSearchReport report_;
     std::vector<PString> removedNames_;
+    TReplaceSetup runSetup_;  // the items and options of the last run
     std::vector<PString> matchedWords_, matchedLines_;
     bool hasRun_ = false;      // a run has filled the result list
     bool fromSingle_ = false;  // the run was started from the "Single Search" page
