@@ -3,6 +3,7 @@
 #include "app/DialogProjectWindowServices.h"
 #include "app/ProjectSession.h"
 #include "app/RepMainF.h"
+#include "app/ResultViewWiring.h"
 #include "model/AppDefRec.h"
 #include "search/ui/CheckPairMatcher.h"
 #include "search/ui/RepFrmF.h"
@@ -17,7 +18,10 @@ QWidget* TRepFrmFFactory::Create(int mode, const QString& projectFile) {
         new TRepFrmF(projectFile.isEmpty() ? mode : 0, *services_, FindMatchesPairMatcher);
     auto* run = new TProjectRun(*window, *services_);
     auto* session = new TProjectSession(*window, *run);
-    if (viewHooks_) run->SetViewHooks(viewHooks_(*window, *run));
+    if (viewHooks_)
+        run->SetViewHooks(viewHooks_(*window, *run));
+    else
+        run->SetViewHooks(MakeResultViewHooks(*window, *run, *services_));
 
     TRepFrmFHooks hooks;
     run->AddHooks(hooks);

@@ -23,6 +23,7 @@
 #include <deque>
 
 #include "DialogTestSupport.h"
+#include "ProjectTestSupport.h"
 #include "app/DesktopWiring.h"
 #include "app/DialogProjectWindowServices.h"
 #include "app/MarqueeProgressBar.h"
@@ -38,30 +39,6 @@
 
 namespace {
 
-// The program's services with the item and source dialogs answered by the test.
-class FakeServices : public TDialogProjectWindowServices {
-public:
-    std::deque<TWordObj> words;          // AddWord confirms with the next one
-    std::deque<TSrcFileSelRec> sources;  // AddFileSource confirms with the next one
-    QStringList errors, infos;
-
-    bool AddWord(int, TWordObj& item) override {
-        if (words.empty()) return false;
-        item = words.front();
-        words.pop_front();
-        return true;
-    }
-    bool AddFileSource(const PString&, int) override {
-        SourceEntries().clear();
-        if (sources.empty()) return false;
-        SourceEntries().push_back(MakeSourceEntryLine(sources.front()));
-        sources.pop_front();
-        return true;
-    }
-    void ShowError(const QString& message) override { errors << message; }
-    void ShowInfo(const QString& message) override { infos << message; }
-};
-
 // Records what the shell was asked to open.
 class ShellRecorder : public QObject {
     Q_OBJECT
@@ -70,54 +47,6 @@ public:
 public Q_SLOTS:
     void open(const QUrl& url) { opened << url; }
 };
-
-TWordObj Item(const char* text) {
-    TWordObj item = NewWordDefaults(AppDef());
-    item.SearchText = FromQString(QString::fromUtf8(text));
-    item.ReplaceText = PL("X");
-    return item;
-}
-
-TSrcFileSelRec Source(const QString& dir, const QString& dest, const QString& include = "*") {
-    TSrcFileSelRec s;
-    s.SourceDir = FromQString(dir + '/');
-    s.DestDir = FromQString(dest + '/');
-    s.IncludeMask = FromQString(include);
-    s.SourceKind = 'D';
-    s.SubDirs = 'Y';
-    return s;
-}
-
-void Write(const QString& path, const QByteArray& data) {
-    QDir().mkpath(QFileInfo(path).path());
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(data);
-}
-
-// The file rows of the tree as "directory|name|matches".
-QStringList FileRows(TTreeList* tree) {
-    QStringList rows;
-    for (int i = 0; i < tree->topLevelItemCount(); ++i) {
-        QTreeWidgetItem* dir = tree->topLevelItem(i);
-        for (int j = 0; j < dir->childCount(); ++j) {
-            const QStringList fields = TTreeList::SplitRow(TTreeList::RowText(dir->child(j)));
-            rows << QFileInfo(TTreeList::RowText(dir).chopped(1)).fileName() + '|' + fields[0] +
-                        '|' + fields[1];
-        }
-    }
-    rows.sort();
-    return rows;
-}
-
-QTreeWidgetItem* FileRow(TTreeList* tree, const QString& name) {
-    for (int i = 0; i < tree->topLevelItemCount(); ++i)
-        for (int j = 0; j < tree->topLevelItem(i)->childCount(); ++j) {
-            QTreeWidgetItem* row = tree->topLevelItem(i)->child(j);
-            if (TTreeList::SplitRow(TTreeList::RowText(row)).value(0) == name) return row;
-        }
-    return nullptr;
-}
 
 QString ReadUtf16(const QString& path) {
     QFile f(path);
@@ -149,74 +78,19 @@ void ChooseInNextFileDialog(const QString& path, int filter = -1, int triesLeft 
 
 }  // namespace
 
-class TestProjectRun : public QObject {
+class TestProjectRun : public QObject, protected ProjectWindowFixture {
     Q_OBJECT
-
-private:
-    QTemporaryDir home_;
-    QTemporaryDir tree_;
-    std::shared_ptr<FakeServices> services_;
-    std::unique_ptr<TRepMainF> main_;
-    TMessageRecorder* messages_ = nullptr;
-
-    QString Root() const { return tree_.path() + "/src"; }
-    QString Dest() const { return tree_.path() + "/dest"; }
-
-    TRepFrmF* Open(int mode) {
-        auto* w = qobject_cast<TRepFrmF*>(main_->OpenNewProject(mode));
-        if (w) ShowActive(w);
-        return w;
-    }
-    static TProjectRun* RunOf(QWidget* w) { return &TProjectSession::Of(w)->Run(); }
-
-    // Adds the tree's source and the item "hello" through the window's own buttons.
-    void Fill(TRepFrmF* w, const QString& include = "*") {
-        services_->sources.push_back(Source(Root(), Dest(), include));
-        if (IsSingleMode(w->ProjectMode())) {
-            QTest::mouseClick(w->findChild<QAbstractButton*>("SingleSelDirBtn"), Qt::LeftButton);
-            auto* text = w->findChild<QLineEdit*>("SingleOldE");
-            text->clear();
-            QTest::keyClicks(text, "hello");
-        } else {
-            QTest::mouseClick(w->findChild<QPushButton*>("SrcAddBtn"), Qt::LeftButton);
-            services_->words.push_back(Item("hello"));
-            QTest::mouseClick(w->findChild<QPushButton*>("AddWordBtn"), Qt::LeftButton);
-        }
-    }
-    // F3, then waits for the run to finish.
-    bool Search(TRepFrmF* w) {
-        TProjectRun* run = RunOf(w);
-        QSignalSpy finished(run, &TProjectRun::runFinished);
-        QTest::keyClick(w, Qt::Key_F3);
-        return finished.count() > 0 || finished.wait(30000);
-    }
 
 private Q_SLOTS:
     void initTestCase() {
-        qputenv("XDG_CONFIG_HOME", home_.path().toUtf8());
-        qputenv("XDG_CACHE_HOME", home_.path().toUtf8());
+        InitTree();
         Write(Root() + "/a/one.txt", "hello world\n");
         Write(Root() + "/a/two.txt", "nothing here\n");
         Write(Root() + "/b/three.txt", "hello\nand hello again\n");
         Write(Root() + "/a/c/four.log", "say HELLO\n");
-        QDir().mkpath(Dest());
     }
-    void init() {
-        messages_ = new TMessageRecorder;
-        services_ = std::make_shared<FakeServices>();
-        // Settings stay as each test sets them: the first tick reads nothing.
-        TMainWindowHooks hooks;
-        hooks.LoadSettings = [] {};
-        main_ = std::make_unique<TRepMainF>(MakeProjectWindowFactory(services_), hooks);
-        AppDef() = DefaultAppDefRec();
-        AppDef().OnExitAskSaveChk = false;
-    }
-    void cleanup() {
-        main_->CloseProjectWindows();
-        main_.reset();
-        delete messages_;
-        messages_ = nullptr;
-    }
+    void init() { OpenMainWindow(); }
+    void cleanup() { CloseMainWindow(); }
 
     void startNeedsInput_data() {
         QTest::addColumn<int>("mode");
@@ -264,8 +138,9 @@ private Q_SLOTS:
         // Only a run started from the single page has the sources in its report.
         QCOMPARE(report.contains("File Sources"), IsSingleMode(mode));
         QVERIFY(services_->errors.isEmpty());
-        // The diff window is not there yet: its command stays disabled in every mode.
-        QVERIFY(!w->Action("ViewDiffAct")->isEnabled());
+        // "View Diff" and its layout menu exist in the replace modes only.
+        QCOMPARE(w->Action("ViewDiffAct")->isEnabled(), IsReplaceMode(mode));
+        QCOMPARE(w->Action("ViewDiffPAct")->isEnabled(), IsReplaceMode(mode));
     }
 
     void removeCarriesToNextRunAndProjectFile() {

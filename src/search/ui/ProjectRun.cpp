@@ -179,8 +179,18 @@ void TProjectRun::BuildFileListPage() {
     };
     RemoveBtn_ =
         button("RemoveBtn", QStringLiteral("Remove"), QStringLiteral("Remove Selected File"));
+    // A narrow button beside a view button opens the menu of the three layouts.
+    auto narrow = [&](const char* name) {
+        auto* b = new QPushButton(QString(QChar(0x25BE)), buttons);
+        b->setObjectName(QString::fromLatin1(name));
+        b->setFixedWidth(18);
+        row->addWidget(b);
+        return b;
+    };
     ViewDetailBtn_ = button("ViewDetailBtn", QStringLiteral("View Details"), QString());
+    ViewDetPBtn_ = narrow("ViewDetPBtn");
     ViewDiffBtn_ = button("ViewDiffBtn", QStringLiteral("View Diff"), QString());
+    ViewDiffPBtn_ = narrow("ViewDiffPBtn");
     OtherActBtn_ =
         button("OtherActBtn", QStringLiteral("Other Actions"), QStringLiteral("Show Matches Form"));
     PrintBtn_ = button("PrintBtn", QStringLiteral("Print"), QStringLiteral("Next"));
@@ -201,6 +211,41 @@ void TProjectRun::BuildFileListPage() {
     connect(ViewDetailBtn_, &QPushButton::clicked, detail, &QAction::trigger);
     QAction* diff = setAction("ViewDiffAct", QStringLiteral("View Diff"), Qt::Key_F12);
     connect(ViewDiffBtn_, &QPushButton::clicked, diff, &QAction::trigger);
+    diff->setToolTip(QStringLiteral("View Diff"));
+
+    // The layout menus: "View Normal", "View 80 Column Text", "View Hex".
+    auto layoutMenu = [this](const char* name, const char* prefix, std::function<void(int)> open) {
+        auto* menu = new QMenu(&window_);
+        menu->setObjectName(QString::fromLatin1(name));
+        const char* captions[] = {"View Normal", "View 80 Column Text", "View Hex"};
+        const char* suffixes[] = {"NormalMI", "80ColumnMI", "HexMI"};
+        for (int kind = 0; kind < 3; ++kind) {
+            QAction* a = menu->addAction(QString::fromLatin1(captions[kind]));
+            a->setObjectName(QString::fromLatin1(prefix) + QString::fromLatin1(suffixes[kind]));
+            connect(a, &QAction::triggered, this, [open, kind] { open(kind); });
+        }
+        return menu;
+    };
+    ViewDetailPUP_ =
+        layoutMenu("ViewDetailPUP", "ViewDetail", [this](int kind) { ViewDetail(kind); });
+    ViewDiffPUP_ = layoutMenu("ViewDiffPUP", "ViewDiff", [this](int kind) { ViewDiff(kind); });
+    auto popupAt = [](QMenu* menu, QWidget* button) {
+        menu->popup(button->mapToGlobal(QPoint(button->width(), 0)));
+    };
+    connect(ViewDetPBtn_, &QPushButton::clicked, this,
+            [this, popupAt] { popupAt(ViewDetailPUP_, ViewDetPBtn_); });
+    ViewDetailBtn_->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(ViewDetailBtn_, &QWidget::customContextMenuRequested, this, [this, popupAt] {
+        if (ViewDetailBtn_->isEnabled()) popupAt(ViewDetailPUP_, ViewDetailBtn_);
+    });
+    QAction* diffMenu = window_.Action(QStringLiteral("ViewDiffPAct"));
+    connect(diffMenu, &QAction::triggered, this,
+            [this, popupAt] { popupAt(ViewDiffPUP_, ViewDiffPBtn_); });
+    connect(ViewDiffPBtn_, &QPushButton::clicked, diffMenu, &QAction::trigger);
+    // "ViewDiffPAct" follows "ViewDiffAct" whenever that changes.
+    connect(diff, &QAction::enabledChanged, diffMenu, &QAction::setEnabled);
+    connect(diffMenu, &QAction::enabledChanged, ViewDiffPBtn_, &QWidget::setEnabled);
+    diffMenu->setEnabled(diff->isEnabled());
     QAction* shellOpen = setAction("ShOpenAct", QStringLiteral("Shell Open"),
                                    QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_E));
     connect(shellOpen, &QAction::triggered, this, &TProjectRun::ShellOpenSelected);
@@ -300,9 +345,13 @@ void TProjectRun::BuildProcessViewer() {
 
 void TProjectRun::UpdateViewCommands() {
     ViewDetailBtn_->setEnabled(bool(viewHooks_.ViewDetail));
+    ViewDetPBtn_->setEnabled(bool(viewHooks_.ViewDetail));
     window_.Action(QStringLiteral("ViewDetailAct"))->setEnabled(bool(viewHooks_.ViewDetail));
     ViewDiffBtn_->setEnabled(IsReplaceMode(window_.ProjectMode()) && bool(viewHooks_.ViewDiff));
     ViewDiffBtn_->setVisible(IsReplaceMode(window_.ProjectMode()));
+    ViewDiffPBtn_->setVisible(IsReplaceMode(window_.ProjectMode()));
+    ViewDiffPBtn_->setEnabled(window_.Action(QStringLiteral("ViewDiffAct"))->isEnabled() &&
+                              bool(viewHooks_.ViewDiff));
     window_.Action(QStringLiteral("ShowMatchesAct"))->setEnabled(bool(viewHooks_.ShowMatches));
     PrintBtn_->setEnabled(bool(viewHooks_.PrintFileList));
     for (QAction* a : OtherActPUP_->actions()) {
@@ -364,6 +413,9 @@ void TProjectRun::StartSearch() {
     hasRun_ = true;
     itemCount_ = words.Count();
     runSetup_ = MakeReplaceSetup(words, 0, AppDef());
+    runWords_.Clear();
+    for (int i = 0; i < words.Count(); ++i) runWords_.Add(words[i], mode);
+    Q_EMIT runStarting();
 
     SetStatus(QStringLiteral("Starting search progress..."));
     processView_->SetScanned(0);
@@ -618,6 +670,7 @@ void TProjectRun::RemoveSelected() {
     if (names.isEmpty()) return;
     window_.Action(QStringLiteral("ShowRemovedAct"))->setEnabled(bool(viewHooks_.ShowRemovedFiles));
     window_.SetProjectChanged(true);
+    for (const QString& name : names) Q_EMIT fileRemoved(FromQString(name));
     QString list;
     for (int i = 0; i < names.size() && i < kRemovedNamesShown; ++i)
         list += QLatin1Char('\n') + names[i];

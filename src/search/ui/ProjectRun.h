@@ -14,6 +14,7 @@
 #include <mutex>
 #include <vector>
 
+#include "model/WordObj.h"
 #include "search/ReplaceRun.h"
 #include "search/ResultList.h"
 #include "search/RunController.h"
@@ -102,6 +103,10 @@ public:
     // True once a finished run has filled the result list.
     bool HasResults() const { return hasRun_ && !Running(); }
 
+    // The items of the last run: the numbers of its temporary files follow this list.
+    const TWordList& RunWords() const { return runWords_; }
+    TSysImageList* Images() const { return images_.get(); }
+
     TResultList& Results() { return results_; }
     const TSearchReport& Report() const { return report_; }
     TRunController& Controller() { return *controller_; }
@@ -115,6 +120,10 @@ public:
     QFileDialog* ReportSaveDialog() const { return SaveRepSD_; }
 
 Q_SIGNALS:
+    // A run starts: the result list is emptied and refilled.
+    void runStarting();
+    // The user removed a file from the result list.
+    void fileRemoved(const PString& fileName);
     // A run has finished and its rows, report and page are shown.
     void runFinished();
 
@@ -146,6 +155,7 @@ private:
     TSearchReport report_;
     std::vector<PString> removedNames_;
     TReplaceSetup runSetup_;  // the items and options of the last run
+    TWordList runWords_;      // the items of the last run, numbered as its files are
     std::vector<PString> matchedWords_, matchedLines_;
     bool hasRun_ = false;      // a run has filled the result list
     bool fromSingle_ = false;  // the run was started from the "Single Search" page
@@ -165,6 +175,10 @@ private:
     QPushButton* RemoveBtn_ = nullptr;
     QPushButton* ViewDetailBtn_ = nullptr;
     QPushButton* ViewDiffBtn_ = nullptr;
+    QPushButton* ViewDetPBtn_ = nullptr;
+    QPushButton* ViewDiffPBtn_ = nullptr;
+    QMenu* ViewDetailPUP_ = nullptr;
+    QMenu* ViewDiffPUP_ = nullptr;
     QPushButton* OtherActBtn_ = nullptr;
     QPushButton* PrintBtn_ = nullptr;
     QMenu* OtherActPUP_ = nullptr;
