@@ -4,6 +4,7 @@
 //
 //   result_views_uni [MEGABYTES] [MATCH_EVERY_N_LINES]
 #include <QApplication>
+#include <QComboBox>
 #include <QElapsedTimer>
 #include <algorithm>
 #include <cstdio>

@@ -18,7 +18,9 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextLayout>
 #include <QUrl>
+#include <algorithm>
 #include <cstring>
 
 #include "app/HighlightStyles.h"
@@ -31,6 +33,16 @@
 #include "views/RtfText.h"
 
 namespace {
+
+// The format of a highlighted stretch of style: its colour, bold and underlined, in the
+// editor's own font.
+QTextCharFormat MatchFormat(int style) {
+    static const THighlightStyles styles;
+    QTextCharFormat f = styles[style];
+    f.clearProperty(QTextFormat::FontFamilies);
+    f.clearProperty(QTextFormat::FontPointSize);
+    return f;
+}
 
 constexpr int64_t kProgressFrom = 99000;
 
@@ -218,7 +230,19 @@ bool TDetailF::Render() {
     doc->setDocumentLayout(new QPlainTextDocumentLayout(doc));
     doc->setUndoRedoEnabled(false);
     doc->setDefaultFont(editor_->font());
-    doc->setPlainText(shown_->Display());
+    // In pieces, so that a large text shows its progress and can be cancelled.
+    {
+        const QString& text = shown_->Display();
+        constexpr qsizetype kPiece = qsizetype(1) << 20;
+        QTextCursor end(doc);
+        for (qsizetype at = 0; at < text.size(); at += kPiece) {
+            end.insertText(text.mid(at, kPiece));
+            if (!StepProgress(30 + static_cast<int>(30 * (at + kPiece) / text.size()))) {
+                delete doc;
+                return false;
+            }
+        }
+    }
     if (!StepProgress(60)) {
         delete doc;
         return false;
@@ -230,21 +254,37 @@ bool TDetailF::Render() {
         delete doc;
         return false;
     }
-    static const THighlightStyles styles;
-    QTextCursor cursor(doc);
+    // The highlighting goes on the blocks' layouts, as a syntax highlighter's does:
+    // the document's own fragments stay whole, which keeps a large file quick to open.
     int done = 0;
+    QTextBlock block;
+    QList<QTextLayout::FormatRange> ranges;
+    auto flush = [&] {
+        if (block.isValid() && !ranges.isEmpty()) block.layout()->setFormats(ranges);
+        ranges.clear();
+    };
     for (const TStretch& s : stretches_) {
-        cursor.setPosition(shown_->ShownToDoc(s.Start));
-        cursor.setPosition(shown_->ShownToDoc(s.Start + s.Length), QTextCursor::KeepAnchor);
-        QTextCharFormat f = styles[s.Style];
-        f.clearProperty(QTextFormat::FontFamilies);
-        f.clearProperty(QTextFormat::FontPointSize);
-        cursor.mergeCharFormat(f);
+        int pos = shown_->ShownToDoc(s.Start);
+        const int end = shown_->ShownToDoc(s.Start + s.Length);
+        // A stretch across a line break gets a range in every block it touches.
+        while (pos < end) {
+            if (!block.isValid() || pos < block.position() ||
+                pos >= block.position() + block.length()) {
+                flush();
+                block = doc->findBlock(pos);
+                if (!block.isValid()) break;
+            }
+            const int stop = std::min(end, block.position() + block.length() - 1);
+            if (stop > pos)
+                ranges.append({pos - block.position(), stop - pos, MatchFormat(s.Style)});
+            pos = block.position() + block.length();
+        }
         if (progress_ && ++done % 4096 == 0 && !StepProgress(99)) {
             delete doc;
             return false;
         }
     }
+    flush();
     editor_->setDocument(doc);
     progress_ = nullptr;
     editor_->show();
@@ -340,7 +380,16 @@ void TDetailF::PrintClick() {
     printer.setDocName(windowTitle());
     QPrintDialog dialog(&printer, this);
     if (dialog.exec() != QDialog::Accepted) return;
-    editor_->document()->print(&printer);
+    // Printing lays the document out anew: the highlighting goes in as character formats
+    // of a copy.
+    std::unique_ptr<QTextDocument> copy(editor_->document()->clone());
+    QTextCursor cursor(copy.get());
+    for (const TStretch& s : stretches_) {
+        cursor.setPosition(shown_->ShownToDoc(s.Start));
+        cursor.setPosition(shown_->ShownToDoc(s.Start + s.Length), QTextCursor::KeepAnchor);
+        cursor.mergeCharFormat(MatchFormat(s.Style));
+    }
+    copy->print(&printer);
 }
 
 void TDetailF::ShellOpenClick() {

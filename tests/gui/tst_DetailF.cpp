@@ -67,10 +67,18 @@ QString DocText(const TDetailF& w, int32_t shownStart, int32_t length) {
     return c.selectedText().replace(QChar::ParagraphSeparator, QLatin1String("\r\n"));
 }
 
+// The format the editor draws at a shown position: the document's own with the
+// highlighting of the position's block over it.
 QTextCharFormat DocFormat(const TDetailF& w, int32_t shownPos) {
+    const int pos = w.Shown().ShownToDoc(shownPos);
     QTextCursor c(w.Editor()->document());
-    c.setPosition(w.Shown().ShownToDoc(shownPos) + 1);
-    return c.charFormat();
+    c.setPosition(pos + 1);
+    QTextCharFormat f = c.charFormat();
+    const QTextBlock block = w.Editor()->document()->findBlock(pos);
+    const int inBlock = pos - block.position();
+    for (const QTextLayout::FormatRange& r : block.layout()->formats())
+        if (inBlock >= r.start && inBlock < r.start + r.length) f.merge(r.format);
+    return f;
 }
 
 }  // namespace
