@@ -5,6 +5,7 @@
 //   result_views_uni [MEGABYTES] [MATCH_EVERY_N_LINES]
 #include <QApplication>
 #include <QComboBox>
+#include <QTableWidget>
 #include <QElapsedTimer>
 #include <algorithm>
 #include <cstdio>
@@ -14,6 +15,7 @@
 #include "ViewsTestSupport.h"
 #include "views/DetailF.h"
 #include "views/MatchesF.h"
+#include "widgets/CollapsePanel.h"
 
 namespace {
 
@@ -54,6 +56,7 @@ int main(int argc, char** argv) {
 
     std::vector<double> detail, page;
     size_t stretches = 0;
+    int pageRows = 0;
     for (int i = 0; i < runs; ++i) {
         TDetailInputs in;
         in.Record = &run.list[bigIndex];
@@ -72,14 +75,16 @@ int main(int argc, char** argv) {
 
         TMatchesF matches(run.list, run.tempDir, run.RunNo());
         matches.ComputePages();
-        const int last = matches.PageList()->count();
         t.restart();
-        matches.ShowPage(last);  // the page of "rows.txt": 1000 rows
+        matches.ShowPage(1);  // a full page: 1000 rows
         QApplication::processEvents();
         page.push_back(t.nsecsElapsed() / 1e6);
+        pageRows = 0;
+        for (TCollapsePanel* panel : matches.Panels())
+            pageRows += TMatchesF::PanelGrid(panel)->rowCount();
     }
     std::printf("detail view, normal layout, %d MB, %zu highlighted stretches: %.0f ms\n",
                 megabytes, stretches, Median(detail));
-    std::printf("Matches window page of 1000 rows: %.0f ms\n", Median(page));
+    std::printf("Matches window page of %d rows: %.0f ms\n", pageRows, Median(page));
     return 0;
 }
