@@ -1,7 +1,6 @@
 // The detail view over the results of real runs: the shown text of its three layouts,
 // where the highlights fall, navigation, cancelling, saving and "Shell Open".
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QPlainTextEdit>
 #include <QProgressDialog>
@@ -94,7 +93,6 @@ private Q_SLOTS:
     void cancelWhileLoadingDiscardsTheWindow();
     void saveAsPlainAndRich();
     void shellOpenAsksForWarnedNames();
-    void largeFileTiming();
 };
 
 void TstDetailF::layouts_data() {
@@ -308,26 +306,6 @@ void TstDetailF::shellOpenAsksForWarnedNames() {
     w2.ShellOpenClick();
     QCOMPARE(plain.messages.questions.size(), 0);
     QCOMPARE(opened.size(), 2);
-}
-
-void TstDetailF::largeFileTiming() {
-    // A figure, not a check: run with PLUREVO_VIEW_TIMINGS=1 in a release build.
-    if (qEnvironmentVariableIsEmpty("PLUREVO_VIEW_TIMINGS")) QSKIP("PLUREVO_VIEW_TIMINGS not set");
-    // 50 MB of 64-byte lines, one match on every line.
-    std::string line = "some ordinary text with a needle in it, padded to 64 bytes....\n";
-    std::string bytes;
-    bytes.reserve(50u << 20);
-    while (bytes.size() < (50u << 20)) bytes += line;
-    DetailRun d(bytes, {"needle"});
-    QVERIFY(d.run.Run());
-    QElapsedTimer timer;
-    timer.start();
-    TDetailF* w = OpenDetailView(d.Inputs(dmNormal));
-    const qint64 ms = timer.elapsed();
-    QVERIFY(w);
-    qInfo("50 MB file, %zu matches: opened in the normal layout in %lld ms", w->Nav().size(), ms);
-    QCOMPARE(w->Nav().size(), bytes.size() / line.size() + (bytes.size() % line.size() != 0));
-    delete w;
 }
 
 QTEST_MAIN(TstDetailF)

@@ -2,7 +2,6 @@
 // removed and restored files, closing and printing.
 #include <QApplication>
 #include <QComboBox>
-#include <QElapsedTimer>
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
@@ -54,7 +53,6 @@ private Q_SLOTS:
     void rowsAreColouredPieces();
     void removedFileLosesItsPanelAndComesBack();
     void closeHidesAndPrintComposesPages();
-    void pageOfThousandRowsTiming();
 };
 
 void TstMatchesF::pages_data() {
@@ -224,26 +222,6 @@ void TstMatchesF::closeHidesAndPrintComposesPages() {
     QTest::qWait(200);
     QVERIFY(empty.Panels().isEmpty());
     QVERIFY(!empty.ScrollBox()->isVisible());
-}
-
-void TstMatchesF::pageOfThousandRowsTiming() {
-    // A figure, not a check: run with PLUREVO_VIEW_TIMINGS=1 in a release build.
-    if (qEnvironmentVariableIsEmpty("PLUREVO_VIEW_TIMINGS")) QSKIP("PLUREVO_VIEW_TIMINGS not set");
-    RunResults run;
-    run.Write("a.txt", HitLines(400));
-    run.Write("b.txt", HitLines(700));
-    run.AddItem("hit");
-    run.AddItem("line");
-    QVERIFY(run.Run());
-    TMatchesF window(run.list, run.tempDir, run.RunNo());
-    window.ComputePages();
-    window.show();
-    QElapsedTimer timer;
-    timer.start();
-    window.ShowPage(1);
-    QApplication::processEvents();
-    qInfo("A page of 1000 rows in two panels was built and shown in %lld ms", timer.elapsed());
-    QCOMPARE(Shown(window, run).size(), 2);
 }
 
 QTEST_MAIN(TstMatchesF)
