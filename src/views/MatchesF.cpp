@@ -9,10 +9,12 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStringDecoder>
 #include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "search/ResultList.h"
 #include "text/Encoding.h"
@@ -31,34 +33,57 @@ bool ReadMatchesRows(const std::filesystem::path& fileName, int firstRow, int la
                      QStringList& numbers, QStringList& lines) {
     QFile file(QString::fromStdString(fileName.string()));
     if (!file.open(QIODevice::ReadOnly)) return false;
-    const QByteArray bytes = file.readAll();
-#if PLUREVO_UNICODE
-    QString text;
-    if (bytes.size() >= 2 && static_cast<uchar>(bytes[0]) == 0xFF &&
-        static_cast<uchar>(bytes[1]) == 0xFE)
-        text =
-            QString(reinterpret_cast<const QChar*>(bytes.constData() + 2), (bytes.size() - 2) / 2);
-    else
-        text = QString::fromUtf8(bytes);
-#else
-    const QString text = QString::fromStdU16String(
-        DecodeCodePage(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size()))));
-#endif
+    // Read in pieces and only as far as the last row wanted: a page near the start of a
+    // large file does not read the rest of it.
+    constexpr qint64 kPiece = qint64(1) << 20;
+    QString pending;  // decoded text not yet split into rows
     int row = 0;
-    qsizetype start = 0;
-    while (start < text.size()) {
-        qsizetype end = text.indexOf(QLatin1String("\r\n"), start);
-        if (end < 0) end = text.size();
-        ++row;
-        if (row > lastRow) break;
-        if (row >= firstRow) {
-            const QStringView line = QStringView(text).mid(start, end - start);
-            const qsizetype semi = line.indexOf(QLatin1Char(';'));
-            numbers << (semi < 0 ? line : line.left(semi)).toString();
-            lines << (semi < 0 ? QString() : line.mid(semi + 1).toString());
+    // Takes the complete rows of pending (and at the end the last one without a line
+    // break); false once past lastRow.
+    auto takeRows = [&](bool atEnd) {
+        qsizetype start = 0;
+        bool more = true;
+        while (start < pending.size()) {
+            qsizetype end = pending.indexOf(QLatin1String("\r\n"), start);
+            if (end < 0) {
+                if (!atEnd) break;
+                end = pending.size();
+            }
+            if (++row > lastRow) {
+                more = false;
+                break;
+            }
+            if (row >= firstRow) {
+                const QStringView line = QStringView(pending).mid(start, end - start);
+                const qsizetype semi = line.indexOf(QLatin1Char(';'));
+                numbers << (semi < 0 ? line : line.left(semi)).toString();
+                lines << (semi < 0 ? QString() : line.mid(semi + 1).toString());
+            }
+            start = end + 2;
         }
-        start = end + 2;
+        pending.remove(0, std::min(start, pending.size()));
+        return more;
+    };
+#if PLUREVO_UNICODE
+    // UTF-16LE after its byte-order mark; UTF-8 without one.
+    const QByteArray head = file.peek(2);
+    const bool utf16 = head.size() == 2 && static_cast<uchar>(head[0]) == 0xFF &&
+                       static_cast<uchar>(head[1]) == 0xFE;
+    if (utf16) file.read(2);
+    QStringDecoder decoder(utf16 ? QStringDecoder::Utf16LE : QStringDecoder::Utf8);
+#endif
+    for (;;) {
+        const QByteArray piece = file.read(kPiece);
+        if (piece.isEmpty()) break;
+#if PLUREVO_UNICODE
+        pending += decoder.decode(piece);
+#else
+        pending += QString::fromStdU16String(
+            DecodeCodePage(std::string_view(piece.constData(), static_cast<size_t>(piece.size()))));
+#endif
+        if (!takeRows(false)) return true;
     }
+    takeRows(true);
     return true;
 }
 
