@@ -10,7 +10,6 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMenuBar>
-#include <QPlainTextDocumentLayout>
 #include <QPlainTextEdit>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -33,6 +32,13 @@
 #include "views/RtfText.h"
 
 namespace {
+
+// The editor, telling its first visible block without laying anything out.
+class TDetailEditor : public QPlainTextEdit {
+public:
+    using QPlainTextEdit::QPlainTextEdit;
+    QTextBlock FirstVisible() const { return firstVisibleBlock(); }
+};
 
 // The format of a highlighted stretch of style: its colour, bold and underlined, in the
 // editor's own font.
@@ -79,7 +85,7 @@ TDetailF::TDetailF(const TDetailInputs& inputs, QWidget* parent)
     fileName_ = in_.Record ? in_.Record->FileName : PString();
     setWindowTitle(QStringLiteral("Detail View - ") + ToQString(fileName_));
     setObjectName(QStringLiteral("DetailF"));
-    editor_ = new QPlainTextEdit(this);
+    editor_ = new TDetailEditor(this);
     editor_->setReadOnly(true);
     editor_->setTextInteractionFlags(Qt::TextSelectableByKeyboard | Qt::TextSelectableByMouse);
     editor_->setLineWrapMode(QPlainTextEdit::NoWrap);
@@ -88,6 +94,7 @@ TDetailF::TDetailF(const TDetailInputs& inputs, QWidget* parent)
     font.setStyleHint(QFont::Monospace);
     editor_->setFont(font);
     setCentralWidget(editor_);
+    connect(editor_, &QPlainTextEdit::updateRequest, this, [this] { HighlightVisible(); });
 
     QMenu* file = menuBar()->addMenu(QStringLiteral("File"));
     file->addAction(QStringLiteral("Shell Open"), QKeySequence(QStringLiteral("Shift+Ctrl+Return")),
@@ -226,8 +233,10 @@ bool TDetailF::Render() {
     }
     shown_ = std::make_unique<TShownText>(content_, in_.Mode, ByteChars());
     if (!StepProgress(30)) return false;
-    auto* doc = new QTextDocument(editor_);
-    doc->setDocumentLayout(new QPlainTextDocumentLayout(doc));
+    // The editor's own document: attached to it from the start, it is not gone over a
+    // second time when the editor takes it.
+    QTextDocument* doc = editor_->document();
+    doc->clear();
     doc->setUndoRedoEnabled(false);
     doc->setDefaultFont(editor_->font());
     // In pieces, so that a large text shows its progress and can be cancelled.
@@ -235,60 +244,77 @@ bool TDetailF::Render() {
         const QString& text = shown_->Display();
         constexpr qsizetype kPiece = qsizetype(1) << 20;
         QTextCursor end(doc);
-        for (qsizetype at = 0; at < text.size(); at += kPiece) {
-            end.insertText(text.mid(at, kPiece));
-            if (!StepProgress(30 + static_cast<int>(30 * (at + kPiece) / text.size()))) {
-                delete doc;
+        // Each piece ends after a line break: a block is never added to, which would lay
+        // it out again each time.
+        for (qsizetype at = 0, next = 0; at < text.size(); at = next) {
+            next = text.indexOf(QLatin1Char('\n'), std::min(at + kPiece, text.size() - 1));
+            next = next < 0 ? text.size() : next + 1;
+            end.insertText(text.mid(at, next - at));
+            if (!StepProgress(30 + static_cast<int>(30 * next / text.size()))) {
+                doc->clear();
                 return false;
             }
         }
     }
     if (!StepProgress(60)) {
-        delete doc;
+        doc->clear();
         return false;
     }
     nav_.clear();
     stretches_ = shown_->Highlight(content_, items_, nav_,
                                    [this](int percent) { return StepProgress(percent); });
     if (progress_ && progress_->wasCanceled()) {
-        delete doc;
+        doc->clear();
         return false;
     }
-    // The highlighting goes on the blocks' layouts, as a syntax highlighter's does:
-    // the document's own fragments stay whole, which keeps a large file quick to open.
-    int done = 0;
-    QTextBlock block;
-    QList<QTextLayout::FormatRange> ranges;
-    auto flush = [&] {
-        if (block.isValid() && !ranges.isEmpty()) block.layout()->setFormats(ranges);
-        ranges.clear();
-    };
+    // The highlighting goes on the layouts of the blocks as they come into view, as a
+    // syntax highlighter's does: the document's own fragments stay whole and a large file
+    // opens as quickly with many matches as with few.
+    docStarts_.clear();
+    docEnds_.clear();
+    docStarts_.reserve(stretches_.size());
+    docEnds_.reserve(stretches_.size());
     for (const TStretch& s : stretches_) {
-        int pos = shown_->ShownToDoc(s.Start);
-        const int end = shown_->ShownToDoc(s.Start + s.Length);
-        // A stretch across a line break gets a range in every block it touches.
-        while (pos < end) {
-            if (!block.isValid() || pos < block.position() ||
-                pos >= block.position() + block.length()) {
-                flush();
-                block = doc->findBlock(pos);
-                if (!block.isValid()) break;
-            }
-            const int stop = std::min(end, block.position() + block.length() - 1);
-            if (stop > pos)
-                ranges.append({pos - block.position(), stop - pos, MatchFormat(s.Style)});
-            pos = block.position() + block.length();
-        }
-        if (progress_ && ++done % 4096 == 0 && !StepProgress(99)) {
-            delete doc;
-            return false;
-        }
+        docStarts_.push_back(shown_->ShownToDoc(s.Start));
+        docEnds_.push_back(shown_->ShownToDoc(s.Start + s.Length));
     }
-    flush();
-    editor_->setDocument(doc);
+    highlighted_.assign(static_cast<size_t>(doc->blockCount()), false);
     progress_ = nullptr;
     editor_->show();
+    HighlightVisible();
     return true;
+}
+
+void TDetailF::HighlightBlock(const QTextBlock& block) {
+    const auto number = static_cast<size_t>(block.blockNumber());
+    if (!block.isValid() || number >= highlighted_.size() || highlighted_[number]) return;
+    highlighted_[number] = true;
+    const int begin = block.position();
+    const int end = begin + block.length() - 1;  // without the block's line break
+    // The stretches do not overlap and are in order: their ends are sorted too.
+    auto i = std::upper_bound(docEnds_.begin(), docEnds_.end(), begin) - docEnds_.begin();
+    QList<QTextLayout::FormatRange> ranges;
+    for (; static_cast<size_t>(i) < docStarts_.size() && docStarts_[i] < end; ++i) {
+        const int from = std::max(docStarts_[i], begin);
+        const int to = std::min(docEnds_[i], end);
+        if (to > from) ranges.append({from - begin, to - from, MatchFormat(stretches_[i].Style)});
+    }
+    if (ranges.isEmpty()) return;
+    QTextLayout* layout = block.layout();
+    const bool laidOut = layout->lineCount() > 0;
+    layout->setFormats(ranges);
+    // A block laid out already is laid out again with them.
+    if (laidOut) editor_->document()->markContentsDirty(begin, block.length());
+}
+
+void TDetailF::HighlightVisible() {
+    if (highlighted_.empty() || !editor_->document()) return;
+    // Lines do not wrap: one line a block. A few blocks past the bottom too, so that a
+    // small scroll finds them ready.
+    const int lineHeight = std::max(1, editor_->fontMetrics().lineSpacing());
+    const int count = editor_->viewport()->height() / lineHeight + 64;
+    QTextBlock block = static_cast<TDetailEditor*>(editor_)->FirstVisible();
+    for (int n = 0; block.isValid() && n < count; block = block.next(), ++n) HighlightBlock(block);
 }
 
 bool TDetailF::Prepare() {

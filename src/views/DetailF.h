@@ -15,6 +15,7 @@
 
 class QPlainTextEdit;
 class QProgressDialog;
+class QTextBlock;
 struct TFoundFileRec;
 class TUserMessages;
 class TWordList;
@@ -46,6 +47,9 @@ public:
     const TIndxArray& Nav() const { return nav_; }
     const std::vector<TStretch>& Stretches() const { return stretches_; }
     const TDetailContent& Content() const { return content_; }
+    // Puts the highlighting on the block's layout if it has not got it yet (the blocks in
+    // view get it when they are drawn).
+    void HighlightBlock(const QTextBlock& block);
     // The progress window while loading or highlighting (null when none is shown).
     QProgressDialog* Progress() const { return progress_; }
 
@@ -73,6 +77,7 @@ private:
     bool Render();
     void SelectNav(int index);
     bool StepProgress(int value);
+    void HighlightVisible();
 
     TDetailInputs in_;
     PString fileName_;
@@ -81,6 +86,8 @@ private:
     THVNFileCntArr items_;
     TIndxArray nav_;
     std::vector<TStretch> stretches_;
+    std::vector<int> docStarts_, docEnds_;  // the stretches in document positions
+    std::vector<bool> highlighted_;         // per block: its layout has its highlighting
     std::unique_ptr<TShownText> shown_;
     QProgressDialog* progress_ = nullptr;
 };

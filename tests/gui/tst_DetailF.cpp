@@ -74,6 +74,7 @@ QTextCharFormat DocFormat(const TDetailF& w, int32_t shownPos) {
     c.setPosition(pos + 1);
     QTextCharFormat f = c.charFormat();
     const QTextBlock block = w.Editor()->document()->findBlock(pos);
+    const_cast<TDetailF&>(w).HighlightBlock(block);  // as when it comes into view
     const int inBlock = pos - block.position();
     for (const QTextLayout::FormatRange& r : block.layout()->formats())
         if (inBlock >= r.start && inBlock < r.start + r.length) f.merge(r.format);
@@ -89,6 +90,7 @@ private Q_SLOTS:
     void layouts();
     void sixDigitOffsets();
     void navigationAtTheEnds();
+    void highlightingFollowsTheView();
     void matchedByNameShowsTheName();
     void cancelWhileLoadingDiscardsTheWindow();
     void saveAsPlainAndRich();
@@ -206,6 +208,33 @@ void TstDetailF::navigationAtTheEnds() {
     QTest::keyClick(&w, Qt::Key_F6);
     QCOMPARE(selected(), 9);
     QCOMPARE(w.Editor()->textCursor().selectedText(), QStringLiteral("cat"));
+}
+
+void TstDetailF::highlightingFollowsTheView() {
+    // Far more lines than the window shows, a match on each.
+    DetailRun d(HitLines(3000), {"hit"});
+    QVERIFY(d.run.Run());
+    TDetailF w(d.Inputs(dmNormal));
+    QVERIFY(w.Prepare());
+    w.resize(600, 300);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    // The formats the editor has for the block of a document position, as drawn.
+    auto drawn = [&](int pos) {
+        const QTextBlock block = w.Editor()->document()->findBlock(pos);
+        QStringList ranges;
+        for (const QTextLayout::FormatRange& r : block.layout()->formats())
+            ranges << QString::number(r.start) + '+' + QString::number(r.length) +
+                          (r.format.fontUnderline() ? "u" : "");
+        return ranges.join(',');
+    };
+    // "line 1 hit": the top line has its match coloured.
+    QCOMPARE(drawn(0), QStringLiteral("7+3u"));
+    // The last line once the last match is brought into view.
+    QTest::keyClick(&w, Qt::Key_F8);
+    QApplication::processEvents();
+    const int last = w.Editor()->textCursor().selectionStart();
+    QTRY_COMPARE(drawn(last), QStringLiteral("10+3u"));  // "line 3000 hit"
 }
 
 void TstDetailF::matchedByNameShowsTheName() {
