@@ -75,6 +75,11 @@ void TResultViews::ViewDiff(int recordIndex, int viewKind) {
     if (run_.Running() || recordIndex < 0 || recordIndex >= list.Count()) return;
     const TFoundFileRec& rec = list[recordIndex];
     const QString path = ToQString(rec.FileName);
+    if (const PString why = NotReplacedReason(rec); !why.empty()) {
+        services_.ShowInfo(QStringLiteral("No difference can be shown for ") + path + u'\n' +
+                           ToQString(why));
+        return;
+    }
     WaitCursor wait;
 
     // "From": the file as it is on disk; "To": what the replace run would write for it.

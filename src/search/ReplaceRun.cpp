@@ -259,6 +259,14 @@ bool TReplaceRun::ReplaceBytes(std::string_view original, PStringView fileName, 
     return true;
 }
 
+PString NotReplacedReason(const TFoundFileRec& rec) {
+    if (rec.MatchedByName) return PL("matched by its name; its content is not replaced");
+    if (rec.TextPath != rec.FileName)
+        return PL("searched through a converted text; documents are not written");
+    if (rec.TargetDir.empty()) return PL("no destination folder");
+    return {};
+}
+
 void TReplaceRun::ReplaceFile(const TFoundFileRec& rec, TReplaceResult& result) {
     TReplaceFileNote note;
     note.FileName = rec.FileName;
@@ -274,10 +282,7 @@ void TReplaceRun::ReplaceFile(const TFoundFileRec& rec, TReplaceResult& result) 
         result.Failed.push_back(std::move(note));
     };
 
-    if (rec.MatchedByName) return skip(PL("matched by its name; its content is not replaced"));
-    if (rec.TextPath != rec.FileName)
-        return skip(PL("searched through a converted text; documents are not written"));
-    if (rec.TargetDir.empty()) return skip(PL("no destination folder"));
+    if (const PString why = NotReplacedReason(rec); !why.empty()) return skip(why);
 
     Fd in(::open(ToPath(rec.FileName).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (in.Get() < 0) return fail(PL("can not be read: ") + ErrnoText(errno));

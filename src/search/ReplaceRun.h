@@ -92,6 +92,10 @@ private:
     TFindContext context_;
 };
 
+// Why the run leaves a record alone whatever its content (matched by name, searched
+// through a converted text, no destination); empty when it is replaced.
+PString NotReplacedReason(const TFoundFileRec& rec);
+
 // The report lines of a run, appended after the search summary: the files written,
 // skipped and failed (with their reasons) and the time the run took.
 std::vector<PString> ReplaceReportLines(const TReplaceResult& result);

@@ -238,6 +238,18 @@ private Q_SLOTS:
         QVERIFY2(hex.contains("58", Qt::CaseInsensitive), qPrintable(hex));  // the "X"
     }
 
+    void diffOfAFileReplaceLeavesAlone() {
+        TRepFrmF* w = SearchAndSelect(pmMultiReplace, "one.txt");
+        QVERIFY(w);
+        TProjectRun* run = RunOf(w);
+        run->Results()[run->CurrentRecord()].MatchedByName = true;
+        QTest::keyClick(w, Qt::Key_F12);
+        QVERIFY(Windows<TDiffUtilF>().isEmpty());
+        QCOMPARE(services_->infos.size(), 1);
+        QVERIFY2(services_->infos[0].contains("matched by its name"),
+                 qPrintable(services_->infos[0]));
+    }
+
     void diffOnlyInReplaceModes() {
         TRepFrmF* w = SearchAndSelect(pmMultiSearch, "one.txt");
         QVERIFY(w);
