@@ -205,6 +205,10 @@ bool TReplaceRun::ReplaceBytes(std::string_view original, PStringView fileName, 
     TWordObj scratch;
     const int itemCount = static_cast<int>(setup_.Items.size());
     for (int idx = 0; idx < itemCount; ++idx) {
+        if (CancelledNow()) {
+            if (reason) *reason = PL("cancelled");
+            return false;
+        }
         const TWordObj& stored = setup_.Items[static_cast<size_t>(idx)];
         // Search-only items and requirements select files; they replace nothing.
         if (stored.SearchOnly || stored.NoMatchRequired || stored.SearchText.empty()) continue;
@@ -259,6 +263,11 @@ bool TReplaceRun::ReplaceBytes(std::string_view original, PStringView fileName, 
     return true;
 }
 
+bool TReplaceRun::CancelledNow() {
+    if (!cancelledInFile_ && observer_ && observer_->ReplaceCancelled()) cancelledInFile_ = true;
+    return cancelledInFile_;
+}
+
 PString NotReplacedReason(const TFoundFileRec& rec) {
     if (rec.MatchedByName) return PL("matched by its name; its content is not replaced");
     if (rec.TextPath != rec.FileName)
@@ -300,8 +309,10 @@ void TReplaceRun::ReplaceFile(const TFoundFileRec& rec, TReplaceResult& result) 
 
     std::string replaced;
     PString reason;
-    if (!ReplaceBytes(original, rec.FileName, replaced, note.Replacements, &reason))
-        return fail(reason);
+    const bool done = ReplaceBytes(original, rec.FileName, replaced, note.Replacements, &reason);
+    // A cancel inside the file leaves it as it is: not reached.
+    if (cancelledInFile_ || CancelledNow()) return;
+    if (!done) return fail(reason);
 
     std::error_code ec;
     fs::create_directories(target.parent_path(), ec);
@@ -327,14 +338,23 @@ TReplaceResult TReplaceRun::Run(const TResultList& list, TReplaceObserver* obser
         if (!list[i].Removed) files.push_back(&list[i]);
     const int total = static_cast<int>(files.size());
     for (int i = 0; i < total; ++i) {
-        // Cancelling takes effect between files only, so every file is old or new.
+        // Cancelling takes effect between files and between the steps of a file, before
+        // anything of it is written: every file is old or new.
         if (observer && observer->ReplaceCancelled()) {
             result.Cancelled = true;
             result.NotReached = total - i;
             break;
         }
         if (observer) observer->ReplaceProgress(i, total, files[static_cast<size_t>(i)]->FileName);
+        observer_ = observer;
+        cancelledInFile_ = false;
         ReplaceFile(*files[static_cast<size_t>(i)], result);
+        observer_ = nullptr;
+        if (cancelledInFile_) {
+            result.Cancelled = true;
+            result.NotReached = total - i;
+            break;
+        }
     }
     result.Seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

@@ -57,7 +57,8 @@ public:
     virtual ~TReplaceObserver() = default;
     // Before each file: index of the file among the total files to replace (0-based).
     virtual void ReplaceProgress(int index, int total, PStringView fileName) = 0;
-    // Asked between files; true ends the run before the next file.
+    // Asked between files and between the steps of one; true ends the run, leaving the
+    // file being replaced as it was.
     virtual bool ReplaceCancelled() = 0;
 };
 
@@ -85,11 +86,15 @@ private:
     void GroupBounds(int idx, PStringView fileName, PString& text, int32_t& starterPos,
                      int32_t& stopperPos);
     const TWordObj& Expanded(int idx, PStringView fileName, TWordObj& scratch) const;
+    // True once the observer of the file being replaced has asked to cancel.
+    bool CancelledNow();
 
     TReplaceSetup setup_;
     std::vector<int> boundOrder_;  // starters, then stoppers, each in list order
     std::unique_ptr<TRegexEngine> regex_;
     TFindContext context_;
+    TReplaceObserver* observer_ = nullptr;  // while a file of Run is replaced
+    bool cancelledInFile_ = false;
 };
 
 // Why the run leaves a record alone whatever its content (matched by name, searched

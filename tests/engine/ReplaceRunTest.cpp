@@ -398,32 +398,39 @@ TEST_F(ReplaceFiles, FullFileSystemLeavesTheOriginalAndNoTemporaryFile) {
     EXPECT_EQ(0, TemporaryFilesIn(tmp.Path() / "small"));
 }
 
-class CancelAfter : public TReplaceObserver {
+// Asks to cancel once the file of index at has begun.
+class CancelAt : public TReplaceObserver {
 public:
-    explicit CancelAfter(int files) : files_(files) {}
+    explicit CancelAt(int at) : at_(at) {}
     void ReplaceProgress(int index, int total, PStringView) override {
         seen.push_back(index);
         EXPECT_EQ(3, total);
     }
-    bool ReplaceCancelled() override { return static_cast<int>(seen.size()) >= files_; }
+    bool ReplaceCancelled() override { return !seen.empty() && seen.back() >= at_; }
     std::vector<int> seen;
 
 private:
-    int files_;
+    int at_;
 };
 
-TEST_F(ReplaceFiles, CancelBetweenFilesLeavesEveryFileOldOrNew) {
-    Add("a.txt", "red", ".");
-    Add("b.txt", "red", ".");
-    Add("c.txt", "red", ".");
-    CancelAfter observer(1);
-    const TReplaceResult r = RunOver(list, {Replace("red", "blue")}, &observer);
-    EXPECT_TRUE(r.Cancelled);
-    EXPECT_EQ(std::vector<int>{0}, observer.seen);
-    EXPECT_EQ(2, r.NotReached);
-    EXPECT_EQ("blue", ReadBytes(tmp.Path() / "a.txt"));
-    EXPECT_EQ("red", ReadBytes(tmp.Path() / "b.txt"));
-    EXPECT_EQ("red", ReadBytes(tmp.Path() / "c.txt"));
+TEST_F(ReplaceFiles, CancelLeavesEveryFileOldOrNew) {
+    for (int at : {0, 1}) {
+        SCOPED_TRACE(at);
+        list.Clear();
+        for (const char* name : {"a.txt", "b.txt", "c.txt"}) Add(name, "red", ".");
+        CancelAt observer(at);
+        const TReplaceResult r = RunOver(list, {Replace("red", "blue")}, &observer);
+        EXPECT_TRUE(r.Cancelled);
+        // The file being replaced when the cancel came is left as it was.
+        EXPECT_EQ(at + 1, static_cast<int>(observer.seen.size()));
+        EXPECT_EQ(3 - at, r.NotReached);
+        EXPECT_EQ(at, static_cast<int>(r.Written.size()));
+        EXPECT_EQ(at == 1 ? "blue" : "red", ReadBytes(tmp.Path() / "a.txt"));
+        EXPECT_EQ("red", ReadBytes(tmp.Path() / "b.txt"));
+        EXPECT_EQ("red", ReadBytes(tmp.Path() / "c.txt"));
+        EXPECT_TRUE(r.Failed.empty());
+        EXPECT_EQ(0, TemporaryFilesIn(tmp.Path()));
+    }
 }
 
 TEST_F(ReplaceFiles, ReportNamesWrittenSkippedAndFailedFiles) {
