@@ -759,6 +759,11 @@ void TProjectRun::SaveReport() {
         services_.ShowError(QString::fromStdString(error));
 }
 
+void TProjectRun::AppendReportLines(const std::vector<PString>& lines) {
+    for (const PString& line : lines) report_.Append(line);
+    ShowReport();
+}
+
 void TProjectRun::PrintReport() {
     QPrinter printer;
     printer.setDocName(window_.windowTitle());

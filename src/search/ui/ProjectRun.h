@@ -90,6 +90,8 @@ public:
 
     // "Report" page.
     void SaveReport();
+    // Adds lines after the report's last line (the replace run's) and shows the report.
+    void AppendReportLines(const std::vector<PString>& lines);
     void PrintReport();
 
     // Removed files of the project: after a run the removed records of its result list,
