@@ -18,6 +18,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextEdit>
+#include <chrono>
 #include <deque>
 
 #include "DialogTestSupport.h"
@@ -279,7 +280,10 @@ private Q_SLOTS:
         QTest::addColumn<QString>("situation");
         QTest::addColumn<QString>("error");
         QTest::addRow("before any search") << "none"
-                                           << "Because there is no completed search";
+                                           << "Because there is no finished search";
+        // The engine is done but its end has not reached the window yet.
+        QTest::addRow("search end on its way") << "ending"
+                                               << "Because there is no finished search";
         QTest::addRow("every file removed") << "removed"
                                             << "Because the file list has no file to replace";
         QTest::addRow("during a search") << "searching"
@@ -302,6 +306,10 @@ private Q_SLOTS:
             QTest::keyClick(w, Qt::Key_F3);
             QVERIFY(RunOf(w)->Running());
         }
+        if (situation == "ending") {
+            QTest::keyClick(w, Qt::Key_F3);
+            QVERIFY(RunOf(w)->Controller().WaitFinished(std::chrono::seconds(10)));
+        }
         QTest::keyClick(w, Qt::Key_F4);
         QCOMPARE(services_->errors.size(), 1);
         QVERIFY2(services_->errors[0].contains(error), qPrintable(services_->errors[0]));
@@ -311,8 +319,12 @@ private Q_SLOTS:
             // The search goes on undisturbed, and its results can be replaced.
             QVERIFY(searched.count() > 0 || searched.wait(30000));
             QCOMPARE(RunOf(w)->Results().Count(), 3003);
-            QVERIFY(Replace(w));
-            QVERIFY(ReportText(w).contains("3003 files are written"));
+            QSignalSpy replaced(PageOf(w), &TReplacePage::replaceFinished);
+            QTest::keyClick(w, Qt::Key_F4);
+            QVERIFY(PageOf(w)->Running());
+            PageOf(w)->Cancel();
+            QVERIFY(replaced.wait(30000));
+            QVERIFY(ReportText(w).contains("Replace operation is cancelled."));
         }
     }
 

@@ -90,9 +90,8 @@ void TReplacePage::Start() {
         return;
     }
     if (!run_.HasResults()) {
-        services_.ShowError(
-            QStringLiteral("Replace operation can not start. Because there is no completed search; "
-                           "start the search first."));
+        services_.ShowError(QStringLiteral(
+            "Replace operation can not start. Because there is no finished search."));
         return;
     }
     const TResultList& list = run_.Results();
