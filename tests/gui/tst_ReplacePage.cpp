@@ -5,77 +5,20 @@
 #include <unistd.h>
 
 #include <QAction>
-#include <QDir>
 #include <QDirIterator>
-#include <QFile>
 #include <QLabel>
-#include <QLineEdit>
 #include <QPointer>
 #include <QProgressBar>
-#include <QPushButton>
-#include <QSignalSpy>
 #include <QTabWidget>
-#include <QTemporaryDir>
-#include <QTest>
 #include <QTextEdit>
+#include <QTimer>
 #include <chrono>
-#include <deque>
 
-#include "DialogTestSupport.h"
-#include "app/DesktopWiring.h"
-#include "app/DialogProjectWindowServices.h"
-#include "app/ProjectSession.h"
-#include "app/RepMainF.h"
-#include "model/AppDefRec.h"
-#include "model/SourceEntries.h"
-#include "search/ui/ProjectRun.h"
-#include "search/ui/RepFrmF.h"
+#include "ProjectTestSupport.h"
 #include "search/ui/ReplacePage.h"
-#include "text/Encoding.h"
-#include "widgets/TreeList.h"
+#include "views/RecycleBinF.h"
 
 namespace {
-
-// The program's services with the item and source dialogs answered by the test.
-class FakeServices : public TDialogProjectWindowServices {
-public:
-    std::deque<TWordObj> words;          // AddWord confirms with the next one
-    std::deque<TSrcFileSelRec> sources;  // AddFileSource confirms with the next one
-    QStringList errors, infos;
-
-    bool AddWord(int, TWordObj& item) override {
-        if (words.empty()) return false;
-        item = words.front();
-        words.pop_front();
-        return true;
-    }
-    bool AddFileSource(const PString&, int) override {
-        SourceEntries().clear();
-        if (sources.empty()) return false;
-        SourceEntries().push_back(MakeSourceEntryLine(sources.front()));
-        sources.pop_front();
-        return true;
-    }
-    void ShowError(const QString& message) override { errors << message; }
-    void ShowInfo(const QString& message) override { infos << message; }
-};
-
-TSrcFileSelRec Source(const QString& dir, const QString& dest) {
-    TSrcFileSelRec s;
-    s.SourceDir = FromQString(dir + '/');
-    s.DestDir = FromQString(dest + '/');
-    s.IncludeMask = PL("*");
-    s.SourceKind = 'D';
-    s.SubDirs = 'Y';
-    return s;
-}
-
-void Write(const QString& path, const QByteArray& data) {
-    QDir().mkpath(QFileInfo(path).path());
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(data);
-}
 
 QByteArray Read(const QString& path) {
     QFile f(path);
@@ -174,13 +117,10 @@ private:
     static void SelectFile(TRepFrmF* w, const QString& name) {
         TTreeList* tree = RunOf(w)->Tree();
         tree->clearSelection();
-        for (int i = 0; i < tree->topLevelItemCount(); ++i)
-            for (int j = 0; j < tree->topLevelItem(i)->childCount(); ++j) {
-                QTreeWidgetItem* row = tree->topLevelItem(i)->child(j);
-                if (TTreeList::SplitRow(TTreeList::RowText(row)).value(0) != name) continue;
-                tree->setCurrentItem(row);
-                row->setSelected(true);
-            }
+        if (QTreeWidgetItem* row = FileRow(tree, name)) {
+            tree->setCurrentItem(row);
+            row->setSelected(true);
+        }
     }
 
 private Q_SLOTS:
@@ -261,7 +201,9 @@ private Q_SLOTS:
         QVERIFY(!ReportText(w).contains("Replace operation"));
     }
 
-    void removedFileIsNotWritten() {
+    // A removed file is not written; restored in the removed files window it is again.
+    // Neither command is open while the replace runs.
+    void removedAndRestoredFiles() {
         WriteTree();
         TRepFrmF* w = Open(pmMultiReplace);
         QVERIFY(w);
@@ -269,10 +211,35 @@ private Q_SLOTS:
         SelectFile(w, "plain.txt");
         QTest::mouseClick(w->findChild<QPushButton*>("RemoveBtn"), Qt::LeftButton);
         QCOMPARE(services_->infos.size(), 1);
-        QVERIFY(Replace(w));
+        QVERIFY(w->Action("ShowRemovedAct")->isEnabled());
+        QSignalSpy finished(PageOf(w), &TReplacePage::replaceFinished);
+        QTest::keyClick(w, Qt::Key_F4);
+        QVERIFY(PageOf(w)->Running());
+        QVERIFY(!w->Action("ShowRemovedAct")->isEnabled());
+        QVERIFY(!w->Action("RemoveAct")->isEnabled());
+        QVERIFY(finished.wait(30000));
         QVERIFY(!QFile::exists(Dest() + "/plain.txt"));
         QCOMPARE(Read(Dest() + "/sub/crlf.txt"), kTree[2].after);
         QVERIFY(ReportText(w).contains("2 files are written"));
+        QVERIFY(w->Action("ShowRemovedAct")->isEnabled());
+
+        QTimer::singleShot(0, [] {
+            for (QWidget* top : QApplication::topLevelWidgets()) {
+                auto* bin = qobject_cast<TRecycleBinF*>(top);
+                if (!bin || !bin->isVisible()) continue;
+                TTreeList* tree = bin->Tree();
+                for (int i = 0; i < tree->topLevelItemCount(); ++i)
+                    for (int j = 0; j < tree->topLevelItem(i)->childCount(); ++j)
+                        tree->topLevelItem(i)->child(j)->setSelected(true);
+                QTest::mouseClick(bin->RestoreButton(), Qt::LeftButton);
+                bin->close();
+            }
+        });
+        w->Action("ShowRemovedAct")->trigger();
+        QVERIFY(ShowActive(w));
+        QVERIFY(Replace(w));
+        QCOMPARE(Read(Dest() + "/plain.txt"), kTree[0].after);
+        QVERIFY(ReportText(w).contains("3 files are written"));
     }
 
     // F4 without anything to replace says why and writes nothing.
