@@ -7,6 +7,7 @@
 #include "model/AppDefRec.h"
 #include "search/ui/CheckPairMatcher.h"
 #include "search/ui/RepFrmF.h"
+#include "search/ui/ReplacePage.h"
 
 TRepFrmFFactory::TRepFrmFFactory(std::shared_ptr<TProjectWindowServices> services)
     : services_(std::move(services)) {
@@ -30,7 +31,6 @@ QWidget* TRepFrmFFactory::Create(int mode, const QString& projectFile) {
     };
     hooks.Save = [session] { return session->Save(); };
     hooks.SaveAs = [session] { return session->SaveAs(); };
-    window->SetHooks(std::move(hooks));
 
     if (projectFile.isEmpty()) {
         window->SetDefaultDestination(AppDef().DestDir);
@@ -38,6 +38,13 @@ QWidget* TRepFrmFFactory::Create(int mode, const QString& projectFile) {
     } else {
         session->Load(projectFile);
     }
+    // The "Change" page exists in the replace modes only (a loaded project has its mode
+    // by now, and a window never leaves the replace modes).
+    if (IsReplaceMode(window->ProjectMode())) {
+        auto* replace = new TReplacePage(*window, *run, *services_);
+        replace->AddHooks(hooks);
+    }
+    window->SetHooks(std::move(hooks));
     return window;
 }
 

@@ -411,6 +411,7 @@ void TProjectRun::StartSearch() {
     matchedWords_.clear();
     matchedLines_.clear();
     hasRun_ = true;
+    runShown_ = false;
     itemCount_ = words.Count();
     runSetup_ = MakeReplaceSetup(words, 0, AppDef());
     runWords_.Clear();
@@ -532,6 +533,7 @@ void TProjectRun::FinishRun(const TRunSummary& summary) {
     counterTimer_->stop();
     if (!controller_) return;
     TakeFoundFiles();
+    runShown_ = true;
     matchedWords_ = controller_->MatchedWordsList();
     matchedLines_ = controller_->MatchedLinesList();
 
@@ -757,6 +759,11 @@ void TProjectRun::SaveReport() {
     std::string error;
     if (!SaveReportFile(report_.Lines(), name, &error))
         services_.ShowError(QString::fromStdString(error));
+}
+
+void TProjectRun::AppendReportLines(const std::vector<PString>& lines) {
+    for (const PString& line : lines) report_.Append(line);
+    ShowReport();
 }
 
 void TProjectRun::PrintReport() {

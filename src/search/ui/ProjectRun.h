@@ -90,6 +90,8 @@ public:
 
     // "Report" page.
     void SaveReport();
+    // Adds lines after the report's last line (the replace run's) and shows the report.
+    void AppendReportLines(const std::vector<PString>& lines);
     void PrintReport();
 
     // Removed files of the project: after a run the removed records of its result list,
@@ -100,8 +102,8 @@ public:
     // The setup of a replace run over the last run's results: the items that run used,
     // its start time and the settings' expression options.
     TReplaceSetup ReplaceSetup() const;
-    // True once a finished run has filled the result list.
-    bool HasResults() const { return hasRun_ && !Running(); }
+    // True once a finished run has filled the result list (its end has reached the window).
+    bool HasResults() const { return hasRun_ && runShown_ && !Running(); }
 
     // The items of the last run: the numbers of its temporary files follow this list.
     const TWordList& RunWords() const { return runWords_; }
@@ -158,6 +160,7 @@ private:
     TWordList runWords_;      // the items of the last run, numbered as its files are
     std::vector<PString> matchedWords_, matchedLines_;
     bool hasRun_ = false;      // a run has filled the result list
+    bool runShown_ = false;    // the last run's end has been handled here
     bool fromSingle_ = false;  // the run was started from the "Single Search" page
     int shutdownStage_ = 0;
     int itemCount_ = 0;  // search items of the last run (numbers its temporary files)
