@@ -34,8 +34,10 @@ TDocKind DocKindOfCode(int code) {
 
 TCliSearchRun::TCliSearchRun(TCliMessages& messages, bool keepResults)
     : messages_(messages), keepResults_(keepResults), progress_(isatty(STDERR_FILENO) == 1) {
-    // Nothing here shows the matches themselves: the run writes no match files.
+    // Nothing here shows the matches themselves: the run writes no match files and
+    // gathers no matched texts or lines.
     controller_.SetWriteMatchFiles(false);
+    controller_.SetCollectMatchedTexts(false);
     controller_.SetConvertHook([](int code, const std::string& source, const std::string& textFile,
                                   const std::atomic<bool>& cancel) {
         const TDocKind kind = DocKindOfCode(code);

@@ -130,6 +130,10 @@ struct TFileSearchThread::SourceWalk {
     std::vector<Pending> subList;               // filled by one directory walk
     std::set<std::pair<dev_t, ino_t>> visited;  // real directories walked already
 
+    // Whether the filters read the file's size or date.
+    bool FiltersNeedStat() const {
+        return source.MinSize != 0 || source.MaxSize != 0 || dates.After != 0 || dates.Before != 0;
+    }
     bool PassesFilters(const struct stat& st) const {
         const int64_t size = static_cast<int64_t>(st.st_size);
         if (source.MinSize != 0 || source.MaxSize != 0) {
@@ -342,8 +346,12 @@ void TFileSearchThread::WalkDirectory(SourceWalk& walk, const Pending& entry) {
         target_->FileScanned();
         if (!MatchesMaskList(name, src.IncludeMask)) continue;
         if (!src.ExcludeMask.empty() && MatchesMaskList(name, src.ExcludeMask)) continue;
-        if (!haveStat && ::fstatat(fd, raw, &st, 0) != 0) continue;
-        if (!S_ISREG(st.st_mode) || !walk.PassesFilters(st)) continue;
+        // The entry's type says it is a regular file; its size and date are read only
+        // when a filter asks for them.
+        if (haveStat || walk.FiltersNeedStat()) {
+            if (!haveStat && ::fstatat(fd, raw, &st, 0) != 0) continue;
+            if (!S_ISREG(st.st_mode) || !walk.PassesFilters(st)) continue;
+        }
 
         TQueueEntry found{dirSlash + name, destSlash, byName};
         {

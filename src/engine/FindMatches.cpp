@@ -552,9 +552,13 @@ int Finder::Run() {
 
 }  // namespace
 
-int FindMatches(int itemIndex, PString& text, const TWordObj& item,
-                const std::string& matchFileName, bool outputMode, int32_t& starterPos,
-                int32_t& stopperPos, TFindContext& context) {
+namespace {
+
+// replaced: output mode, the text that is replaced (text is a view of it).
+int FindIn(int itemIndex, PStringView text, PString* replaced, const TWordObj& item,
+           const std::string& matchFileName, int32_t& starterPos, int32_t& stopperPos,
+           TFindContext& context) {
+    const bool outputMode = replaced != nullptr;
     context.EngineFailed = false;
     PString replacement;
     if (outputMode) replacement = EffectiveReplacement(item, context);
@@ -612,8 +616,23 @@ int FindMatches(int itemIndex, PString& text, const TWordObj& item,
         setup.output = &output;
     }
     const int count = Finder(setup).Run();
-    if (outputMode) text = std::move(output);
+    if (outputMode) *replaced = std::move(output);
     return count;
+}
+
+}  // namespace
+
+int FindMatches(int itemIndex, PString& text, const TWordObj& item,
+                const std::string& matchFileName, bool outputMode, int32_t& starterPos,
+                int32_t& stopperPos, TFindContext& context) {
+    return FindIn(itemIndex, text, outputMode ? &text : nullptr, item, matchFileName, starterPos,
+                  stopperPos, context);
+}
+
+int FindMatches(int itemIndex, PStringView text, const TWordObj& item,
+                const std::string& matchFileName, int32_t& starterPos, int32_t& stopperPos,
+                TFindContext& context) {
+    return FindIn(itemIndex, text, nullptr, item, matchFileName, starterPos, stopperPos, context);
 }
 
 PString EffectiveReplacement(const TWordObj& item, TFindContext& context) {

@@ -63,6 +63,12 @@ int FindMatches(int itemIndex, PString& text, const TWordObj& item,
                 const std::string& matchFileName, bool outputMode, int32_t& starterPos,
                 int32_t& stopperPos, TFindContext& context);
 
+// The same without output mode, over a text the caller keeps as it is (a worker's
+// buffer that is longer than the text, for instance).
+int FindMatches(int itemIndex, PStringView text, const TWordObj& item,
+                const std::string& matchFileName, int32_t& starterPos, int32_t& stopperPos,
+                TFindContext& context);
+
 // The effective replacement of an item: SearchText with every match of SubMatchText
 // replaced by ReplaceText (a regular expression, the item's case), else ReplaceText.
 PString EffectiveReplacement(const TWordObj& item, TFindContext& context);

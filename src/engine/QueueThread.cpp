@@ -8,7 +8,12 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <string_view>
 #include <system_error>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "engine/OutputFiles.h"
 #include "text/Encoding.h"
@@ -41,8 +46,10 @@ struct LineWriter {
     char16_t* limit;
     bool afterCr = false;
 
+    // The text's size only grows (its old content is overwritten): a worker that keeps
+    // the text from file to file pays for clearing new memory only when a file is larger.
     LineWriter(PString& t, size_t expected) : text(t) {
-        text.resize(expected + 16);
+        if (text.size() < expected + 64) text.resize(expected + 64);
         out = text.data();
         limit = out + text.size();
     }
@@ -78,8 +85,9 @@ struct LineWriter {
         out += n;
         afterCr = false;
     }
-    // Ends the text: a last line without a break gets CR LF.
-    void Finish() {
+    // Ends the text (a last line without a break gets CR LF) and returns its length;
+    // the units after it are left as they are.
+    size_t Finish() {
         size_t len = static_cast<size_t>(out - text.data());
         if (len > 0 && text[len - 1] != u'\n') {
             if (limit - out < 2) Grow();
@@ -87,9 +95,49 @@ struct LineWriter {
             *out++ = u'\n';
             len += 2;
         }
-        text.resize(len);
+        return len;
     }
 };
+
+#ifdef __SSE2__
+// Decodes a run of plain ASCII without CR, 16 bytes at a time; each LF becomes CR LF
+// (or stays the LF of a CR LF when a CR came just before). Returns the bytes taken:
+// it stops before a byte of 0x80 or more, a CR, or the last 15 bytes.
+size_t DecodeAsciiRun(const unsigned char* s, size_t n, LineWriter& w) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i cr = _mm_set1_epi8('\r');
+    const __m128i lf = _mm_set1_epi8('\n');
+    size_t i = 0;
+    while (i + 16 <= n) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+        const unsigned stops =
+            static_cast<unsigned>(_mm_movemask_epi8(v) | _mm_movemask_epi8(_mm_cmpeq_epi8(v, cr)));
+        const unsigned plain = stops ? static_cast<unsigned>(__builtin_ctz(stops)) : 16;
+        unsigned feeds = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, lf)));
+        feeds &= (1u << plain) - 1;
+        while (w.limit - w.out < 18) w.Grow();
+        // All 16 units are stored; only those before the first LF or stop are kept.
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(w.out), _mm_unpacklo_epi8(v, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(w.out + 8), _mm_unpackhi_epi8(v, zero));
+        if (feeds == 0) {
+            if (plain == 0) break;
+            w.out += plain;
+            w.afterCr = false;
+            i += plain;
+            if (plain < 16) break;
+            continue;
+        }
+        const unsigned k = static_cast<unsigned>(__builtin_ctz(feeds));
+        if (k > 0) {
+            w.out += k;
+            w.afterCr = false;
+        }
+        w.Put(u'\n');
+        i += k + 1;
+    }
+    return i;
+}
+#endif
 
 // True when one of the eight bytes of v equals b.
 inline bool HasByte(uint64_t v, unsigned char b) {
@@ -113,6 +161,12 @@ bool DecodeUtf8(const unsigned char* s, size_t n, LineWriter& w, bool lenient) {
     while (i < n) {
         unsigned char c = s[i];
         if (c < 0x80) {
+#ifdef __SSE2__
+            if (const size_t run = DecodeAsciiRun(s + i, n - i, w)) {
+                i += run;
+                continue;
+            }
+#endif
             // Eight plain ASCII bytes without a line break at a time.
             size_t j = i;
             while (j + 8 <= n) {
@@ -173,35 +227,34 @@ bool DecodeUtf8(const unsigned char* s, size_t n, LineWriter& w, bool lenient) {
 // last line gets one too.
 }  // namespace
 
-void DecodeFileText(const std::string& raw, PString& text) {
+size_t DecodeFileTextInto(std::string_view raw, PString& storage) {
     const auto* s = reinterpret_cast<const unsigned char*>(raw.data());
     const size_t n = raw.size();
     if (n >= 2 && ((s[0] == 0xFF && s[1] == 0xFE) || (s[0] == 0xFE && s[1] == 0xFF))) {
-        LineWriter w(text, n / 2 + n / 32);
+        LineWriter w(storage, n / 2 + n / 32);
         const bool le = s[0] == 0xFF;
         for (size_t i = 2; i + 1 < n; i += 2)
             w.Put(le ? static_cast<char16_t>(s[i] | (s[i + 1] << 8))
                      : static_cast<char16_t>((s[i] << 8) | s[i + 1]));
-        w.Finish();
-        return;
+        return w.Finish();
     }
     if (n >= 3 && s[0] == 0xEF && s[1] == 0xBB && s[2] == 0xBF) {
-        LineWriter w(text, n + n / 16);
+        LineWriter w(storage, n + n / 16);
         DecodeUtf8(s + 3, n - 3, w, true);
-        w.Finish();
-        return;
+        return w.Finish();
     }
     {
-        LineWriter w(text, n + n / 16);
-        if (DecodeUtf8(s, n, w, false)) {
-            w.Finish();
-            return;
-        }
+        LineWriter w(storage, n + n / 16);
+        if (DecodeUtf8(s, n, w, false)) return w.Finish();
     }
-    LineWriter w(text, n + n / 16);
+    LineWriter w(storage, n + n / 16);
     const char16_t* table = CodePageTable();
     for (size_t i = 0; i < n; ++i) w.Put(table[s[i]]);
-    w.Finish();
+    return w.Finish();
+}
+
+void DecodeFileText(const std::string& raw, PString& text) {
+    text.resize(DecodeFileTextInto(raw, text));
 }
 
 namespace {
@@ -437,8 +490,10 @@ TQueueThread::ReadResult TQueueThread::ReadText(uint64_t epoch) {
     if (byFileName_) {
         // "By File Name": the bare name is the text; the file is not opened.
         text_ = SplitFileName(currentFile_).Name;
+        textLen_ = text_.size();
         return ReadResult::Ok;
     }
+    textLen_ = 0;
     // O_NONBLOCK: a FIFO put in a file's place must not hang the worker.
     int fd = ::open(ToUtf8(textFileName_).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return ReadResult::Failed;
@@ -460,19 +515,15 @@ TQueueThread::ReadResult TQueueThread::ReadText(uint64_t epoch) {
     std::string& buf = text_;  // 8-bit text is the raw bytes
     const size_t step = kAnsiBlock;
 #endif
-    buf.resize(size);
+    // Room for the whole file and a little more, so that the read that finds the end
+    // (or the growth of a file being written) needs no new memory.
+    constexpr size_t kSlack = 4096;
+    if (buf.size() < size + kSlack) buf.resize(size + kSlack);
     size_t got = 0;
     ReadResult result = ReadResult::Ok;
     for (;;) {
-        ssize_t r;
-        if (got < buf.size()) {
-            r = ::read(fd, buf.data() + got, std::min(step, buf.size() - got));
-        } else {
-            // At the size the file had: a small read tells the end from a file that grew.
-            char more[4096];
-            r = ::read(fd, more, sizeof more);
-            if (r > 0) buf.append(more, static_cast<size_t>(r));
-        }
+        if (got == buf.size()) buf.resize(buf.size() * 2);  // the file grew
+        const ssize_t r = ::read(fd, buf.data() + got, std::min(step, buf.size() - got));
         if (r < 0) {
             if (errno == EINTR) continue;
             result = ReadResult::Failed;
@@ -489,10 +540,11 @@ TQueueThread::ReadResult TQueueThread::ReadText(uint64_t epoch) {
         }
     }
     ::close(fd);
-    buf.resize(got);
     if (result != ReadResult::Ok) return result;
 #if PLUREVO_UNICODE
-    DecodeFileText(raw_, text_);
+    textLen_ = DecodeFileTextInto(std::string_view(raw_.data(), got), text_);
+#else
+    textLen_ = got;
 #endif
     return ReadResult::Ok;
 }
@@ -540,8 +592,8 @@ bool TQueueThread::ProcessFile(uint64_t epoch) {
 
     TFindContext& ctx = findContext_;  // keeps its scratch memory from file to file
     ctx.Regex = regex_.get();
-    ctx.MatchedTexts = &matchedTexts_;
-    ctx.MatchedLines = &matchedLines_;
+    ctx.MatchedTexts = setup_.CollectMatchedTexts ? &matchedTexts_ : nullptr;
+    ctx.MatchedLines = setup_.CollectMatchedTexts ? &matchedLines_ : nullptr;
     ctx.MatchList = &matchList_;
     ctx.LazyMatchFile = true;  // most files have no match: create record files on demand
     const std::vector<TWordObj>& items = setup_.Items;
@@ -572,7 +624,8 @@ bool TQueueThread::ProcessFile(uint64_t epoch) {
                 item = &expanded;
             }
             ctx.EngineFailed = false;
-            int n = FindMatches(idx, text_, *item, matchFile, false, starterPos, stopperPos, ctx);
+            int n = FindMatches(idx, PStringView(text_.data(), textLen_), *item, matchFile,
+                                starterPos, stopperPos, ctx);
             if (Interrupted(epoch)) return abandon();
             if (ctx.EngineFailed && target_)
                 target_->EngineFailure(currentFile_, idx, regex_->LastError());
@@ -598,7 +651,7 @@ bool TQueueThread::ProcessFile(uint64_t epoch) {
     }
     matchesLines_ = setup_.WriteMatchFiles
                         ? WriteMatchesFile(MatchesFileName(setup_.TempDir, setup_.RunNo, fileNo_),
-                                           text_, matchList_)
+                                           PStringView(text_.data(), textLen_), matchList_)
                         : 0;
     matchList_.clear();
     if (Interrupted(epoch)) return abandon();

@@ -15,6 +15,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <unordered_set>
 #include <vector>
@@ -52,6 +53,8 @@ struct TWorkerSetup {
     // False: no match record and matches files are written (a headless run that
     // needs only the counts); the files' line counts are then 0.
     bool WriteMatchFiles = true;
+    // False: the candidates' texts and lines are not gathered (nobody lists them).
+    bool CollectMatchedTexts = true;
 };
 
 #if PLUREVO_UNICODE
@@ -59,6 +62,9 @@ struct TWorkerSetup {
 // mark selects that encoding, else valid UTF-8, else the 8-bit code page; lines end
 // with CR LF, the last one too.
 void DecodeFileText(const std::string& raw, PString& text);
+// The same into storage that is kept from file to file: the text is the first units of
+// storage (the returned length); storage only grows.
+size_t DecodeFileTextInto(std::string_view raw, PString& storage);
 #endif
 
 class TQueueThread {
@@ -158,8 +164,11 @@ private:
     std::vector<PString> readErrors_;
     PString matchedTexts_, matchedLines_;
     // Buffers reused from file to file.
+    // The text is the first textLen_ units of text_. Both buffers only grow, so that a
+    // file costs no fresh memory unless it is larger than every file before it.
     std::string raw_;
     PString text_;
+    size_t textLen_ = 0;
     std::vector<TMatchListRec> matchList_;
     TFindContext findContext_;
 };

@@ -114,6 +114,7 @@ bool TRunController::Start(int projectMode, const TWordList& items, const TSrcFi
     setup.Regex = RegexOptionsOf(settings);
     setup.Convert = convert_;
     setup.WriteMatchFiles = writeMatchFiles_;
+    setup.CollectMatchedTexts = collectMatchedTexts_;
     worker_.Configure(std::move(setup));
     worker_.ClearQueue();
     worker_.StopRequested = false;

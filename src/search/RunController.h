@@ -108,6 +108,9 @@ public:
     // Whether runs write the match record and matches files (default true); a run
     // that shows no matches (the command line without a replace) turns them off.
     void SetWriteMatchFiles(bool write) { writeMatchFiles_ = write; }
+    // Whether runs gather the distinct matched texts and lines for MatchedWordsList and
+    // MatchedLinesList (default true); a run that never lists them turns it off.
+    void SetCollectMatchedTexts(bool collect) { collectMatchedTexts_ = collect; }
 
     // Checks the items (not empty, every regular expression valid) and starts a run
     // over copies of the two lists. False with a message (nothing started) when a
@@ -168,6 +171,7 @@ private:
     std::filesystem::path tempFolder_;
     TConvertHook convert_;
     bool writeMatchFiles_ = true;
+    bool collectMatchedTexts_ = true;
 
     mutable std::mutex mutex_;            // serialises reports and owner commands
     std::condition_variable finishedCv_;  // runActive_ became false

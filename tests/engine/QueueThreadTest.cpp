@@ -10,6 +10,7 @@
 #include "EngineTestSupport.h"
 #include "TempDir.h"
 #include "engine/QueueThread.h"
+#include "text/Encoding.h"
 
 using namespace std::chrono_literals;
 
@@ -142,5 +143,61 @@ TEST(QueueThread, EightBitProgramReadsInBlocksAndHonoursTheSizeLimit) {
         EXPECT_EQ(0, f.reports.Count("QExProc;4;"));
     }
 }
+
+#if PLUREVO_UNICODE
+// The text of a file's bytes: line breaks made CR LF, the encoding found from the bytes.
+// The plain ASCII runs go 16 bytes at a time, so the cases put breaks, CRs and other
+// bytes around those block edges.
+struct DecodeCase {
+    const char* name;
+    std::string bytes;
+    std::u16string text;
+};
+
+std::string Rep(char c, size_t n) { return std::string(n, c); }
+std::u16string Wide(const std::string& utf8) { return Utf8ToUtf16(utf8); }
+
+class DecodeText : public ::testing::TestWithParam<DecodeCase> {};
+
+TEST_P(DecodeText, LineBreaksBecomeCrLfAndTheEncodingIsKept) {
+    const DecodeCase& c = GetParam();
+    PString text;
+    DecodeFileText(c.bytes, text);
+    EXPECT_EQ(c.text, text);
+    // Into storage that held a longer text before: the text is its first units.
+    PString storage(c.text.size() + 100, u'#');
+    const size_t len = DecodeFileTextInto(c.bytes, storage);
+    ASSERT_LE(len, storage.size());
+    EXPECT_EQ(c.text, storage.substr(0, len));
+}
+
+const std::string kLine = "the quick brown fox jumps over";
+
+INSTANTIATE_TEST_SUITE_P(
+    QueueThread, DecodeText,
+    ::testing::Values(
+        DecodeCase{"LongLinesWithLf", kLine + "\n" + kLine + "\n\n" + kLine,
+                   Wide(kLine + "\r\n" + kLine + "\r\n\r\n" + kLine + "\r\n")},
+        DecodeCase{"CrLfAcrossABlockEdge", Rep('a', 15) + "\r\n" + Rep('b', 20) + "\r\n",
+                   Wide(Rep('a', 15) + "\r\n" + Rep('b', 20) + "\r\n")},
+        DecodeCase{"LfAfterCrAtABlockStart", Rep('a', 16) + "\r\n" + Rep('b', 20),
+                   Wide(Rep('a', 16) + "\r\n" + Rep('b', 20) + "\r\n")},
+        DecodeCase{"LoneCrInALongLine", Rep('a', 20) + "\r" + Rep('b', 20) + "\n",
+                   Wide(Rep('a', 20) + "\r\n" + Rep('b', 20) + "\r\n")},
+        DecodeCase{"CrCrLf", Rep('a', 20) + "\r\r\n" + Rep('b', 17),
+                   Wide(Rep('a', 20) + "\r\n\r\n" + Rep('b', 17) + "\r\n")},
+        DecodeCase{"RunsOfLf", "\n\n\n" + Rep('a', 20) + "\n\n" + Rep('c', 16) + "\n",
+                   Wide("\r\n\r\n\r\n" + Rep('a', 20) + "\r\n\r\n" + Rep('c', 16) + "\r\n")},
+        DecodeCase{
+            "Utf8InsideLongAscii",
+            Rep('a', 17) + "\xC3\xA9" + Rep('b', 17) + "\xE2\x82\xAC\xF0\x9F\x98\x80\n",
+            Wide(Rep('a', 17) + "\xC3\xA9" + Rep('b', 17) + "\xE2\x82\xAC\xF0\x9F\x98\x80\r\n")},
+        DecodeCase{"Utf8BomAndLongLines", "\xEF\xBB\xBF" + kLine + "\n" + kLine,
+                   Wide(kLine + "\r\n" + kLine + "\r\n")},
+        DecodeCase{"CodePageAfterLongAscii", Rep('a', 40) + "\n\xE9\n",
+                   Wide(Rep('a', 40) + "\r\n") + DecodeCodePage("\xE9") + u"\r\n"},
+        DecodeCase{"EmptyFile", "", u""}),
+    [](const auto& info) { return std::string(info.param.name); });
+#endif
 
 }  // namespace

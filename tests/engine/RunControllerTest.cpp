@@ -128,6 +128,55 @@ TEST(RunController, CountsFilesAndReportsEachMatchedFile) {
     EXPECT_EQ("Search operation is Completed.", statuses.back());
 }
 
+// A headless run turns off the match files and the matched texts and lines; the
+// counts and per-file results stay the same either way.
+struct OutputCase {
+    const char* name;
+    bool writeFiles;
+    bool collectTexts;
+};
+
+class RunOutputs : public ::testing::TestWithParam<OutputCase> {};
+
+TEST_P(RunOutputs, CountsStayTheSameWhateverIsGathered) {
+    const OutputCase& c = GetParam();
+    TempDir tree;
+    tree.Write("a.txt", "foo bar foo\r\nfoo\r\n");
+    tree.Write("b.txt", "no match\r\n");
+    RunFixture run;
+    run.controller.SetWriteMatchFiles(c.writeFiles);
+    run.controller.SetCollectMatchedTexts(c.collectTexts);
+    run.AddItem(Item("foo"));
+    run.AddSource(DirSource(tree.Path().string()));
+    run.StartAndFinish();
+
+    TRunSummary s = run.observer.Summary();
+    EXPECT_EQ(1, s.Counters.FilesWithMatches);
+    EXPECT_EQ(3, s.Counters.TotalMatches);
+    auto results = run.observer.Results();
+    ASSERT_EQ(1u, results.size());
+    EXPECT_EQ(3, results[0].MatchCount);
+    EXPECT_EQ(c.writeFiles ? 2 : 0, results[0].LineCount);
+    EXPECT_EQ(c.writeFiles, run.RecordFileExists(0, 1));
+    EXPECT_EQ(c.writeFiles,
+              fs::exists(MatchesFileName(run.temp.Path(), run.controller.RunNo(), 0)));
+
+    const std::vector<PString> words =
+        c.collectTexts ? std::vector<PString>{PL("foo")} : std::vector<PString>{};
+    const std::vector<PString> lines = c.collectTexts
+                                           ? std::vector<PString>{PL("foo bar foo"), PL("foo")}
+                                           : std::vector<PString>{};
+    EXPECT_EQ(words, run.controller.MatchedWordsList());
+    EXPECT_EQ(lines, run.controller.MatchedLinesList());
+}
+
+INSTANTIATE_TEST_SUITE_P(RunController, RunOutputs,
+                         ::testing::Values(OutputCase{"WindowDefault", true, true},
+                                           OutputCase{"FilesWithoutTexts", true, false},
+                                           OutputCase{"TextsWithoutFiles", false, true},
+                                           OutputCase{"CommandLine", false, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST(RunController, RunWithoutFilesCompletesWithZeroCounters) {
     TempDir tree;
     RunFixture run;
