@@ -55,20 +55,15 @@ QStringList LeftOvers(const QString& root) {
 
 }  // namespace
 
-class TestReplacePage : public QObject {
+class TestReplacePage : public QObject, protected ProjectWindowFixture {
     Q_OBJECT
 
 private:
-    QTemporaryDir home_;
-    std::shared_ptr<FakeServices> services_;
-    std::unique_ptr<TRepMainF> main_;
-    std::unique_ptr<TMessageRecorder> messages_;
     std::unique_ptr<QTemporaryDir> dir_;  // the tree of one test
 
     QString Src() const { return dir_->path() + "/src"; }
     QString Dest() const { return dir_->path() + "/dest"; }
 
-    static TProjectRun* RunOf(QWidget* w) { return &TProjectSession::Of(w)->Run(); }
     static TReplacePage* PageOf(QWidget* w) { return w->findChild<TReplacePage*>("ReplacePage"); }
 
     void WriteTree() {
@@ -124,24 +119,13 @@ private:
     }
 
 private Q_SLOTS:
-    void initTestCase() {
-        qputenv("XDG_CONFIG_HOME", home_.path().toUtf8());
-        qputenv("XDG_CACHE_HOME", home_.path().toUtf8());
-    }
+    void initTestCase() { InitTree(); }
     void init() {
-        messages_ = std::make_unique<TMessageRecorder>();
-        services_ = std::make_shared<FakeServices>();
-        TMainWindowHooks hooks;
-        hooks.LoadSettings = [] {};
-        main_ = std::make_unique<TRepMainF>(MakeProjectWindowFactory(services_), hooks);
-        AppDef() = DefaultAppDefRec();
-        AppDef().OnExitAskSaveChk = false;
+        OpenMainWindow();
         dir_ = std::make_unique<QTemporaryDir>();
     }
     void cleanup() {
-        main_->CloseProjectWindows();
-        main_.reset();
-        messages_.reset();
+        CloseMainWindow();
         // A read-only folder of a test must not keep its tree from going.
         QFile::setPermissions(Dest() + "/sub", QFileDevice::ReadOwner | QFileDevice::WriteOwner |
                                                    QFileDevice::ExeOwner);
