@@ -193,7 +193,7 @@ bool TDetailF::LoadContent() {
 #endif
     }
     if (in_.Mode == dmNormal)
-        content_ = TDetailContent::Repaired(units);
+        content_ = TDetailContent::Repaired(std::move(units));
     else
         content_.Chars = std::move(units);
     return true;

@@ -41,6 +41,22 @@ TDetailContent TDetailContent::Repaired(std::u16string_view in) {
     return c;
 }
 
+TDetailContent TDetailContent::Repaired(std::u16string&& chars) {
+    const std::u16string_view in(chars);
+    bool clean = in.empty() || (in[0] != u'{' && in[0] != u'}');
+    for (size_t i = in.find_first_of(u"\r\n"); clean && i != std::u16string_view::npos;
+         i = in.find_first_of(u"\r\n", i + 1)) {
+        if (in[i] == u'\n')
+            clean = i > 0 && in[i - 1] == u'\r';
+        else
+            clean = i + 1 >= in.size() || in[i + 1] == u'\n';
+    }
+    if (!clean) return Repaired(in);
+    TDetailContent c;
+    c.Chars = std::move(chars);
+    return c;
+}
+
 int32_t TDetailContent::InsertedBefore(int32_t o) const {
     // Inserted in front of file positions 1..o+1 (the byte at offset o is o + 1).
     return static_cast<int32_t>(std::upper_bound(Inserted.begin(), Inserted.end(), o + 1) -

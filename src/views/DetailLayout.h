@@ -41,6 +41,8 @@ struct TDetailContent {
     // Repairs line breaks (a CR before a lone LF, an LF after a lone CR that is not the
     // last character) and puts a space in front of a leading "{" or "}".
     static TDetailContent Repaired(std::u16string_view chars);
+    // The same, taking over chars as they are when nothing needs repairing.
+    static TDetailContent Repaired(std::u16string&& chars);
     // The number of inserted characters in front of content offset o (from 0).
     int32_t InsertedBefore(int32_t o) const;
 };

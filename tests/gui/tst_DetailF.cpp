@@ -90,6 +90,8 @@ private Q_SLOTS:
     void layouts();
     void sixDigitOffsets();
     void navigationAtTheEnds();
+    void repairTakesOverCleanText_data();
+    void repairTakesOverCleanText();
     void highlightingFollowsTheView();
     void matchedByNameShowsTheName();
     void cancelWhileLoadingDiscardsTheWindow();
@@ -208,6 +210,26 @@ void TstDetailF::navigationAtTheEnds() {
     QTest::keyClick(&w, Qt::Key_F6);
     QCOMPARE(selected(), 9);
     QCOMPARE(w.Editor()->textCursor().selectedText(), QStringLiteral("cat"));
+}
+
+void TstDetailF::repairTakesOverCleanText_data() {
+    QTest::addColumn<QString>("text");
+    for (const char* t : {"", "a\r\nb\r\n", "a\nb", "a\r\nb\n", "a\rb", "a\r", "{x\r\n", "}",
+                          "\r\n\n", "x\r\r\n", "\n"})
+        QTest::addRow(
+            "%s",
+            QString::fromLatin1(t).replace('\r', "CR").replace('\n', "LF").toLatin1().constData())
+            << QString::fromLatin1(t);
+}
+
+void TstDetailF::repairTakesOverCleanText() {
+    // Taking the text over gives the same content as repairing a copy.
+    QFETCH(QString, text);
+    const std::u16string chars = text.toStdU16String();
+    const TDetailContent copied = TDetailContent::Repaired(std::u16string_view(chars));
+    const TDetailContent taken = TDetailContent::Repaired(std::u16string(chars));
+    QVERIFY(copied.Chars == taken.Chars);
+    QVERIFY(copied.Inserted == taken.Inserted);
 }
 
 void TstDetailF::highlightingFollowsTheView() {
