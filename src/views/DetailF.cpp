@@ -7,7 +7,6 @@
 #include <QApplication>
 #include <QDesktopServices>
 #include <QFile>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QMenuBar>
 #include <QPlainTextEdit>
@@ -30,6 +29,7 @@
 #include "text/Encoding.h"
 #include "text/RepLib.h"
 #include "views/RtfText.h"
+#include "views/TextSaveName.h"
 
 namespace {
 
@@ -387,18 +387,7 @@ bool TDetailF::SaveTo(const QString& fileName) {
 }
 
 void TDetailF::SaveAsClick() {
-    const QStringList filters = {QStringLiteral("Text File (*.txt)"),
-                                 QStringLiteral("Rich Text Formatted File (*.rtf)"),
-                                 QStringLiteral("Any File (*)")};
-    QString chosen;
-    QString name = QFileDialog::getSaveFileName(this, QStringLiteral("Save As"), QString(),
-                                                filters.join(QStringLiteral(";;")), &chosen);
-    if (name.isEmpty()) return;
-    if (QFileInfo(name).suffix().isEmpty()) {
-        if (chosen == filters[0]) name += QStringLiteral(".txt");
-        if (chosen == filters[1]) name += QStringLiteral(".rtf");
-    }
-    SaveTo(name);
+    if (const QString name = AskTextSaveName(this); !name.isEmpty()) SaveTo(name);
 }
 
 void TDetailF::PrintClick() {

@@ -1,7 +1,6 @@
 #include "views/DosyaGosterF.h"
 
 #include <QFile>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QMenuBar>
 #include <QPlainTextEdit>
@@ -11,6 +10,7 @@
 #include "model/UserMessages.h"
 #include "text/Encoding.h"
 #include "views/RtfText.h"
+#include "views/TextSaveName.h"
 
 TDosyaGosterF::TDosyaGosterF(const QString& caption, const std::vector<PString>& lines,
                              TUserMessages* messages, QWidget* parent)
@@ -58,18 +58,7 @@ bool TDosyaGosterF::SaveTo(const QString& fileName) {
 }
 
 void TDosyaGosterF::SaveAsClick() {
-    const QStringList filters = {QStringLiteral("Text File (*.txt)"),
-                                 QStringLiteral("Rich Text Formatted File (*.rtf)"),
-                                 QStringLiteral("Any File (*)")};
-    QString chosen;
-    QString name = QFileDialog::getSaveFileName(this, QStringLiteral("Save As"), QString(),
-                                                filters.join(QStringLiteral(";;")), &chosen);
-    if (name.isEmpty()) return;
-    if (QFileInfo(name).suffix().isEmpty()) {
-        if (chosen == filters[0]) name += QStringLiteral(".txt");
-        if (chosen == filters[1]) name += QStringLiteral(".rtf");
-    }
-    SaveTo(name);
+    if (const QString name = AskTextSaveName(this); !name.isEmpty()) SaveTo(name);
 }
 
 void TDosyaGosterF::PrintClick() {
