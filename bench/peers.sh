@@ -46,12 +46,13 @@ queries=(
 
 median() { sort -n | awk '{a[NR]=$1} END {print (NR%2) ? a[(NR+1)/2] : (a[NR/2]+a[NR/2+1])/2}'; }
 
+# Output goes to a file, not /dev/null: some tools notice /dev/null and skip the work.
 time_cmd() {  # prints the median wall time in seconds of "$@" over $runs runs
-  "$@" >/dev/null 2>&1 || true   # warm-up
+  "$@" >"$tmp/timed.out" 2>&1 || true   # warm-up
   for _ in $(seq "$runs"); do
     local t0 t1
     t0=$(date +%s%N)
-    "$@" >/dev/null 2>&1 || true
+    "$@" >"$tmp/timed.out" 2>&1 || true
     t1=$(date +%s%N)
     echo $(( (t1 - t0) / 1000 ))
   done | median | awk '{printf "%.3f", $1 / 1e6}'
