@@ -11,8 +11,8 @@
 #include "model/AppSettings.h"
 #include "model/Project.h"
 #include "model/ProjectFile.h"
-#include "search/ReportFile.h"
 #include "search/ReplaceRun.h"
+#include "search/ReportFile.h"
 #include "search/ResultList.h"
 #include "text/Encoding.h"
 
@@ -92,7 +92,8 @@ int Execute(const TCliOptions& options, TCliMessages& messages) {
     bool failed = false;
     std::vector<PString> report = run.ReportLines();
     if (options.Replace) {
-        TReplaceRun replace(MakeReplaceSetup(project.Words, run.Summary().StartTime, settings));
+        TReplaceRun replace(
+            MakeReplaceSetup(project.Words, run.Summary().StartTime, RegexOptionsOf(settings)));
         const TReplaceResult result = replace.Run(run.Results());
         for (PString& line : ReplaceReportLines(result)) report.push_back(std::move(line));
         for (const TReplaceFileNote& note : result.Failed)

@@ -10,7 +10,6 @@
 #include <filesystem>
 #include <system_error>
 
-#include "model/AppDefRec.h"
 #include "search/DateTexts.h"
 #include "search/ResultList.h"
 #include "text/Encoding.h"
@@ -21,14 +20,11 @@
 namespace fs = std::filesystem;
 
 TReplaceSetup MakeReplaceSetup(const TWordList& items, TDateTime startTime,
-                               const TAppDefRec& settings) {
+                               const TRegexOptions& regex) {
     TReplaceSetup setup;
     for (int i = 0; i < items.Count(); ++i) setup.Items.push_back(items[i]);
     setup.StartTime = startTime;
-    setup.Regex.Greedy = settings.RegExGreedyChk;
-    setup.Regex.MultiLine = settings.RegExMultiLineChk;
-    setup.Regex.SingleLine = settings.RegExSingleLineChk;
-    setup.Regex.Extended = settings.RegExExtendedChk;
+    setup.Regex = regex;
     return setup;
 }
 

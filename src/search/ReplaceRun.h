@@ -19,7 +19,6 @@
 
 class TResultList;
 class TWordList;
-struct TAppDefRec;
 struct TFoundFileRec;
 
 // What a run needs besides the result list.
@@ -30,9 +29,9 @@ struct TReplaceSetup {
 };
 
 // The setup of a replace run after a search that began at startTime with items and
-// the expression options of settings.
+// the expression options regex.
 TReplaceSetup MakeReplaceSetup(const TWordList& items, TDateTime startTime,
-                               const TAppDefRec& settings);
+                               const TRegexOptions& regex);
 
 // One file of the run's outcome.
 struct TReplaceFileNote {

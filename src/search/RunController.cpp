@@ -14,6 +14,8 @@ namespace {
 
 std::atomic<int> gRunCounter{0};
 
+}  // namespace
+
 TRegexOptions RegexOptionsOf(const TAppDefRec& s) {
     TRegexOptions o;
     o.Greedy = s.RegExGreedyChk;
@@ -22,8 +24,6 @@ TRegexOptions RegexOptionsOf(const TAppDefRec& s) {
     o.Extended = s.RegExExtendedChk;
     return o;
 }
-
-}  // namespace
 
 TRunController::TRunController(TRunObserver* observer)
     : observer_(observer), runNo_(++gRunCounter), tempFolder_(TempDirPath()), fileSearch_(this) {
@@ -320,8 +320,8 @@ void TRunController::FileMatchedLocked() {
 }
 
 void TRunController::CompletionCheck() {
-    const bool complete = (worker_.QueueLength() == 0 && !enumerationRunning_.load()) ||
-                          worker_.StopRequested.load();
+    const bool complete =
+        (worker_.QueueLength() == 0 && !enumerationRunning_.load()) || worker_.StopRequested.load();
     if (complete) FinishRun();
 }
 

@@ -24,6 +24,7 @@
 #include "engine/EngineReports.h"
 #include "engine/FileSearch.h"
 #include "engine/QueueThread.h"
+#include "engine/RegexEngine.h"
 #include "model/AppDefRec.h"
 #include "model/SrcFileSelRec.h"
 #include "model/WordObj.h"
@@ -82,13 +83,15 @@ public:
     // The walk has ended (its counters are final).
     virtual void WalkEnded() {}
     // An item's search ended early in a file because the expression engine failed.
-    virtual void EngineFailure(const PString& fileName, int itemIndex,
-                               const std::string& message) {
+    virtual void EngineFailure(const PString& fileName, int itemIndex, const std::string& message) {
         (void)fileName, (void)itemIndex, (void)message;
     }
     // The run has ended (completed or stopped); the summary holds the final counters.
     virtual void RunFinished(const TRunSummary& summary) { (void)summary; }
 };
+
+// The expression options of the settings.
+TRegexOptions RegexOptionsOf(const TAppDefRec& settings);
 
 class TRunController : private TEngineReports {
 public:

@@ -3,15 +3,10 @@
 #include "engine/FindMatches.h"
 #include "engine/RegexEngine.h"
 #include "model/AppDefRec.h"
+#include "search/RunController.h"
 
 bool FindMatchesPairMatcher(const TWordObj& patternItem, PStringView text) {
-    const TAppDefRec& settings = AppDef();
-    TRegexOptions options;
-    options.Greedy = settings.RegExGreedyChk;
-    options.MultiLine = settings.RegExMultiLineChk;
-    options.SingleLine = settings.RegExSingleLineChk;
-    options.Extended = settings.RegExExtendedChk;
-    TRegexEngine regex(options);
+    TRegexEngine regex(RegexOptionsOf(AppDef()));
     TFindContext context;
     context.Regex = &regex;
     PString subject(text);

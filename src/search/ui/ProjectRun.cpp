@@ -370,9 +370,7 @@ void TProjectRun::SetStatus(const QString& text) { statusLabel_->setText(text); 
 // ---- The run ----
 
 TReplaceSetup TProjectRun::ReplaceSetup() const {
-    TReplaceSetup setup = runSetup_;
-    if (controller_) setup.StartTime = controller_->StartTime();
-    return setup;
+    return MakeReplaceSetup(runWords_, controller_ ? controller_->StartTime() : 0, runRegex_);
 }
 
 void TProjectRun::StartSearch() {
@@ -413,7 +411,7 @@ void TProjectRun::StartSearch() {
     hasRun_ = true;
     runShown_ = false;
     itemCount_ = words.Count();
-    runSetup_ = MakeReplaceSetup(words, 0, AppDef());
+    runRegex_ = RegexOptionsOf(AppDef());
     runWords_.Clear();
     for (int i = 0; i < words.Count(); ++i) runWords_.Add(words[i], mode);
     Q_EMIT runStarting();

@@ -156,8 +156,8 @@ private:
     TResultList results_;
     TSearchReport report_;
     std::vector<PString> removedNames_;
-    TReplaceSetup runSetup_;  // the items and options of the last run
     TWordList runWords_;      // the items of the last run, numbered as its files are
+    TRegexOptions runRegex_;  // the expression options of the last run
     std::vector<PString> matchedWords_, matchedLines_;
     bool hasRun_ = false;      // a run has filled the result list
     bool runShown_ = false;    // the last run's end has been handled here
