@@ -4,7 +4,7 @@
 // process-wide source entry lines. Every method is virtual so that a test can stand
 // in for one modal dialog and keep the rest. User-interface thread only.
 
-#include "search/ui/ProjectWindowServices.h"
+#include "project/ProjectWindowServices.h"
 
 class TDialogProjectWindowServices : public TProjectWindowServices {
 public:

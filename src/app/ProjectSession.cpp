@@ -10,9 +10,9 @@
 #include "app/RepMainF.h"
 #include "model/AppDefRec.h"
 #include "model/ProjectFile.h"
-#include "search/ui/ProjectRun.h"
-#include "search/ui/ProjectWindowServices.h"
-#include "search/ui/RepFrmF.h"
+#include "project/ProjectRun.h"
+#include "project/ProjectWindowServices.h"
+#include "project/RepFrmF.h"
 #include "text/Encoding.h"
 
 TProjectSession::TProjectSession(TRepFrmF& window, TProjectRun& run)

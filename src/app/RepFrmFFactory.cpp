@@ -5,9 +5,9 @@
 #include "app/RepMainF.h"
 #include "app/ResultViewWiring.h"
 #include "model/AppDefRec.h"
-#include "search/ui/CheckPairMatcher.h"
-#include "search/ui/RepFrmF.h"
-#include "search/ui/ReplacePage.h"
+#include "project/CheckPairMatcher.h"
+#include "project/RepFrmF.h"
+#include "project/ReplacePage.h"
 
 TRepFrmFFactory::TRepFrmFFactory(std::shared_ptr<TProjectWindowServices> services)
     : services_(std::move(services)) {

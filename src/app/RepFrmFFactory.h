@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "app/ProjectWindowHost.h"
-#include "search/ui/ProjectRun.h"
+#include "project/ProjectRun.h"
 
 class TProjectWindowServices;
 class TRepFrmF;

@@ -21,7 +21,7 @@
 #include <cstdio>
 
 #include "app/AboutF.h"
-#include "app/HighlightStyles.h"
+#include "widgets/HighlightStyles.h"
 #include "app/ModeNames.h"
 #include "app/PlaceholderProjectWindow.h"
 #include "app/ProjectFileKind.h"

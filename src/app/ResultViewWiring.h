@@ -7,7 +7,7 @@
 #include <QObject>
 #include <QPointer>
 
-#include "search/ui/ProjectRun.h"
+#include "project/ProjectRun.h"
 #include "views/MatchesF.h"
 
 class TProjectWindowServices;

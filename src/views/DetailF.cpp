@@ -21,7 +21,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "app/HighlightStyles.h"
+#include "widgets/HighlightStyles.h"
 #include "engine/QueueThread.h"
 #include "model/UserMessages.h"
 #include "model/WordObj.h"

@@ -1,6 +1,6 @@
 #include "views/RtfText.h"
 
-#include "app/HighlightStyles.h"
+#include "widgets/HighlightStyles.h"
 
 std::string StyledTextRtf(const QString& text, const std::vector<uint8_t>& styles) {
     std::string rtf = "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0\\fswiss Arial;}}";

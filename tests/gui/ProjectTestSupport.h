@@ -24,8 +24,8 @@
 #include "model/SourceEntries.h"
 #include "model/SrcFileSelRec.h"
 #include "model/WordObj.h"
-#include "search/ui/ProjectRun.h"
-#include "search/ui/RepFrmF.h"
+#include "project/ProjectRun.h"
+#include "project/RepFrmF.h"
 #include "text/Encoding.h"
 #include "widgets/TreeList.h"
 

@@ -9,7 +9,7 @@
 #include <QTimer>
 
 #include "ViewsTestSupport.h"
-#include "app/HighlightStyles.h"
+#include "widgets/HighlightStyles.h"
 #include "model/UserMessages.h"
 #include "views/DetailF.h"
 

@@ -20,7 +20,7 @@
 #include <QUrl>
 
 #include "app/AboutF.h"
-#include "app/HighlightStyles.h"
+#include "widgets/HighlightStyles.h"
 #include "app/ModeNames.h"
 #include "app/ProjectFileKind.h"
 #include "app/ProjectWindowHost.h"

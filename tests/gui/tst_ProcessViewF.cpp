@@ -6,8 +6,8 @@
 #include <QtTest>
 
 #include "DialogTestSupport.h"
-#include "app/MarqueeProgressBar.h"
-#include "app/ProcessViewF.h"
+#include "widgets/MarqueeProgressBar.h"
+#include "project/ProcessViewF.h"
 #include "app/ProgressF.h"
 
 namespace {

@@ -23,8 +23,8 @@
 
 #include "TempDir.h"
 #include "model/AppDefRec.h"
-#include "search/ui/ProjectWindowServices.h"
-#include "search/ui/RepFrmF.h"
+#include "project/ProjectWindowServices.h"
+#include "project/RepFrmF.h"
 #include "text/Encoding.h"
 
 namespace {

@@ -15,7 +15,7 @@
 #include <chrono>
 
 #include "ProjectTestSupport.h"
-#include "search/ui/ReplacePage.h"
+#include "project/ReplacePage.h"
 #include "views/RecycleBinF.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "search/ui/GridCells.h"
+#include "project/GridCells.h"
 
 #include <QHeaderView>
 #include <QTableWidget>

@@ -1,4 +1,4 @@
-#include "search/ui/SingleSearchPage.h"
+#include "project/SingleSearchPage.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -14,7 +14,7 @@
 #include <QVBoxLayout>
 
 #include "model/AppDefRec.h"
-#include "search/ui/ClickLabel.h"
+#include "project/ClickLabel.h"
 #include "text/Encoding.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "search/ui/RepFrmF.h"
+#include "project/RepFrmF.h"
 
 #include <QAction>
 #include <QApplication>
@@ -25,12 +25,12 @@
 #include <utility>
 
 #include "model/AppDefRec.h"
-#include "search/ui/ControlsPage.h"
-#include "search/ui/GridCells.h"
-#include "search/ui/ProjectWindowServices.h"
-#include "search/ui/SingleSearchPage.h"
-#include "search/ui/SourceListPage.h"
-#include "search/ui/WordsPage.h"
+#include "project/ControlsPage.h"
+#include "project/GridCells.h"
+#include "project/ProjectWindowServices.h"
+#include "project/SingleSearchPage.h"
+#include "project/SourceListPage.h"
+#include "project/WordsPage.h"
 #include "text/Encoding.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <QWidget>
 
 #include "model/WordObj.h"
-#include "search/ui/CheckPairMatcher.h"
+#include "project/CheckPairMatcher.h"
 
 class QLabel;
 class QPlainTextEdit;

@@ -11,7 +11,7 @@
 
 #include "model/SrcFileSelRec.h"
 #include "model/WordObj.h"
-#include "search/ui/CheckPairMatcher.h"
+#include "project/CheckPairMatcher.h"
 
 class QAction;
 class QTabWidget;

@@ -1,4 +1,4 @@
-#include "search/ui/CheckPairMatcher.h"
+#include "project/CheckPairMatcher.h"
 
 #include "engine/FindMatches.h"
 #include "engine/RegexEngine.h"

@@ -1,4 +1,4 @@
-#include "search/ui/ProjectRun.h"
+#include "project/ProjectRun.h"
 
 #include <QAction>
 #include <QDesktopServices>
@@ -21,14 +21,14 @@
 #include <chrono>
 
 #include "app/GuiUserMessages.h"
-#include "app/MarqueeProgressBar.h"
-#include "app/ProcessViewF.h"
+#include "widgets/MarqueeProgressBar.h"
+#include "project/ProcessViewF.h"
 #include "engine/DocumentConverter.h"
 #include "model/AppDefRec.h"
 #include "search/DateTexts.h"
 #include "search/ReportFile.h"
-#include "search/ui/ProjectWindowServices.h"
-#include "search/ui/RepFrmF.h"
+#include "project/ProjectWindowServices.h"
+#include "project/RepFrmF.h"
 #include "text/Encoding.h"
 #include "text/RepLib.h"
 #include "widgets/MyHeader.h"

@@ -1,4 +1,4 @@
-#include "app/MarqueeProgressBar.h"
+#include "widgets/MarqueeProgressBar.h"
 
 #include <QPainter>
 #include <QStyleOptionProgressBar>

@@ -1,4 +1,4 @@
-#include "search/ui/ReplacePage.h"
+#include "project/ReplacePage.h"
 
 #include <QAction>
 #include <QHBoxLayout>
@@ -9,9 +9,9 @@
 #include <QVBoxLayout>
 
 #include "search/ResultList.h"
-#include "search/ui/ProjectRun.h"
-#include "search/ui/ProjectWindowServices.h"
-#include "search/ui/RepFrmF.h"
+#include "project/ProjectRun.h"
+#include "project/ProjectWindowServices.h"
+#include "project/RepFrmF.h"
 #include "text/Encoding.h"
 
 namespace {

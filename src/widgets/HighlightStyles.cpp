@@ -1,4 +1,4 @@
-#include "app/HighlightStyles.h"
+#include "widgets/HighlightStyles.h"
 
 #include <QStringList>
 

@@ -1,4 +1,4 @@
-#include "app/ProcessViewF.h"
+#include "project/ProcessViewF.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -9,7 +9,7 @@
 #include <QVBoxLayout>
 #include <cmath>
 
-#include "app/MarqueeProgressBar.h"
+#include "widgets/MarqueeProgressBar.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "search/ui/WordsPage.h"
+#include "project/WordsPage.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -9,7 +9,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "search/ui/GridCells.h"
+#include "project/GridCells.h"
 #include "text/Encoding.h"
 
 namespace {

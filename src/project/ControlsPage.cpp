@@ -1,4 +1,4 @@
-#include "search/ui/ControlsPage.h"
+#include "project/ControlsPage.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -8,7 +8,7 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
-#include "search/ui/GridCells.h"
+#include "project/GridCells.h"
 #include "text/Encoding.h"
 
 TControlsPage::TControlsPage(QWidget* parent) : QWidget(parent) {

@@ -1,4 +1,4 @@
-#include "search/ui/SourceListPage.h"
+#include "project/SourceListPage.h"
 
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -13,7 +13,7 @@
 
 #include "model/AppDefRec.h"
 #include "model/WordObj.h"
-#include "search/ui/GridCells.h"
+#include "project/GridCells.h"
 #include "text/Encoding.h"
 
 namespace {

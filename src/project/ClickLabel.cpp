@@ -1,4 +1,4 @@
-#include "search/ui/ClickLabel.h"
+#include "project/ClickLabel.h"
 
 #include <QMouseEvent>
 
