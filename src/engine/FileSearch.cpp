@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "model/WordObj.h"
+#include "text/AtomicFile.h"
 #include "text/Encoding.h"
 #include "text/RepLib.h"
 
@@ -335,6 +336,7 @@ void TFileSearchThread::WalkDirectory(SourceWalk& walk, const Pending& entry) {
             continue;
         }
         if (type != DT_REG) continue;  // FIFOs, devices and sockets are no files to search
+        if (IsAtomicTemporaryName(raw)) continue;  // a file being written, or left by a crash
         if (!NameToText(raw, name)) continue;
 
         if (!folderSet) {

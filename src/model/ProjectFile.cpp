@@ -1,7 +1,6 @@
 #include "model/ProjectFile.h"
 
 #include <QFile>
-#include <QSaveFile>
 #include <QString>
 #include <string>
 #include <string_view>
@@ -9,6 +8,7 @@
 #include "model/FieldCursor.h"
 #include "model/SourceEntries.h"
 #include "model/UserMessages.h"
+#include "text/AtomicFile.h"
 #include "text/Encoding.h"
 #include "text/RepLib.h"
 
@@ -243,17 +243,10 @@ bool SaveProjectFile(TProject& project, PStringView fileName, TUserMessages& mes
         bytes += "\r\n";
     }
 #endif
-    QSaveFile file(FileNameFor(project.ProjectFileName));
-    bool ok = file.open(QIODevice::WriteOnly);
-    if (ok)
-        ok = file.write(bytes.data(), static_cast<qint64>(bytes.size())) ==
-             static_cast<qint64>(bytes.size());
-    if (ok) ok = file.commit();
-    if (!ok) {
-        const std::string reason = file.errorString().toStdString();
-        file.cancelWriting();
+    const TAtomicWriteResult written = WriteFileAtomically(ToPath(project.ProjectFileName), bytes);
+    if (!written) {
         messages.ShowError("The project can not be saved (" + ToUtf8(project.ProjectFileName) +
-                           "): " + reason);
+                           "): " + written.ErrorText());
         project.ProjectChanged = true;
         return false;
     }

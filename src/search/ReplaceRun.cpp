@@ -12,6 +12,7 @@
 
 #include "search/DateTexts.h"
 #include "search/ResultList.h"
+#include "text/AtomicFile.h"
 #include "text/Encoding.h"
 #include "text/RepLib.h"
 #include "text/SystemVariables.h"
@@ -81,66 +82,17 @@ bool ReadAll(int fd, size_t sizeHint, std::string& out, int& error) {
     return true;
 }
 
-bool WriteAll(int fd, std::string_view bytes, int& error) {
-    size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t r = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (r < 0) {
-            if (errno == EINTR) continue;
-            error = errno;
-            return false;
-        }
-        done += static_cast<size_t>(r);
-    }
-    return true;
-}
-
-// The file a target name stands for: a symbolic link is followed to the file it
-// points to (also when that file does not exist yet). False for a loop of links.
-bool ResolveTarget(fs::path& target) {
-    for (int hops = 0; hops < 40; ++hops) {
-        std::error_code ec;
-        if (!fs::is_symlink(fs::symlink_status(target, ec))) return true;
-        fs::path next = fs::read_symlink(target, ec);
-        if (ec) return false;
-        target = next.is_absolute() ? next : target.parent_path() / next;
-        target = target.lexically_normal();
-    }
-    return false;
-}
-
-// Writes bytes to target through a temporary file in its folder that is flushed to
-// disk and then renamed over it; target ends up with mode's permission bits. On
-// failure target is untouched, the temporary file is gone and *reason says why.
+// Writes bytes to target (links followed) through a temporary file in its folder that
+// is renamed over it; target ends up with mode's permission bits. On failure target is
+// untouched and *reason says why.
 bool WriteReplacing(const fs::path& target, std::string_view bytes, mode_t mode, PString* reason) {
-    const fs::path folder = target.parent_path();
-    std::string tmpl = (folder / ("." + target.filename().string() + ".plurevo-XXXXXX")).string();
-    Fd fd(::mkstemp(tmpl.data()));
-    if (fd.Get() < 0) {
-        *reason = PL("can not create a file in ") + Quoted(folder) + PL(": ") + ErrnoText(errno);
-        return false;
-    }
-    auto fail = [&](int error) {
-        fd.Close();
-        ::unlink(tmpl.c_str());
-        *reason = PL("can not write ") + Quoted(target) + PL(": ") + ErrnoText(error);
-        return false;
-    };
-    int error = 0;
-    if (!WriteAll(fd.Get(), bytes, error)) return fail(error);
-    if (::fchmod(fd.Get(), mode & 07777) != 0) return fail(errno);
-    if (::fsync(fd.Get()) != 0) return fail(errno);
-    if (fd.Close() != 0) return fail(errno);
-    if (::rename(tmpl.c_str(), target.c_str()) != 0) {
-        const int e = errno;
-        ::unlink(tmpl.c_str());
-        *reason = PL("can not write ") + Quoted(target) + PL(": ") + ErrnoText(e);
-        return false;
-    }
-    // The rename itself reaches the disk with the folder.
-    Fd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (dir.Get() >= 0) ::fsync(dir.Get());
-    return true;
+    const TAtomicWriteResult written = WriteFileAtomically(target, bytes, {mode});
+    if (written) return true;
+    *reason = written.Step == TAtomicWriteStep::Create
+                  ? PL("can not create a file in ") + Quoted(written.Where.parent_path())
+                  : PL("can not write ") + Quoted(written.Where);
+    *reason += PL(": ") + ErrnoText(written.Error);
+    return false;
 }
 
 }  // namespace
@@ -315,7 +267,7 @@ void TReplaceRun::ReplaceFile(const TFoundFileRec& rec, TReplaceResult& result) 
     if (ec)
         return fail(PL("can not create the folder ") + Quoted(target.parent_path()) + PL(": ") +
                     FromUtf8(ec.message()));
-    if (!ResolveTarget(target)) return fail(PL("too many levels of symbolic links"));
+    if (!ResolveSymbolicLinks(target)) return fail(PL("too many levels of symbolic links"));
     struct stat dstSt {};
     if (::stat(target.c_str(), &dstSt) == 0) {
         if (S_ISDIR(dstSt.st_mode)) return fail(Quoted(target) + PL(" is a folder"));

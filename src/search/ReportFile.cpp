@@ -1,10 +1,6 @@
 #include "search/ReportFile.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <filesystem>
-
+#include "text/AtomicFile.h"
 #include "text/Encoding.h"
 
 namespace {
@@ -17,21 +13,9 @@ PString ExtensionOf(PStringView path) {
 }
 
 bool WriteWhole(const std::string& bytes, PStringView fileName, std::string* error) {
-    const std::filesystem::path target = ToPath(fileName);
-    std::filesystem::path part = target;
-    part += ".part";
-    auto fail = [&](int code) {
-        if (error) *error = target.string() + ": " + std::strerror(code);
-        std::remove(part.c_str());
-        return false;
-    };
-    FILE* file = std::fopen(part.c_str(), "wb");
-    if (!file) return fail(errno);
-    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    const int writeErrno = errno;
-    if (std::fclose(file) != 0 || !written) return fail(written ? errno : writeErrno);
-    if (std::rename(part.c_str(), target.c_str()) != 0) return fail(errno);
-    return true;
+    const TAtomicWriteResult written = WriteFileAtomically(ToPath(fileName), bytes);
+    if (!written && error) *error = written.Reason();
+    return static_cast<bool>(written);
 }
 
 }  // namespace

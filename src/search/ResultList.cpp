@@ -2,13 +2,11 @@
 
 #include <QMimeDatabase>
 #include <QMimeType>
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <unordered_set>
 
 #include "engine/OutputFiles.h"
 #include "search/DateTexts.h"
+#include "text/AtomicFile.h"
 #include "text/Encoding.h"
 #include "text/RepLib.h"
 
@@ -203,20 +201,7 @@ bool WriteExport(const TResultList& list, TExportKind kind, PStringView fileName
             bytes += static_cast<char>(c >> 8);
         }
     }
-    const fs::path target = ToPath(fileName);
-    fs::path part = target;
-    part += ".part";
-    auto fail = [&](int code) {
-        if (error) *error = target.string() + ": " + std::strerror(code);
-        std::error_code ec;
-        fs::remove(part, ec);
-        return false;
-    };
-    FILE* file = std::fopen(part.c_str(), "wb");
-    if (!file) return fail(errno);
-    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    const int writeErrno = errno;
-    if (std::fclose(file) != 0 || !written) return fail(written ? errno : writeErrno);
-    if (std::rename(part.c_str(), target.c_str()) != 0) return fail(errno);
-    return true;
+    const TAtomicWriteResult written = WriteFileAtomically(ToPath(fileName), bytes);
+    if (!written && error) *error = written.Reason();
+    return static_cast<bool>(written);
 }

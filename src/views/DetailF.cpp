@@ -6,7 +6,6 @@
 
 #include <QApplication>
 #include <QDesktopServices>
-#include <QFile>
 #include <QFileInfo>
 #include <QMenuBar>
 #include <QPlainTextEdit>
@@ -26,6 +25,7 @@
 #include "model/UserMessages.h"
 #include "model/WordObj.h"
 #include "search/ResultList.h"
+#include "text/AtomicFile.h"
 #include "text/Encoding.h"
 #include "text/RepLib.h"
 #include "views/RtfText.h"
@@ -355,11 +355,6 @@ void TDetailF::FirstWordClick() { SelectNav(FirstWord(nav_)); }
 void TDetailF::LastWordClick() { SelectNav(LastWord(nav_)); }
 
 bool TDetailF::SaveTo(const QString& fileName) {
-    QFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        if (in_.Messages) in_.Messages->ShowError(file.errorString().toStdString());
-        return false;
-    }
     QByteArray data;
     if (QFileInfo(fileName).suffix().toUpper().contains(QLatin1String("RTF"))) {
         const QString& text = shown_->Display();
@@ -379,11 +374,11 @@ bool TDetailF::SaveTo(const QString& fileName) {
         data = QByteArray::fromStdString(bytes);
 #endif
     }
-    if (file.write(data) != data.size() || !file.flush()) {
-        if (in_.Messages) in_.Messages->ShowError(file.errorString().toStdString());
-        return false;
-    }
-    return true;
+    const TAtomicWriteResult written =
+        WriteFileAtomically(ToPath(FromQString(fileName)),
+                            std::string_view(data.constData(), static_cast<size_t>(data.size())));
+    if (!written && in_.Messages) in_.Messages->ShowError(written.Reason());
+    return static_cast<bool>(written);
 }
 
 void TDetailF::SaveAsClick() {

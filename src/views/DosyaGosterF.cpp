@@ -1,6 +1,5 @@
 #include "views/DosyaGosterF.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <QMenuBar>
 #include <QPlainTextEdit>
@@ -8,6 +7,7 @@
 #include <QPrinter>
 
 #include "model/UserMessages.h"
+#include "text/AtomicFile.h"
 #include "text/Encoding.h"
 #include "views/RtfText.h"
 #include "views/TextSaveName.h"
@@ -48,13 +48,11 @@ bool TDosyaGosterF::SaveTo(const QString& fileName) {
             data.append(static_cast<char>(c.unicode() >> 8));
         }
     }
-    QFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(data) != data.size() ||
-        !file.flush()) {
-        if (messages_) messages_->ShowError(file.errorString().toStdString());
-        return false;
-    }
-    return true;
+    const TAtomicWriteResult written =
+        WriteFileAtomically(ToPath(FromQString(fileName)),
+                            std::string_view(data.constData(), static_cast<size_t>(data.size())));
+    if (!written && messages_) messages_->ShowError(written.Reason());
+    return static_cast<bool>(written);
 }
 
 void TDosyaGosterF::SaveAsClick() {

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "FileSizeLimit.h"
 #include "RecordingMessages.h"
 #include "TempDir.h"
 #include "model/Project.h"
@@ -468,13 +469,16 @@ TEST_F(ProjectFileTest, ExtensionRule) {
 // Saving goes through a temporary file: a failed save names the file and the reason,
 // keeps the project marked changed and leaves the previous file as it was.
 TEST_F(ProjectFileTest, FailedSaveKeepsThePreviousFile) {
-    // A name so long that no temporary name beside it fits the file system's limit.
-    const std::string file = dir_.File(std::string(250, 'p') + "." + ProjectFileExtension());
+    const std::string file = dir_.File(std::string("p.") + ProjectFileExtension());
     const std::string before = "previous contents";
     dir_.Write(std::filesystem::path(file).filename().string(), before);
     TProject p = AwkwardProject(pmMultiSearch);
     p.ProjectChanged = false;
-    EXPECT_FALSE(SaveProjectFile(p, Name(file), messages_));
+    {
+        // The write fails after its first bytes.
+        ScopedFileSizeLimit limit(16);
+        EXPECT_FALSE(SaveProjectFile(p, Name(file), messages_));
+    }
     EXPECT_TRUE(p.ProjectChanged);
     EXPECT_EQ(ReadAll(file), before);
     ASSERT_EQ(messages_.errors.size(), 1u);

@@ -16,6 +16,7 @@
 #include "EngineTestSupport.h"
 #include "TempDir.h"
 #include "engine/FileSearch.h"
+#include "text/AtomicFile.h"
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -309,6 +310,18 @@ TEST(Walker, SkipsFifosWithoutBlocking) {
     auto start = std::chrono::steady_clock::now();
     Walk(reports, {DirSource(tmp.Path().string())});
     EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
+    EXPECT_EQ(std::vector<std::string>{tmp.File("plain.txt")}, reports.FoundPaths());
+}
+
+TEST(Walker, SkipsTemporariesOfUnfinishedWrites) {
+    TempDir tmp;
+    tmp.Write("plain.txt", "p");
+    TAtomicFile unfinished(tmp.Path() / "plain.txt");
+    ASSERT_TRUE(unfinished.Open());
+    ASSERT_TRUE(unfinished.Write("half"));
+    tmp.Write(".old.txt.plurevo-Ab3xY9k0.tmp", "left by a killed process");
+    RecordingReports reports;
+    Walk(reports, {DirSource(tmp.Path().string())});
     EXPECT_EQ(std::vector<std::string>{tmp.File("plain.txt")}, reports.FoundPaths());
 }
 
