@@ -25,7 +25,6 @@
 #include "model/UserMessages.h"
 #include "model/WordObj.h"
 #include "search/ResultList.h"
-#include "text/AtomicFile.h"
 #include "text/Encoding.h"
 #include "text/RepLib.h"
 #include "views/RtfText.h"
@@ -374,11 +373,7 @@ bool TDetailF::SaveTo(const QString& fileName) {
         data = QByteArray::fromStdString(bytes);
 #endif
     }
-    const TAtomicWriteResult written =
-        WriteFileAtomically(ToPath(FromQString(fileName)),
-                            std::string_view(data.constData(), static_cast<size_t>(data.size())));
-    if (!written && in_.Messages) in_.Messages->ShowError(written.Reason());
-    return static_cast<bool>(written);
+    return SaveTextFile(fileName, data, in_.Messages);
 }
 
 void TDetailF::SaveAsClick() {

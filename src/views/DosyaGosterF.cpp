@@ -7,7 +7,6 @@
 #include <QPrinter>
 
 #include "model/UserMessages.h"
-#include "text/AtomicFile.h"
 #include "text/Encoding.h"
 #include "views/RtfText.h"
 #include "views/TextSaveName.h"
@@ -48,11 +47,7 @@ bool TDosyaGosterF::SaveTo(const QString& fileName) {
             data.append(static_cast<char>(c.unicode() >> 8));
         }
     }
-    const TAtomicWriteResult written =
-        WriteFileAtomically(ToPath(FromQString(fileName)),
-                            std::string_view(data.constData(), static_cast<size_t>(data.size())));
-    if (!written && messages_) messages_->ShowError(written.Reason());
-    return static_cast<bool>(written);
+    return SaveTextFile(fileName, data, messages_);
 }
 
 void TDosyaGosterF::SaveAsClick() {

@@ -3,6 +3,11 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QStringList>
+#include <string_view>
+
+#include "model/UserMessages.h"
+#include "text/AtomicFile.h"
+#include "text/Encoding.h"
 
 QString AskTextSaveName(QWidget* parent) {
     const QStringList filters = {QStringLiteral("Text File (*.txt)"),
@@ -17,4 +22,12 @@ QString AskTextSaveName(QWidget* parent) {
         if (chosen == filters[1]) name += QStringLiteral(".rtf");
     }
     return name;
+}
+
+bool SaveTextFile(const QString& fileName, const QByteArray& data, TUserMessages* messages) {
+    const TAtomicWriteResult written =
+        WriteFileAtomically(ToPath(FromQString(fileName)),
+                            std::string_view(data.constData(), static_cast<size_t>(data.size())));
+    if (!written && messages) messages->ShowError(written.Reason());
+    return static_cast<bool>(written);
 }

@@ -8,24 +8,17 @@
 #include <memory>
 #include <optional>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "FileSizeLimit.h"
+#include "ReadFile.h"
 #include "TempDir.h"
 #include "text/AtomicFile.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string ReadBytes(const fs::path& name) {
-    std::ifstream in(name, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 // Every file below folder whose name is one of the writer's temporaries.
 std::vector<fs::path> Temporaries(const fs::path& folder) {
@@ -87,7 +80,7 @@ TEST_P(AtomicWriteFailure, TargetKeepsItsOldContent) {
     EXPECT_NE(std::string::npos, r.Reason().find(r.ErrorText())) << r.Reason();
     EXPECT_FALSE(r.ErrorText().empty());
     std::error_code ec;  // a loop of links has no status
-    if (existed && fs::is_regular_file(target, ec)) EXPECT_EQ(kOld, ReadBytes(target));
+    if (existed && fs::is_regular_file(target, ec)) EXPECT_EQ(kOld, ReadFileBytes(target));
     if (!existed) EXPECT_FALSE(fs::exists(fs::symlink_status(target)));
     fs::permissions(tmp.Path(), fs::perms::owner_all, fs::perm_options::add);
     EXPECT_TRUE(Temporaries(tmp.Path()).empty());
@@ -139,10 +132,10 @@ TEST(AtomicFile, AbandonedWriterLeavesTheTargetAndNoTemporary) {
         ASSERT_TRUE(file.Write(kNew.substr(0, 500)));
         temporary = file.TemporaryName();
         EXPECT_TRUE(fs::exists(temporary));
-        EXPECT_EQ(kOld, ReadBytes(target));
+        EXPECT_EQ(kOld, ReadFileBytes(target));
     }
     EXPECT_FALSE(fs::exists(temporary));
-    EXPECT_EQ(kOld, ReadBytes(target));
+    EXPECT_EQ(kOld, ReadFileBytes(target));
     EXPECT_TRUE(Temporaries(tmp.Path()).empty());
 }
 
@@ -150,11 +143,11 @@ TEST(AtomicFile, WritesNewAndReplacesOld) {
     TempDir tmp;
     const fs::path fresh = tmp.Path() / "new.txt";
     ASSERT_TRUE(WriteFileAtomically(fresh, "first"));
-    EXPECT_EQ("first", ReadBytes(fresh));
+    EXPECT_EQ("first", ReadFileBytes(fresh));
     ASSERT_TRUE(WriteFileAtomically(fresh, kNew));
-    EXPECT_EQ(kNew, ReadBytes(fresh));
+    EXPECT_EQ(kNew, ReadFileBytes(fresh));
     ASSERT_TRUE(WriteFileAtomically(fresh, ""));
-    EXPECT_EQ("", ReadBytes(fresh));
+    EXPECT_EQ("", ReadFileBytes(fresh));
     EXPECT_TRUE(Temporaries(tmp.Path()).empty());
 }
 
@@ -163,7 +156,7 @@ TEST(AtomicFile, NameNearTheLengthLimit) {
     const fs::path target = tmp.Path() / std::string(250, 'x');
     const TAtomicWriteResult r = WriteFileAtomically(target, "long");
     ASSERT_TRUE(r) << r.Reason();
-    EXPECT_EQ("long", ReadBytes(target));
+    EXPECT_EQ("long", ReadFileBytes(target));
     EXPECT_TRUE(Temporaries(tmp.Path()).empty());
 }
 
@@ -234,7 +227,7 @@ TEST(AtomicFile, WritersToOneTargetNeverShareATemporary) {
     // Each one's content is whole when it lands, the last one stays.
     for (int i = 0; i < 50; ++i) {
         ASSERT_TRUE(writers[static_cast<size_t>(i)]->Commit());
-        EXPECT_EQ("writer " + std::to_string(i), ReadBytes(target));
+        EXPECT_EQ("writer " + std::to_string(i), ReadFileBytes(target));
     }
     writers.clear();
     EXPECT_TRUE(Temporaries(tmp.Path()).empty());
@@ -251,7 +244,7 @@ TEST(AtomicFile, SymbolicLinkIsWrittenThrough) {
     fs::create_symlink("../elsewhere/real.txt", link);
     ASSERT_TRUE(WriteFileAtomically(link, "new"));
     EXPECT_TRUE(fs::is_symlink(link));
-    EXPECT_EQ("new", ReadBytes(real));
+    EXPECT_EQ("new", ReadFileBytes(real));
     EXPECT_EQ(0640u, ModeOf(real));
     // The temporary was made beside the real file, not beside the link.
     EXPECT_TRUE(Temporaries(tmp.Path()).empty());
@@ -261,7 +254,7 @@ TEST(AtomicFile, SymbolicLinkIsWrittenThrough) {
     fs::create_symlink("../elsewhere/later.txt", dangling);
     ASSERT_TRUE(WriteFileAtomically(dangling, "later"));
     EXPECT_TRUE(fs::is_symlink(dangling));
-    EXPECT_EQ("later", ReadBytes(tmp.Path() / "elsewhere/later.txt"));
+    EXPECT_EQ("later", ReadFileBytes(tmp.Path() / "elsewhere/later.txt"));
 }
 
 // ---- the names the search skips ----------------------------------------------------
