@@ -109,8 +109,8 @@ void TAtomicFile::Discard() {
 }
 
 TAtomicWriteResult TAtomicFile::Open() {
-    if (!failed_) return failed_;
-    if (fd_ >= 0) return {};  // open already
+    if (failed_.Error != 0) return failed_;  // a failed file stays failed
+    if (fd_ >= 0) return {};                 // open already
     if (!ResolveSymbolicLinks(target_)) return Fail(TAtomicWriteStep::Create, ELOOP);
     if (target_.filename().empty()) return Fail(TAtomicWriteStep::Create, EISDIR);
     const fs::path folder = target_.has_parent_path() ? target_.parent_path() : fs::path(".");
@@ -134,7 +134,7 @@ TAtomicWriteResult TAtomicFile::Open() {
 }
 
 TAtomicWriteResult TAtomicFile::Write(std::string_view bytes) {
-    if (!failed_) return failed_;
+    if (failed_.Error != 0) return failed_;
     if (fd_ < 0) return Fail(TAtomicWriteStep::Write, EBADF);
     int error = 0;
     if (!WriteFully(fd_, bytes, error)) return Fail(TAtomicWriteStep::Write, error);
@@ -142,7 +142,7 @@ TAtomicWriteResult TAtomicFile::Write(std::string_view bytes) {
 }
 
 TAtomicWriteResult TAtomicFile::Commit() {
-    if (!failed_) return failed_;
+    if (failed_.Error != 0) return failed_;
     if (fd_ < 0) return Fail(TAtomicWriteStep::Write, EBADF);
     struct stat old {};
     const bool exists = ::stat(target_.c_str(), &old) == 0;

@@ -73,6 +73,7 @@ TAtomicWriteResult WriteFileAtomically(const std::filesystem::path& target, std:
 // for a loop or an unreadable link.
 bool ResolveSymbolicLinks(std::filesystem::path& target);
 
-// True for the name (no folder) of a temporary file made by TAtomicFile. A process that
+// True for the name (no folder) of a temporary file made by TAtomicFile:
+// ".<target name>.plurevo-<8 letters or digits>.tmp". A process that
 // is killed while writing leaves one behind; the search skips such names.
 bool IsAtomicTemporaryName(std::string_view name);
