@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -9,6 +10,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "FileSizeLimit.h"
@@ -230,6 +232,36 @@ TEST(AtomicFile, WritersToOneTargetNeverShareATemporary) {
         EXPECT_EQ("writer " + std::to_string(i), ReadFileBytes(target));
     }
     writers.clear();
+    EXPECT_TRUE(Temporaries(tmp.Path()).empty());
+}
+
+TEST(AtomicFile, ReaderSeesOnlyWholeVersionsWhileThreadsWrite) {
+    TempDir tmp;
+    const fs::path target = tmp.Path() / "f.txt";
+    auto version = [](int writer, int round) {
+        return std::string(64 * 1024, static_cast<char>('a' + writer)) + std::to_string(round);
+    };
+    ASSERT_TRUE(WriteFileAtomically(target, version(0, 0)));
+    std::atomic<int> running{4};
+    std::atomic<int> failures{0};
+    std::vector<std::thread> writers;
+    for (int w = 0; w < 4; ++w)
+        writers.emplace_back([&, w] {
+            for (int round = 0; round < 40; ++round)
+                if (!WriteFileAtomically(target, version(w, round))) ++failures;
+            --running;
+        });
+    int torn = 0;
+    while (running > 0) {
+        const std::string seen = ReadFileBytes(target);
+        const bool whole = seen.size() > 64 * 1024 &&
+                           seen.find_first_not_of(seen[0]) == 64 * 1024 &&
+                           seen.find_first_not_of("0123456789", 64 * 1024) == std::string::npos;
+        if (!whole) ++torn;
+    }
+    for (std::thread& t : writers) t.join();
+    EXPECT_EQ(0, failures.load());
+    EXPECT_EQ(0, torn);
     EXPECT_TRUE(Temporaries(tmp.Path()).empty());
 }
 
