@@ -23,12 +23,12 @@
 #include "app/GuiUserMessages.h"
 #include "widgets/MarqueeProgressBar.h"
 #include "project/ProcessViewF.h"
-#include "engine/DocumentConverter.h"
 #include "model/AppDefRec.h"
 #include "search/DateTexts.h"
 #include "search/ReportFile.h"
 #include "project/ProjectWindowServices.h"
 #include "project/RepFrmF.h"
+#include "project/SessionBridge.h"
 #include "text/Encoding.h"
 #include "text/RepLib.h"
 #include "widgets/MyHeader.h"
@@ -42,19 +42,6 @@ const QString kCompleted = QStringLiteral("Search operation is Completed.");
 const QString kPreparingList = QStringLiteral("Preparing the list of founded files");
 // How many full paths the removal message names before "...".
 constexpr int kRemovedNamesShown = 5;
-
-TDocKind DocKindOfCode(int code) {
-    switch (code) {
-        case wcConvertWord:
-            return TDocKind::Word;
-        case wcConvertExcel:
-            return TDocKind::Excel;
-        case wcConvertPdf:
-            return TDocKind::Pdf;
-        default:
-            return TDocKind::None;
-    }
-}
 
 // "Text Files|*.txt|Any File|*.*" as the file dialog takes it.
 QStringList DialogFilters(const QString& pairs) {
@@ -86,15 +73,13 @@ bool HasExecuteBit(const QString& path) {
 }  // namespace
 
 TProjectRun::TProjectRun(TRepFrmF& window, TProjectWindowServices& services)
-    : QObject(&window), window_(window), services_(services) {
+    : QObject(&window), window_(window), services_(services), session_(window.Session()) {
     setObjectName(QStringLiteral("ProjectRun"));
-    controller_.reset(new TRunController(static_cast<TRunObserver*>(this)));
-    // Conversions run on the worker's thread, so the window never waits for them.
-    controller_->SetConvertHook([](int code, const std::string& source, const std::string& textFile,
-                                   const std::atomic<bool>& cancel) {
-        const TDocKind kind = DocKindOfCode(code);
-        return kind != TDocKind::None && ConvertDocument(kind, source, textFile, &cancel, nullptr);
-    });
+    bridge_ = new TSessionBridge(this);
+    bridge_->OnFilesFound = [this] { TakeFoundFiles(); };
+    bridge_->OnStatus = [this](const QString& text) { SetStatus(text); };
+    bridge_->OnRunFinished = [this](const TRunSummary& summary) { FinishRun(summary); };
+    session_.SetObserver(bridge_);
     images_ = std::make_unique<TSysImageList>();
 
     statusLabel_ = new QLabel(&window_);
@@ -120,17 +105,7 @@ TProjectRun::TProjectRun(TRepFrmF& window, TProjectWindowServices& services)
     UpdateViewCommands();
 }
 
-TProjectRun::~TProjectRun() {
-    // The engine threads end before the lists they report into go away.
-    if (controller_) {
-        controller_->StopSearch();
-        controller_->WaitIdle(std::chrono::seconds(10));
-        const std::filesystem::path folder = controller_->TempFolder();
-        const int runNo = controller_->RunNo();
-        controller_.reset();
-        DeleteResultTempFiles(results_, folder, runNo, itemCount_);
-    }
-}
+TProjectRun::~TProjectRun() = default;
 
 TTreeList* TProjectRun::Tree() const { return resultTree_->Tree(); }
 
@@ -328,7 +303,7 @@ void TProjectRun::BuildProcessViewer() {
     processView_ = new TProcessViewF(&window_);
     processView_->setObjectName(QStringLiteral("ProcessViewF"));
     processView_->SetMarquee(marquee_);
-    TRunController* c = controller_.get();
+    TRunController* c = &session_.Controller();
     TProcessViewLinks links;
     links.WalkerRunning = [c] { return c->EnumerationRunning(); };
     links.WalkerPaused = [c] { return c->PauseShown(); };
@@ -369,51 +344,19 @@ void TProjectRun::SetStatus(const QString& text) { statusLabel_->setText(text); 
 
 // ---- The run ----
 
-TReplaceSetup TProjectRun::ReplaceSetup() const {
-    return MakeReplaceSetup(runWords_, controller_ ? controller_->StartTime() : 0, runRegex_);
-}
-
 void TProjectRun::StartSearch() {
-    if (!controller_ || Running() || shutdownStage_ > 0) return;
+    if (session_.Closed() || Running() || session_.ReplaceRunning() || shutdownStage_ > 0) return;
     const int mode = window_.ProjectMode();
-    TWordList& words = window_.Words();
-    if (IsSingleMode(mode) && (words.Empty() || words[0].SearchText.empty())) {
-        services_.ShowError(
-            QStringLiteral(" this operation Can not start. Because \"Search Text\" is empty."));
-        return;
-    }
-    if (!IsSingleMode(mode) && words.Empty()) {
-        services_.ShowError(
-            QStringLiteral("This operation Can not start. Because word list is empty."));
-        return;
-    }
-    // An item the engine cannot run (an invalid regular expression) stops the start too.
-    const std::string problem = TRunController::CheckItems(words, AppDef());
+    const std::string problem = session_.CheckSearch(mode, AppDef());
     if (!problem.empty()) {
         services_.ShowError(QString::fromStdString(problem));
         return;
     }
 
-    fromSingle_ = window_.Pages()->currentIndex() == TRepFrmF::pgSingleSearch;
-    // The previous result list goes; its removed files stay removed in the next one.
-    if (hasRun_) results_.CollectRemovedNames(removedNames_);
-    {
-        std::lock_guard<std::mutex> lock(pendingMutex_);
-        pending_.clear();
-    }
-    results_.Clear();
+    const bool fromSingle = window_.Pages()->currentIndex() == TRepFrmF::pgSingleSearch;
     Tree()->clear();
     lastDirRow_ = nullptr;
     lastDir_.clear();
-    results_.NoteViewUpdated(TResultList::Clock::now());
-    matchedWords_.clear();
-    matchedLines_.clear();
-    hasRun_ = true;
-    runShown_ = false;
-    itemCount_ = words.Count();
-    runRegex_ = RegexOptionsOf(AppDef());
-    runWords_.Clear();
-    for (int i = 0; i < words.Count(); ++i) runWords_.Add(words[i], mode);
     Q_EMIT runStarting();
 
     SetStatus(QStringLiteral("Starting search progress..."));
@@ -426,15 +369,11 @@ void TProjectRun::StartSearch() {
     processView_->SetScanFile(QString());
 
     std::string error;
-    if (!controller_->Start(mode, words, window_.Sources(), AppDef(), &error)) {
+    if (!session_.StartSearch(mode, AppDef(), fromSingle, &error)) {
         SetStatus(QString());
         services_.ShowError(QString::fromStdString(error));
         return;
     }
-    report_.Clear();
-    report_.AddStartLine(controller_->StartTime());
-    if (fromSingle_) report_.AddRunHeader(mode, window_.Sources());
-    report_.AddSearchItems(mode, words, AppDef());
     ShowReport();
 
     processView_->PauseBtn->show();
@@ -442,8 +381,8 @@ void TProjectRun::StartSearch() {
     processView_->PauseBtn->setEnabled(true);
     processView_->PlayBtn->setEnabled(true);
     processView_->StopBtn->setEnabled(true);
-    // The controller may have finished already (no files at all): then the viewer
-    // is hidden again by the finish that is on its way.
+    // The session may have finished already (no files at all): then the viewer is
+    // hidden again by the finish that is on its way.
     processView_->show();
     SetStatus(QStringLiteral("Searching in the files..."));
     marquee_->show();
@@ -451,9 +390,7 @@ void TProjectRun::StartSearch() {
     counterTimer_->start();
 }
 
-void TProjectRun::StopSearch() {
-    if (controller_) controller_->StopSearch();
-}
+void TProjectRun::StopSearch() { session_.StopSearch(); }
 
 void TProjectRun::ShowProcessViewer() {
     processView_->show();
@@ -461,87 +398,31 @@ void TProjectRun::ShowProcessViewer() {
 }
 
 void TProjectRun::ShowCounters() {
-    if (!controller_) return;
-    const TRunCounters c = controller_->Counters();
+    if (session_.Closed()) return;
+    const TRunController& controller = session_.Controller();
+    const TRunCounters c = controller.Counters();
     processView_->SetScanned(c.ScannedCount);
     processView_->SetMatched(c.PatternMatchCount);
     processView_->SetFound(c.FilesWithMatches);
     processView_->SetNotRead(c.UnreadableCount);
     processView_->SetQueued(c.QueueLength);
     const int width = processView_->FitWidth();
-    processView_->SetScanFolder(controller_->EnumerationRunning()
-                                    ? ToQString(ShortenPath(controller_->CurrentFolder(), width))
+    processView_->SetScanFolder(controller.EnumerationRunning()
+                                    ? ToQString(ShortenPath(controller.CurrentFolder(), width))
                                     : QString());
-    processView_->SetScanFile(ToQString(ShortenPath(controller_->CurrentFile(), width)));
-}
-
-bool TProjectRun::FileMatched(const TFoundFileResult& result) {
-    if (result.FileName.empty()) return false;
-    std::lock_guard<std::mutex> lock(pendingMutex_);
-    pending_.push_back(result);
-    if (!takePosted_) {
-        takePosted_ = true;
-        QMetaObject::invokeMethod(
-            this, [this] { TakeFoundFiles(); }, Qt::QueuedConnection);
-    }
-    return true;
-}
-
-void TProjectRun::StatusText(const std::string& text) {
-    const QString shown = QString::fromStdString(text);
-    QMetaObject::invokeMethod(
-        this, [this, shown] { SetStatus(shown); }, Qt::QueuedConnection);
-}
-
-void TProjectRun::EngineFailure(const PString& fileName, int itemIndex,
-                                const std::string& message) {
-    const QString shown = ToQString(fileName) + QStringLiteral(": search item ") +
-                          QString::number(itemIndex + 1) + QStringLiteral(": ") +
-                          QString::fromStdString(message);
-    QMetaObject::invokeMethod(
-        this, [this, shown] { SetStatus(shown); }, Qt::QueuedConnection);
-}
-
-void TProjectRun::RunFinished(const TRunSummary& summary) {
-    QMetaObject::invokeMethod(
-        this, [this, summary] { FinishRun(summary); }, Qt::QueuedConnection);
+    processView_->SetScanFile(ToQString(ShortenPath(controller.CurrentFile(), width)));
 }
 
 void TProjectRun::TakeFoundFiles() {
-    std::vector<TFoundFileResult> found;
-    {
-        std::lock_guard<std::mutex> lock(pendingMutex_);
-        found.swap(pending_);
-        takePosted_ = false;
-    }
-    for (const TFoundFileResult& r : found) {
-        if (!results_.AddFoundFile(r.FileName, r.TextPath, r.MatchedByName, r.DestDir, r.LineCount,
-                                   r.MatchCount))
-            continue;
-        // A file removed in the previous run is removed before it is ever shown.
-        TFoundFileRec& rec = results_[results_.Count() - 1];
-        if (std::find(removedNames_.begin(), removedNames_.end(), rec.FileName) !=
-            removedNames_.end())
-            rec.Removed = true;
-    }
-    if (!found.empty() && results_.ViewUpdateDue(TResultList::Clock::now())) AddPendingRows();
+    if (session_.TakeFoundFiles() > 0 && Results().ViewUpdateDue(TResultList::Clock::now()))
+        AddPendingRows();
 }
 
 void TProjectRun::FinishRun(const TRunSummary& summary) {
     counterTimer_->stop();
-    if (!controller_) return;
-    TakeFoundFiles();
-    runShown_ = true;
-    matchedWords_ = controller_->MatchedWordsList();
-    matchedLines_ = controller_->MatchedLinesList();
-
-    TSearchCounters counters;
-    counters.ScannedCount = summary.Counters.ScannedCount;
-    counters.PatternMatchCount = summary.Counters.PatternMatchCount;
-    counters.FilesWithMatches = summary.Counters.FilesWithMatches;
-    counters.TotalMatches = summary.Counters.TotalMatches;
-    counters.UnreadableCount = summary.Counters.UnreadableCount;
-    report_.AddSummary(counters, summary.StartTime, NowDateTime());
+    if (session_.Closed()) return;
+    const int marked = session_.FinishRun(summary);
+    const TRunCounters& counters = summary.Counters;
     ShowReport();
     processView_->SetScanned(counters.ScannedCount);
     processView_->SetMatched(counters.PatternMatchCount);
@@ -552,8 +433,6 @@ void TProjectRun::FinishRun(const TRunSummary& summary) {
 
     SetStatus(kPreparingList);
     AddPendingRows();
-    const int marked = results_.ApplyRemovedNames(removedNames_);
-    removedNames_.clear();
     window_.Action(QStringLiteral("ShowRemovedAct"))
         ->setEnabled(marked > 0 && bool(viewHooks_.ShowRemovedFiles));
 
@@ -585,7 +464,7 @@ void TProjectRun::FinishRun(const TRunSummary& summary) {
 
 void TProjectRun::ShowReport() {
     QString text;
-    const std::vector<PString>& lines = report_.Lines();
+    const std::vector<PString>& lines = session_.Report().Lines();
     for (size_t i = 0; i < lines.size(); ++i) {
         if (i) text += QLatin1Char('\n');
         text += ToQString(lines[i]);
@@ -596,7 +475,7 @@ void TProjectRun::ShowReport() {
 // ---- The result tree ----
 
 void TProjectRun::AddRecordRows(int index) {
-    TFoundFileRec& rec = results_[index];
+    TFoundFileRec& rec = Results()[index];
     if (rec.Removed) return;
     const QString path = ToQString(rec.FileName);
     const QString dir = DirectoryPart(path);
@@ -624,8 +503,8 @@ void TProjectRun::AddPendingRows() {
     TTreeList* tree = Tree();
     const bool hadFocus = tree->hasFocus();
     tree->setUpdatesEnabled(false);
-    for (int i = results_.RecordsShown(); i < results_.Count(); ++i) AddRecordRows(i);
-    results_.NoteViewUpdated(TResultList::Clock::now());
+    for (int i = Results().RecordsShown(); i < Results().Count(); ++i) AddRecordRows(i);
+    Results().NoteViewUpdated(TResultList::Clock::now());
     tree->setUpdatesEnabled(true);
     if (hadFocus && tree->isVisible()) tree->setFocus();
 }
@@ -637,8 +516,8 @@ void TProjectRun::RebuildResultTree() {
     lastDirRow_ = nullptr;
     lastDir_.clear();
     SetStatus(kPreparingList);
-    for (int i = 0; i < results_.Count(); ++i) AddRecordRows(i);
-    results_.NoteViewUpdated(TResultList::Clock::now());
+    for (int i = 0; i < Results().Count(); ++i) AddRecordRows(i);
+    Results().NoteViewUpdated(TResultList::Clock::now());
     tree->CollapseTopLevel();
     tree->setUpdatesEnabled(true);
     tree->Relayout();
@@ -662,9 +541,9 @@ void TProjectRun::RemoveSelected() {
         const QVariant data = TTreeList::RowData(row);
         if (!data.isValid()) continue;  // a directory row
         const int index = data.toInt();
-        if (index < 0 || index >= results_.Count()) continue;
-        results_[index].Removed = true;
-        names << ToQString(results_[index].FileName);
+        if (index < 0 || index >= Results().Count()) continue;
+        Results()[index].Removed = true;
+        names << ToQString(Results()[index].FileName);
         delete row;
     }
     if (names.isEmpty()) return;
@@ -682,10 +561,10 @@ void TProjectRun::RemoveSelected() {
 
 void TProjectRun::ShellOpenSelected() {
     const int index = CurrentRecord();
-    if (index < 0 || index >= results_.Count()) return;
-    const QString path = ToQString(results_[index].FileName);
+    if (index < 0 || index >= Results().Count()) return;
+    const QString path = ToQString(Results()[index].FileName);
     // Patterns of the settings and programs (an execute permission) ask first.
-    if (MatchesMaskList(results_[index].FileName, AppDef().WarmBeforeOpenPtr) ||
+    if (MatchesMaskList(Results()[index].FileName, AppDef().WarmBeforeOpenPtr) ||
         HasExecuteBit(path)) {
         QString question = QStringLiteral("Are you sure open the file \"$dosyaadi\" ?");
         question.replace(QStringLiteral("$dosyaadi"), path);
@@ -702,7 +581,7 @@ void TProjectRun::ExportList(TExportKind kind) {
     if (chosen.isEmpty() || chosen.front().isEmpty() || QFileInfo(chosen.front()).isDir()) return;
     const PString name = ExportFileName(FromQString(chosen.front()), kind);
     std::string error;
-    if (!WriteExport(results_, kind, name, &error))
+    if (!WriteExport(Results(), kind, name, &error))
         services_.ShowError(QString::fromStdString(error));
 }
 
@@ -726,22 +605,15 @@ void TProjectRun::ShowMatches() {
 }
 
 void TProjectRun::ShowMatchedWords() {
-    if (viewHooks_.ShowMatchedWords) viewHooks_.ShowMatchedWords(matchedWords_);
+    if (viewHooks_.ShowMatchedWords) viewHooks_.ShowMatchedWords(session_.MatchedWords());
 }
 
 void TProjectRun::ShowMatchedLines() {
-    if (viewHooks_.ShowMatchedLines) viewHooks_.ShowMatchedLines(matchedLines_);
+    if (viewHooks_.ShowMatchedLines) viewHooks_.ShowMatchedLines(session_.MatchedLines());
 }
 
 void TProjectRun::PrintFileList() {
     if (viewHooks_.PrintFileList) viewHooks_.PrintFileList();
-}
-
-std::vector<PString> TProjectRun::RemovedFiles() const {
-    if (!hasRun_) return removedNames_;
-    std::vector<PString> names;
-    results_.CollectRemovedNames(names);
-    return names;
 }
 
 // ---- The report ----
@@ -755,13 +627,8 @@ void TProjectRun::SaveReport() {
         static_cast<int>(SaveRepSD_->nameFilters().indexOf(SaveRepSD_->selectedNameFilter()));
     const PString name = ReportFileName(FromQString(chosen.front()), filter);
     std::string error;
-    if (!SaveReportFile(report_.Lines(), name, &error))
+    if (!SaveReportFile(session_.Report().Lines(), name, &error))
         services_.ShowError(QString::fromStdString(error));
-}
-
-void TProjectRun::AppendReportLines(const std::vector<PString>& lines) {
-    for (const PString& line : lines) report_.Append(line);
-    ShowReport();
 }
 
 void TProjectRun::PrintReport() {
@@ -792,11 +659,11 @@ bool TProjectRun::CloseNow() {
 void TProjectRun::ShutdownStep() {
     switch (shutdownStage_) {
         case 1:
-            controller_->StopSearch();
+            session_.StopSearch();
             shutdownStage_ = 2;
             return;
         case 2:
-            if (!controller_->WaitIdle(std::chrono::milliseconds(0))) return;
+            if (!session_.Controller().WaitIdle(std::chrono::milliseconds(0))) return;
             Tree()->clear();
             shutdownStage_ = 3;
             return;
@@ -804,10 +671,8 @@ void TProjectRun::ShutdownStep() {
             counterTimer_->stop();
             processView_->SetLinks({});
             processView_->hide();
-            const std::filesystem::path folder = controller_->TempFolder();
-            const int runNo = controller_->RunNo();
-            controller_.reset();
-            DeleteResultTempFiles(results_, folder, runNo, itemCount_);
+            // The engine threads are idle: the session frees them and the temporary files.
+            if (!session_.Close(std::chrono::milliseconds(0))) return;
             shutdownStage_ = 4;
             return;
         }

@@ -31,6 +31,7 @@
 #include "project/SingleSearchPage.h"
 #include "project/SourceListPage.h"
 #include "project/WordsPage.h"
+#include "search/SearchSession.h"
 #include "text/Encoding.h"
 
 namespace {
@@ -67,7 +68,12 @@ QStringList LocalPaths(const QMimeData* mime) {
 
 TRepFrmF::TRepFrmF(int projectMode, TProjectWindowServices& services, TPairMatcher matcher,
                    QWidget* parent)
-    : QMainWindow(parent), services_(services), matcher_(std::move(matcher)) {
+    : QMainWindow(parent),
+      services_(services),
+      matcher_(std::move(matcher)),
+      session_(std::make_unique<TSearchSession>()),
+      words_(session_->Words()),
+      sources_(session_->Sources()) {
     setObjectName(QStringLiteral("RepFrmF"));
     // Its own top-level window with a taskbar entry, even when a parent owns it.
     setWindowFlag(Qt::Window, true);

@@ -8,6 +8,7 @@
 #include <QMainWindow>
 #include <QStringList>
 #include <functional>
+#include <memory>
 
 #include "model/SrcFileSelRec.h"
 #include "model/WordObj.h"
@@ -19,6 +20,7 @@ class QPushButton;
 class QToolBar;
 class TControlsPage;
 class TProjectWindowServices;
+class TSearchSession;
 class TSingleSearchPage;
 class TSourceListPage;
 class TWordsPage;
@@ -69,6 +71,9 @@ public:
     bool ProjectChanged() const { return projectChanged_; }
     void SetProjectChanged(bool changed) { projectChanged_ = changed; }
 
+    // The project's session: its lists, its runs and their results. It lives as long as
+    // the window's own members, so its threads end before the window's children go.
+    TSearchSession& Session() const { return *session_; }
     TWordList& Words() { return words_; }
     TSrcFileList& Sources() { return sources_; }
     // Rewrites both grids (and the single page) from the lists, e.g. after a load.
@@ -149,8 +154,9 @@ private:
     int projectMode_ = 0;
     bool projectChanged_ = false;
     bool closeAnswered_ = false;  // the save question of this close has been answered
-    TWordList words_;
-    TSrcFileList sources_;
+    std::unique_ptr<TSearchSession> session_;
+    TWordList& words_;       // the session's
+    TSrcFileList& sources_;  // the session's
 
     QTabWidget* PGCtrl_ = nullptr;
     QToolBar* ToolBar1_ = nullptr;
