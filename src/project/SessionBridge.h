@@ -10,6 +10,9 @@
 #include <atomic>
 #include <functional>
 #include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "search/SearchSession.h"
 #include "text/PString.h"
