@@ -172,19 +172,19 @@ void TProjectRun::BuildFileListPage() {
     row->addStretch(1);
     layout->addWidget(buttons);
 
-    auto setAction = [this](const char* name, const QString& text, const QKeySequence& key) {
-        QAction* a = window_.Action(QString::fromLatin1(name));
+    const TProjectActions& actions = window_.Actions();
+    auto setAction = [](QAction* a, const QString& text, const QKeySequence& key) {
         a->setText(text);
         if (!key.isEmpty()) a->setShortcut(key);
         return a;
     };
-    QAction* remove = window_.Action(QStringLiteral("RemoveAct"));
+    QAction* remove = window_.Actions().RemoveAct;
     remove->setToolTip(QStringLiteral("Remove Selected File"));
     connect(RemoveBtn_, &QPushButton::clicked, remove, &QAction::trigger);
-    QAction* detail = setAction("ViewDetailAct", QStringLiteral("View Detail"), Qt::Key_F11);
+    QAction* detail = setAction(actions.ViewDetailAct, QStringLiteral("View Detail"), Qt::Key_F11);
     connect(detail, &QAction::triggered, this, [this] { ViewDetail(0); });
     connect(ViewDetailBtn_, &QPushButton::clicked, detail, &QAction::trigger);
-    QAction* diff = setAction("ViewDiffAct", QStringLiteral("View Diff"), Qt::Key_F12);
+    QAction* diff = setAction(actions.ViewDiffAct, QStringLiteral("View Diff"), Qt::Key_F12);
     connect(ViewDiffBtn_, &QPushButton::clicked, diff, &QAction::trigger);
     diff->setToolTip(QStringLiteral("View Diff"));
 
@@ -213,7 +213,7 @@ void TProjectRun::BuildFileListPage() {
     connect(ViewDetailBtn_, &QWidget::customContextMenuRequested, this, [this, popupAt] {
         if (ViewDetailBtn_->isEnabled()) popupAt(ViewDetailPUP_, ViewDetailBtn_);
     });
-    QAction* diffMenu = window_.Action(QStringLiteral("ViewDiffPAct"));
+    QAction* diffMenu = window_.Actions().ViewDiffPAct;
     connect(diffMenu, &QAction::triggered, this,
             [this, popupAt] { popupAt(ViewDiffPUP_, ViewDiffPBtn_); });
     connect(ViewDiffPBtn_, &QPushButton::clicked, diffMenu, &QAction::trigger);
@@ -221,12 +221,12 @@ void TProjectRun::BuildFileListPage() {
     connect(diff, &QAction::enabledChanged, diffMenu, &QAction::setEnabled);
     connect(diffMenu, &QAction::enabledChanged, ViewDiffPBtn_, &QWidget::setEnabled);
     diffMenu->setEnabled(diff->isEnabled());
-    QAction* shellOpen = setAction("ShOpenAct", QStringLiteral("Shell Open"),
+    QAction* shellOpen = setAction(actions.ShOpenAct, QStringLiteral("Shell Open"),
                                    QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_E));
     connect(shellOpen, &QAction::triggered, this, &TProjectRun::ShellOpenSelected);
-    QAction* removed = setAction("ShowRemovedAct", QStringLiteral("Show Removed Files"), {});
+    QAction* removed = setAction(actions.ShowRemovedAct, QStringLiteral("Show Removed Files"), {});
     connect(removed, &QAction::triggered, this, &TProjectRun::ShowRemovedFiles);
-    QAction* matches = setAction("ShowMatchesAct", QStringLiteral("Show Matches Form"),
+    QAction* matches = setAction(actions.ShowMatchesAct, QStringLiteral("Show Matches Form"),
                                  QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_M));
     connect(matches, &QAction::triggered, this, &TProjectRun::ShowMatches);
     connect(PrintBtn_, &QPushButton::clicked, this, &TProjectRun::PrintFileList);
@@ -243,10 +243,12 @@ void TProjectRun::BuildFileListPage() {
         QAction* a = exports->addAction(ToQString(ExportCaption(kind)));
         connect(a, &QAction::triggered, this, [this, kind] { ExportList(kind); });
     }
-    QAction* words = OtherActPUP_->addAction(QStringLiteral("Show Matched Words"));
+    ShowMatchedWordsAct_ = OtherActPUP_->addAction(QStringLiteral("Show Matched Words"));
+    QAction* words = ShowMatchedWordsAct_;
     words->setObjectName(QStringLiteral("ShowMatchedWordsAct"));
     connect(words, &QAction::triggered, this, &TProjectRun::ShowMatchedWords);
-    QAction* lines = OtherActPUP_->addAction(QStringLiteral("Show Matched Lines"));
+    ShowMatchedLinesAct_ = OtherActPUP_->addAction(QStringLiteral("Show Matched Lines"));
+    QAction* lines = ShowMatchedLinesAct_;
     lines->setObjectName(QStringLiteral("ShowMatchedLinesAct"));
     connect(lines, &QAction::triggered, this, &TProjectRun::ShowMatchedLines);
     connect(OtherActBtn_, &QPushButton::clicked, this, [this] {
@@ -281,11 +283,11 @@ void TProjectRun::BuildReportPage() {
     row->addStretch(1);
     layout->addLayout(row);
 
-    QAction* saveAct = window_.Action(QStringLiteral("SaveReportAct"));
+    QAction* saveAct = window_.Actions().SaveReportAct;
     saveAct->setText(QStringLiteral("&Save"));
     saveAct->setToolTip(QStringLiteral("Save Report"));
     connect(save, &QPushButton::clicked, saveAct, &QAction::trigger);
-    QAction* printAct = window_.Action(QStringLiteral("PrintAct"));
+    QAction* printAct = window_.Actions().PrintAct;
     printAct->setText(QStringLiteral("Print"));
     printAct->setToolTip(QStringLiteral("Print Report"));
     printAct->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
@@ -321,23 +323,19 @@ void TProjectRun::BuildProcessViewer() {
 void TProjectRun::UpdateViewCommands() {
     ViewDetailBtn_->setEnabled(bool(viewHooks_.ViewDetail));
     ViewDetPBtn_->setEnabled(bool(viewHooks_.ViewDetail));
-    window_.Action(QStringLiteral("ViewDetailAct"))->setEnabled(bool(viewHooks_.ViewDetail));
+    window_.Actions().ViewDetailAct->setEnabled(bool(viewHooks_.ViewDetail));
     ViewDiffBtn_->setEnabled(IsReplaceMode(window_.ProjectMode()) && bool(viewHooks_.ViewDiff));
     ViewDiffBtn_->setVisible(IsReplaceMode(window_.ProjectMode()));
     ViewDiffPBtn_->setVisible(IsReplaceMode(window_.ProjectMode()));
-    ViewDiffPBtn_->setEnabled(window_.Action(QStringLiteral("ViewDiffAct"))->isEnabled() &&
+    ViewDiffPBtn_->setEnabled(window_.Actions().ViewDiffAct->isEnabled() &&
                               bool(viewHooks_.ViewDiff));
-    window_.Action(QStringLiteral("ShowMatchesAct"))->setEnabled(bool(viewHooks_.ShowMatches));
+    window_.Actions().ShowMatchesAct->setEnabled(bool(viewHooks_.ShowMatches));
     PrintBtn_->setEnabled(bool(viewHooks_.PrintFileList));
-    for (QAction* a : OtherActPUP_->actions()) {
-        if (a->objectName() == QLatin1String("ShowMatchedWordsAct"))
-            a->setEnabled(bool(viewHooks_.ShowMatchedWords));
-        if (a->objectName() == QLatin1String("ShowMatchedLinesAct"))
-            a->setEnabled(bool(viewHooks_.ShowMatchedLines));
-    }
-    QAction* removed = window_.Action(QStringLiteral("ShowRemovedAct"));
+    ShowMatchedWordsAct_->setEnabled(bool(viewHooks_.ShowMatchedWords));
+    ShowMatchedLinesAct_->setEnabled(bool(viewHooks_.ShowMatchedLines));
+    QAction* removed = window_.Actions().ShowRemovedAct;
     if (!viewHooks_.ShowRemovedFiles) removed->setEnabled(false);
-    window_.Action(QStringLiteral("ShOpenAct"))->setEnabled(true);
+    window_.Actions().ShOpenAct->setEnabled(true);
 }
 
 void TProjectRun::SetStatus(const QString& text) { statusLabel_->setText(text); }
@@ -433,7 +431,7 @@ void TProjectRun::FinishRun(const TRunSummary& summary) {
 
     SetStatus(kPreparingList);
     AddPendingRows();
-    window_.Action(QStringLiteral("ShowRemovedAct"))
+    window_.Actions().ShowRemovedAct
         ->setEnabled(marked > 0 && bool(viewHooks_.ShowRemovedFiles));
 
     if (shutdownStage_ == 0) {
@@ -547,7 +545,7 @@ void TProjectRun::RemoveSelected() {
         delete row;
     }
     if (names.isEmpty()) return;
-    window_.Action(QStringLiteral("ShowRemovedAct"))->setEnabled(bool(viewHooks_.ShowRemovedFiles));
+    window_.Actions().ShowRemovedAct->setEnabled(bool(viewHooks_.ShowRemovedFiles));
     window_.SetProjectChanged(true);
     for (const QString& name : names) Q_EMIT fileRemoved(FromQString(name));
     QString list;

@@ -20,6 +20,7 @@
 #include "search/SearchSession.h"
 #include "text/PString.h"
 
+class QAction;
 class QFileDialog;
 class QLabel;
 class QMenu;
@@ -117,6 +118,7 @@ public:
     QTextEdit* ReportEdit() const { return ReportRE_; }
     QFileDialog* SaveDialog() const { return saveDialog_; }
     QFileDialog* ReportSaveDialog() const { return SaveRepSD_; }
+    QPushButton* RemoveButton() const { return RemoveBtn_; }
 
 Q_SIGNALS:
     // A run starts: the result list is emptied and refilled.
@@ -162,6 +164,8 @@ private:
     QPushButton* OtherActBtn_ = nullptr;
     QPushButton* PrintBtn_ = nullptr;
     QMenu* OtherActPUP_ = nullptr;
+    QAction* ShowMatchedWordsAct_ = nullptr;
+    QAction* ShowMatchedLinesAct_ = nullptr;
     QTextEdit* ReportRE_ = nullptr;
     QFileDialog* saveDialog_ = nullptr;
     QFileDialog* SaveRepSD_ = nullptr;

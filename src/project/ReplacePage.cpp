@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QVBoxLayout>
+#include <initializer_list>
 
 #include "project/ProjectRun.h"
 #include "project/ProjectWindowServices.h"
@@ -22,10 +23,6 @@ const QString kIdle = QStringLiteral(
 const QString kCancelling = QStringLiteral("Cancelling the replace operation...");
 // How many failed files the error box names before "...".
 constexpr int kFailedNamesShown = 10;
-
-// The commands that change the result list or start something over it.
-const char* const kLockedActions[] = {"SearchAct", "StartRepAct", "RemoveAct", "ShowRemovedAct"};
-const char* const kLockedButtons[] = {"Degistir", "SearchBtn", "RemoveBtn"};
 
 }  // namespace
 
@@ -159,17 +156,17 @@ void TReplacePage::Finish() {
 void TReplacePage::LockCommands() {
     lockedActions_.clear();
     lockedWidgets_.clear();
-    for (const char* name : kLockedActions) {
-        if (QAction* a = window_.Action(QString::fromLatin1(name))) {
-            lockedActions_.emplace_back(a, a->isEnabled());
-            a->setEnabled(false);
-        }
+    // The commands that change the result list or start something over it.
+    const TProjectActions& actions = window_.Actions();
+    for (QAction* a :
+         {actions.SearchAct, actions.StartRepAct, actions.RemoveAct, actions.ShowRemovedAct}) {
+        lockedActions_.emplace_back(a, a->isEnabled());
+        a->setEnabled(false);
     }
-    for (const char* name : kLockedButtons) {
-        if (auto* w = window_.findChild<QWidget*>(QString::fromLatin1(name))) {
-            lockedWidgets_.emplace_back(w, !w->testAttribute(Qt::WA_ForceDisabled));
-            w->setEnabled(false);
-        }
+    for (QWidget* w : std::initializer_list<QWidget*>{
+             window_.StartReplaceButton(), window_.StartSearchButton(), run_.RemoveButton()}) {
+        lockedWidgets_.emplace_back(w, !w->testAttribute(Qt::WA_ForceDisabled));
+        w->setEnabled(false);
     }
 }
 
