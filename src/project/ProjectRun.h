@@ -1,18 +1,17 @@
 #pragma once
-// The run side of a project window: shows the runs of the window's session (process
-// viewer, status bar, marquee) and fills the "File List" page (the result tree and its
-// commands) and the "Report" page from the session's result list and report.
+// The run side of a project window: starts the window's session's runs, shows them
+// (process viewer, status bar, marquee) and owns the two pages that show their outcome,
+// "File List" (TFileListPage) and "Report" (TReportPage).
 //
-// Threads: the session's observer calls reach this object through the window's session
-// bridge, on the user-interface thread. Counters reach the screen through a one-second
-// timer that reads the session. Everything here runs on the user-interface thread.
+// Threads: the session's observer calls reach this object through the session bridge,
+// on the user-interface thread. Counters reach the screen through a one-second timer
+// that reads the session. Everything here runs on the user-interface thread.
 
 #include <QObject>
-#include <functional>
-#include <memory>
 #include <vector>
 
 #include "model/WordObj.h"
+#include "project/FileListPage.h"
 #include "search/ReplaceRun.h"
 #include "search/ResultList.h"
 #include "search/RunController.h"
@@ -20,35 +19,20 @@
 #include "search/SearchSession.h"
 #include "text/PString.h"
 
-class QAction;
-class QFileDialog;
 class QLabel;
-class QMenu;
 class QPushButton;
 class QTextEdit;
 class QTimer;
-class QTreeWidgetItem;
 class TMarqueeProgressBar;
 class TProcessViewF;
 class TProjectWindowServices;
 class TRepFrmF;
+class TReportPage;
 class TSessionBridge;
 class TSysImageList;
 class TTreeList;
 class TpTree;
 struct TRepFrmFHooks;
-
-// The result windows opened from the "File List" page. A command whose hook is empty
-// stays disabled. viewKind: 0 normal, 1 80-column text, 2 hex.
-struct TResultViewHooks {
-    std::function<void(int recordIndex, int viewKind)> ViewDetail;
-    std::function<void(int recordIndex, int viewKind)> ViewDiff;
-    std::function<void()> ShowRemovedFiles;
-    std::function<void()> ShowMatches;
-    std::function<void(const std::vector<PString>& words)> ShowMatchedWords;
-    std::function<void(const std::vector<PString>& lines)> ShowMatchedLines;
-    std::function<void()> PrintFileList;
-};
 
 class TProjectRun : public QObject {
     Q_OBJECT
@@ -74,27 +58,14 @@ public:
     // True once a close has begun shutting the run down.
     bool ShuttingDown() const { return shutdownStage_ > 0; }
 
-    // "File List" page.
+    // The pages.
+    TFileListPage& FileList() const { return *fileList_; }
+    TReportPage& ReportPage() const { return *report_; }
     void RebuildResultTree();
-    void RemoveSelected();
-    void ShellOpenSelected();
-    void ExportList(TExportKind kind);
-    // The record of the current row; -1 for a directory row or none.
+    // The record of the current row of the result tree; -1 for a directory row or none.
     int CurrentRecord() const;
-    // The commands of the other result windows (enabled only with their hooks).
-    void ViewDetail(int viewKind);
-    void ViewDiff(int viewKind);
-    void ShowRemovedFiles();
-    void ShowMatches();
-    void ShowMatchedWords();
-    void ShowMatchedLines();
-    void PrintFileList();
-
-    // "Report" page.
-    void SaveReport();
     // Shows the session's report (also after a replace has added its lines).
     void ShowReport();
-    void PrintReport();
 
     // The session's state, for the other parts of the window.
     TSearchSession& Session() { return session_; }
@@ -109,16 +80,14 @@ public:
     const TSearchReport& Report() const { return session_.Report(); }
     TRunController& Controller() { return session_.Controller(); }
 
-    TSysImageList* Images() const { return images_.get(); }
-    TpTree* ResultTree() const { return resultTree_; }
+    TSysImageList* Images() const;
+    TpTree* ResultTree() const;
     TTreeList* Tree() const;
     TProcessViewF* ProcessViewer() const { return processView_; }
     QLabel* StatusLabel() const { return statusLabel_; }
     TMarqueeProgressBar* Marquee() const { return marquee_; }
-    QTextEdit* ReportEdit() const { return ReportRE_; }
-    QFileDialog* SaveDialog() const { return saveDialog_; }
-    QFileDialog* ReportSaveDialog() const { return SaveRepSD_; }
-    QPushButton* RemoveButton() const { return RemoveBtn_; }
+    QTextEdit* ReportEdit() const;
+    QPushButton* RemoveButton() const;
 
 Q_SIGNALS:
     // A run starts: the result list is emptied and refilled.
@@ -129,46 +98,22 @@ Q_SIGNALS:
     void runFinished();
 
 private:
-    void BuildFileListPage();
-    void BuildReportPage();
     void BuildProcessViewer();
     void SetStatus(const QString& text);
     void ShowCounters();
     void TakeFoundFiles();
     void FinishRun(const TRunSummary& summary);
-    void AddPendingRows();
-    void AddRecordRows(int index);
     bool CloseNow();
     void ShutdownStep();
 
     TRepFrmF& window_;
     TProjectWindowServices& services_;
-    TResultViewHooks viewHooks_;
     TSearchSession& session_;
     TSessionBridge* bridge_ = nullptr;
+    TFileListPage* fileList_ = nullptr;
+    TReportPage* report_ = nullptr;
     int shutdownStage_ = 0;
 
-    // Rows of the current pass over the records.
-    QTreeWidgetItem* lastDirRow_ = nullptr;
-    QString lastDir_;
-
-    std::unique_ptr<TSysImageList> images_;
-    TpTree* resultTree_ = nullptr;
-    QPushButton* RemoveBtn_ = nullptr;
-    QPushButton* ViewDetailBtn_ = nullptr;
-    QPushButton* ViewDiffBtn_ = nullptr;
-    QPushButton* ViewDetPBtn_ = nullptr;
-    QPushButton* ViewDiffPBtn_ = nullptr;
-    QMenu* ViewDetailPUP_ = nullptr;
-    QMenu* ViewDiffPUP_ = nullptr;
-    QPushButton* OtherActBtn_ = nullptr;
-    QPushButton* PrintBtn_ = nullptr;
-    QMenu* OtherActPUP_ = nullptr;
-    QAction* ShowMatchedWordsAct_ = nullptr;
-    QAction* ShowMatchedLinesAct_ = nullptr;
-    QTextEdit* ReportRE_ = nullptr;
-    QFileDialog* saveDialog_ = nullptr;
-    QFileDialog* SaveRepSD_ = nullptr;
     TProcessViewF* processView_ = nullptr;
     TMarqueeProgressBar* marquee_ = nullptr;
     QLabel* statusLabel_ = nullptr;
