@@ -1,5 +1,6 @@
 #include "cli/CommandLine.h"
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -7,13 +8,13 @@
 #include "cli/AdHocProject.h"
 #include "cli/CliMessages.h"
 #include "cli/CliOptions.h"
-#include "cli/CliSearchRun.h"
+#include "cli/CliPrinter.h"
 #include "model/AppSettings.h"
 #include "model/Project.h"
 #include "model/ProjectFile.h"
-#include "search/ReplaceRun.h"
 #include "search/ReportFile.h"
 #include "search/ResultList.h"
+#include "search/SearchSession.h"
 #include "text/Encoding.h"
 
 namespace {
@@ -69,6 +70,9 @@ void PrintReport(const std::vector<PString>& lines) {
     std::fflush(stdout);
 }
 
+// How often the progress line is redrawn.
+constexpr std::chrono::milliseconds kProgressInterval{250};
+
 int Execute(const TCliOptions& options, TCliMessages& messages) {
     TAppDefRec settings;
     LoadSettings(settings, messages);
@@ -80,22 +84,33 @@ int Execute(const TCliOptions& options, TCliMessages& messages) {
         messages.ShowError("--replace needs a replace project");
         return 2;
     }
+    TCliPrinter printer(messages);
+    TSearchSession session(&printer);
+    session.Words() = std::move(project.Words);
+    session.Sources() = std::move(project.Sources);
+    session.SetRemovedFiles(std::move(project.RemovedFiles));
+    // Nothing here shows the matches themselves: the run writes no match files and
+    // gathers no matched texts or lines. The replace run works on the result list, so
+    // it keeps the records too.
+    session.Controller().SetWriteMatchFiles(false);
+    session.Controller().SetCollectMatchedTexts(false);
     const bool exports = !options.ExportCsv.empty() || !options.ExportList.empty();
-    // The replace run works on the result list, so it keeps the records too.
-    TCliSearchRun run(messages, exports || options.Replace);
+    session.SetKeepResults(exports || options.Replace);
     std::string error;
-    if (!run.Run(project, settings, error)) {
+    if (!session.StartSearch(project.ProjectMode, settings, true, &error)) {
         messages.ShowError(error);
         return 2;
     }
+    const TRunSummary summary = session.RunToEnd(kProgressInterval);
+    printer.EndProgress();
 
     bool failed = false;
-    std::vector<PString> report = run.ReportLines();
     if (options.Replace) {
-        TReplaceRun replace(
-            MakeReplaceSetup(project.Words, run.Summary().StartTime, RegexOptionsOf(settings)));
-        const TReplaceResult result = replace.Run(run.Results());
-        for (PString& line : ReplaceReportLines(result)) report.push_back(std::move(line));
+        TReplaceResult result;
+        if (!session.RunReplace(result, &error)) {
+            messages.ShowError(error);
+            return 2;
+        }
         for (const TReplaceFileNote& note : result.Failed)
             messages.ShowError("cannot replace in " + ToUtf8(note.FileName) + ": " +
                                ToUtf8(note.Reason));
@@ -104,13 +119,14 @@ int Execute(const TCliOptions& options, TCliMessages& messages) {
     auto writeExport = [&](const std::string& file, TExportKind kind) {
         if (file.empty()) return;
         std::string why;
-        if (!WriteExport(run.Results(), kind, FromUtf8(file), &why)) {
+        if (!WriteExport(session.Results(), kind, FromUtf8(file), &why)) {
             messages.ShowError("cannot write " + file + ": " + why);
             failed = true;
         }
     };
     writeExport(options.ExportCsv, TExportKind::DetailedCsv);
     writeExport(options.ExportList, TExportKind::FullNames);
+    const std::vector<PString>& report = session.Report().Lines();
     if (!options.ReportFile.empty()) {
         std::string why;
         if (!SaveReportFile(report, FromUtf8(options.ReportFile), &why)) {
@@ -121,7 +137,7 @@ int Execute(const TCliOptions& options, TCliMessages& messages) {
         PrintReport(report);
     }
     if (failed) return 2;
-    return run.Summary().Counters.FilesWithMatches > 0 ? 0 : 1;
+    return summary.Counters.FilesWithMatches > 0 ? 0 : 1;
 }
 
 }  // namespace

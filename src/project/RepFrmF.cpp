@@ -31,6 +31,7 @@
 #include "project/SingleSearchPage.h"
 #include "project/SourceListPage.h"
 #include "project/WordsPage.h"
+#include "search/SearchSession.h"
 #include "text/Encoding.h"
 
 namespace {
@@ -67,7 +68,12 @@ QStringList LocalPaths(const QMimeData* mime) {
 
 TRepFrmF::TRepFrmF(int projectMode, TProjectWindowServices& services, TPairMatcher matcher,
                    QWidget* parent)
-    : QMainWindow(parent), services_(services), matcher_(std::move(matcher)) {
+    : QMainWindow(parent),
+      services_(services),
+      matcher_(std::move(matcher)),
+      session_(std::make_unique<TSearchSession>()),
+      words_(session_->Words()),
+      sources_(session_->Sources()) {
     setObjectName(QStringLiteral("RepFrmF"));
     // Its own top-level window with a taskbar entry, even when a parent owns it.
     setWindowFlag(Qt::Window, true);
@@ -86,8 +92,10 @@ TRepFrmF::TRepFrmF(int projectMode, TProjectWindowServices& services, TPairMatch
 
 TRepFrmF::~TRepFrmF() = default;
 
-QAction* TRepFrmF::NewAction(const char* name, const char* caption, const QKeySequence& key) {
+QAction* TRepFrmF::NewAction(QAction*& slot, const char* name, const char* caption,
+                             const QKeySequence& key) {
     auto* action = new QAction(QString::fromLatin1(caption), this);
+    slot = action;
     action->setObjectName(QString::fromLatin1(name));
     action->setShortcut(key);
     action->setShortcutContext(Qt::WindowShortcut);
@@ -96,26 +104,36 @@ QAction* TRepFrmF::NewAction(const char* name, const char* caption, const QKeySe
 }
 
 void TRepFrmF::BuildActions() {
-    QAction* open = NewAction("OpenAct", "Open", QKeySequence(Qt::CTRL | Qt::Key_O));
-    QAction* save = NewAction("SaveAct", "Save", QKeySequence(Qt::CTRL | Qt::Key_S));
-    QAction* saveAs =
-        NewAction("SaveAsAct", "Save As", QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_S));
-    QAction* viewer = NewAction("ShwPrcViewAct", "Show Process Viewer", QKeySequence(Qt::Key_F6));
-    QAction* close = NewAction("CloseAct", "Close", QKeySequence(Qt::Key_Escape));
-    QAction* search = NewAction("SearchAct", "Start Search", QKeySequence(Qt::Key_F3));
-    QAction* replace = NewAction("StartRepAct", "Start Replace", QKeySequence(Qt::Key_F4));
-    QAction* check = NewAction("CheckBtn", "Check", QKeySequence(Qt::CTRL | Qt::Key_F2));
-    QAction* add = NewAction("AddAct", "Add", QKeySequence(Qt::CTRL | Qt::Key_Insert));
-    QAction* edit = NewAction("EditAct", "Edit", QKeySequence(Qt::Key_F2));
-    QAction* del = NewAction("DeleteAct", "Delete", QKeySequence(Qt::CTRL | Qt::Key_Delete));
-    QAction* next = NewAction("NextAct", "Next", QKeySequence(Qt::Key_F8));
-    QAction* back = NewAction("BackAck", "Back", QKeySequence());
+    TProjectActions& a = actions_;
+    QAction* open = NewAction(a.OpenAct, "OpenAct", "Open", QKeySequence(Qt::CTRL | Qt::Key_O));
+    QAction* save = NewAction(a.SaveAct, "SaveAct", "Save", QKeySequence(Qt::CTRL | Qt::Key_S));
+    QAction* saveAs = NewAction(a.SaveAsAct, "SaveAsAct", "Save As",
+                                QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_S));
+    QAction* viewer = NewAction(a.ShwPrcViewAct, "ShwPrcViewAct", "Show Process Viewer",
+                                QKeySequence(Qt::Key_F6));
+    QAction* close = NewAction(a.CloseAct, "CloseAct", "Close", QKeySequence(Qt::Key_Escape));
+    QAction* search =
+        NewAction(a.SearchAct, "SearchAct", "Start Search", QKeySequence(Qt::Key_F3));
+    QAction* replace =
+        NewAction(a.StartRepAct, "StartRepAct", "Start Replace", QKeySequence(Qt::Key_F4));
+    QAction* check =
+        NewAction(a.CheckBtn, "CheckBtn", "Check", QKeySequence(Qt::CTRL | Qt::Key_F2));
+    QAction* add = NewAction(a.AddAct, "AddAct", "Add", QKeySequence(Qt::CTRL | Qt::Key_Insert));
+    QAction* edit = NewAction(a.EditAct, "EditAct", "Edit", QKeySequence(Qt::Key_F2));
+    QAction* del =
+        NewAction(a.DeleteAct, "DeleteAct", "Delete", QKeySequence(Qt::CTRL | Qt::Key_Delete));
+    QAction* next = NewAction(a.NextAct, "NextAct", "Next", QKeySequence(Qt::Key_F8));
+    QAction* back = NewAction(a.BackAck, "BackAck", "Back", QKeySequence());
     // Result-page and report-page actions: their pages connect and enable them.
-    for (const char* name : {"ViewDetailAct", "ViewDiffAct", "ViewDiffPAct", "ShowRemovedAct",
-                             "ShowMatchesAct", "ShOpenAct", "PrintAct"})
-        NewAction(name, "", QKeySequence())->setEnabled(false);
-    NewAction("RemoveAct", "Remove", QKeySequence())->setEnabled(false);
-    NewAction("SaveReportAct", "Save Report", QKeySequence())->setEnabled(false);
+    const std::pair<QAction**, const char*> pageActions[] = {
+        {&a.ViewDetailAct, "ViewDetailAct"},   {&a.ViewDiffAct, "ViewDiffAct"},
+        {&a.ViewDiffPAct, "ViewDiffPAct"},     {&a.ShowRemovedAct, "ShowRemovedAct"},
+        {&a.ShowMatchesAct, "ShowMatchesAct"}, {&a.ShOpenAct, "ShOpenAct"},
+        {&a.PrintAct, "PrintAct"}};
+    for (const auto& [slot, name] : pageActions)
+        NewAction(*slot, name, "", QKeySequence())->setEnabled(false);
+    NewAction(a.RemoveAct, "RemoveAct", "Remove", QKeySequence())->setEnabled(false);
+    NewAction(a.SaveReportAct, "SaveReportAct", "Save Report", QKeySequence())->setEnabled(false);
 
     save->setIcon(style()->standardIcon(QStyle::SP_DialogSaveButton));
     saveAs->setIcon(style()->standardIcon(QStyle::SP_DriveFDIcon));
@@ -148,13 +166,13 @@ void TRepFrmF::BuildActions() {
     connect(del, &QAction::triggered, this, &TRepFrmF::DeleteActExecute);
     connect(next, &QAction::triggered, this, &TRepFrmF::NextActExecute);
     connect(back, &QAction::triggered, this, &TRepFrmF::BackAckExecute);
-    connect(Action(QStringLiteral("SaveReportAct")), &QAction::triggered, this, [this] {
+    connect(actions_.SaveReportAct, &QAction::triggered, this, [this] {
         if (hooks_.SaveReport) hooks_.SaveReport();
     });
-    connect(Action(QStringLiteral("RemoveAct")), &QAction::triggered, this, [this] {
+    connect(actions_.RemoveAct, &QAction::triggered, this, [this] {
         if (hooks_.RemoveResults) hooks_.RemoveResults();
     });
-    connect(Action(QStringLiteral("ViewDiffAct")), &QAction::triggered, this, [this] {
+    connect(actions_.ViewDiffAct, &QAction::triggered, this, [this] {
         if (hooks_.ViewDiff) hooks_.ViewDiff();
     });
 
@@ -217,7 +235,7 @@ void TRepFrmF::BuildPages() {
     buttons->addWidget(backButton(changePg, "BitBtn1"));
     Degistir_ = new QPushButton(QStringLiteral("Start Replace"), changePg);
     Degistir_->setObjectName(QStringLiteral("Degistir"));
-    connect(Degistir_, &QPushButton::clicked, Action(QStringLiteral("StartRepAct")),
+    connect(Degistir_, &QPushButton::clicked, actions_.StartRepAct,
             &QAction::trigger);
     buttons->addWidget(Degistir_);
 
@@ -297,7 +315,7 @@ void TRepFrmF::ArrangePages() {
     wordsPage_->Next3Btn->setText(QStringLiteral("Next"));
     Next4Btn_->setText(IsReplaceMode(mode) ? QStringLiteral("Next")
                                            : QStringLiteral("Show Report"));
-    Action(QStringLiteral("ViewDiffAct"))->setEnabled(IsReplaceMode(mode) && hooks_.ViewDiff);
+    actions_.ViewDiffAct->setEnabled(IsReplaceMode(mode) && hooks_.ViewDiff);
     Degistir_->setVisible(IsReplaceMode(mode));
     ShowProject();
 }
@@ -338,19 +356,21 @@ void TRepFrmF::SetHooks(TRepFrmFHooks hooks) {
 }
 
 void TRepFrmF::UpdateHookedActions() {
-    Action(QStringLiteral("OpenAct"))->setEnabled(bool(hooks_.Open));
-    Action(QStringLiteral("SaveAct"))->setEnabled(bool(hooks_.Save));
-    Action(QStringLiteral("SaveAsAct"))->setEnabled(bool(hooks_.SaveAs));
-    Action(QStringLiteral("ShwPrcViewAct"))->setEnabled(bool(hooks_.ShowProcessViewer));
-    Action(QStringLiteral("SearchAct"))->setEnabled(bool(hooks_.StartSearch));
-    Action(QStringLiteral("StartRepAct"))->setEnabled(bool(hooks_.StartReplace));
-    Action(QStringLiteral("SaveReportAct"))->setEnabled(bool(hooks_.SaveReport));
-    Action(QStringLiteral("RemoveAct"))->setEnabled(bool(hooks_.RemoveResults));
-    Action(QStringLiteral("ViewDiffAct"))
+    actions_.OpenAct->setEnabled(bool(hooks_.Open));
+    actions_.SaveAct->setEnabled(bool(hooks_.Save));
+    actions_.SaveAsAct->setEnabled(bool(hooks_.SaveAs));
+    actions_.ShwPrcViewAct->setEnabled(bool(hooks_.ShowProcessViewer));
+    actions_.SearchAct->setEnabled(bool(hooks_.StartSearch));
+    actions_.StartRepAct->setEnabled(bool(hooks_.StartReplace));
+    actions_.SaveReportAct->setEnabled(bool(hooks_.SaveReport));
+    actions_.RemoveAct->setEnabled(bool(hooks_.RemoveResults));
+    actions_.ViewDiffAct
         ->setEnabled(IsReplaceMode(projectMode_) && bool(hooks_.ViewDiff));
     controlsPage_->SearchBtn->setEnabled(bool(hooks_.StartSearch));
     Degistir_->setEnabled(bool(hooks_.StartReplace));
 }
+
+QPushButton* TRepFrmF::StartSearchButton() const { return controlsPage_->SearchBtn; }
 
 QAction* TRepFrmF::Action(const QString& name) const {
     return findChild<QAction*>(name, Qt::FindDirectChildrenOnly);
@@ -364,10 +384,10 @@ void TRepFrmF::UpdateSharedShortcuts() {
     const QKeySequence ctrlDel(Qt::CTRL | Qt::Key_Delete);
     const bool report = page == pgReport;
     const bool fileList = page == pgFileList;
-    Action(QStringLiteral("SaveAct"))->setShortcut(report ? QKeySequence() : ctrlS);
-    Action(QStringLiteral("SaveReportAct"))->setShortcut(report ? ctrlS : QKeySequence());
-    Action(QStringLiteral("DeleteAct"))->setShortcut(fileList ? QKeySequence() : ctrlDel);
-    Action(QStringLiteral("RemoveAct"))->setShortcut(fileList ? ctrlDel : QKeySequence());
+    actions_.SaveAct->setShortcut(report ? QKeySequence() : ctrlS);
+    actions_.SaveReportAct->setShortcut(report ? ctrlS : QKeySequence());
+    actions_.DeleteAct->setShortcut(fileList ? QKeySequence() : ctrlDel);
+    actions_.RemoveAct->setShortcut(fileList ? ctrlDel : QKeySequence());
 }
 
 // ---- Navigation ----

@@ -8,6 +8,7 @@
 #include <QMainWindow>
 #include <QStringList>
 #include <functional>
+#include <memory>
 
 #include "model/SrcFileSelRec.h"
 #include "model/WordObj.h"
@@ -19,6 +20,7 @@ class QPushButton;
 class QToolBar;
 class TControlsPage;
 class TProjectWindowServices;
+class TSearchSession;
 class TSingleSearchPage;
 class TSourceListPage;
 class TWordsPage;
@@ -38,6 +40,34 @@ struct TRepFrmFHooks {
     // Asked after the save question: false keeps the window open for now, while a run
     // is shut down; the window is closed again once that is done.
     std::function<bool()> CloseNow;
+};
+
+// The window's actions, made once with the window (each is also its child under the
+// same object name); the window's parts take them from here.
+struct TProjectActions {
+    QAction* OpenAct = nullptr;
+    QAction* SaveAct = nullptr;
+    QAction* SaveAsAct = nullptr;
+    QAction* ShwPrcViewAct = nullptr;  // "Show Process Viewer"
+    QAction* CloseAct = nullptr;
+    QAction* SearchAct = nullptr;    // "Start Search"
+    QAction* StartRepAct = nullptr;  // "Start Replace"
+    QAction* CheckBtn = nullptr;     // "Check"
+    QAction* AddAct = nullptr;
+    QAction* EditAct = nullptr;
+    QAction* DeleteAct = nullptr;
+    QAction* NextAct = nullptr;
+    QAction* BackAck = nullptr;  // "Back"
+    // The result pages' and the report page's: those pages caption, connect and enable them.
+    QAction* ViewDetailAct = nullptr;
+    QAction* ViewDiffAct = nullptr;
+    QAction* ViewDiffPAct = nullptr;  // the menu of the three diff layouts
+    QAction* ShowRemovedAct = nullptr;
+    QAction* ShowMatchesAct = nullptr;
+    QAction* ShOpenAct = nullptr;  // "Shell Open"
+    QAction* PrintAct = nullptr;
+    QAction* RemoveAct = nullptr;
+    QAction* SaveReportAct = nullptr;
 };
 
 class TRepFrmF : public QMainWindow {
@@ -69,6 +99,9 @@ public:
     bool ProjectChanged() const { return projectChanged_; }
     void SetProjectChanged(bool changed) { projectChanged_ = changed; }
 
+    // The project's session: its lists, its runs and their results. It lives as long as
+    // the window's own members, so its threads end before the window's children go.
+    TSearchSession& Session() const { return *session_; }
     TWordList& Words() { return words_; }
     TSrcFileList& Sources() { return sources_; }
     // Rewrites both grids (and the single page) from the lists, e.g. after a load.
@@ -87,8 +120,12 @@ public:
     void StoreSinglePage();
 
     void SetHooks(TRepFrmFHooks hooks);
-    // The window's actions by name ("AddAct", "SaveReportAct", ...); null when unknown.
+    const TProjectActions& Actions() const { return actions_; }
+    // An action by its object name ("AddAct", "SaveReportAct", ...); null when unknown.
     QAction* Action(const QString& name) const;
+    // The page buttons that a running replace disables besides the actions.
+    QPushButton* StartReplaceButton() const { return Degistir_; }
+    QPushButton* StartSearchButton() const;
     // The containers that the result list, the replace run and the report fill.
     QWidget* FileListBody() const { return fileListBody_; }
     QWidget* ChangeBody() const { return changeBody_; }
@@ -122,7 +159,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    QAction* NewAction(const char* name, const char* caption, const QKeySequence& key);
+    QAction* NewAction(QAction*& slot, const char* name, const char* caption,
+                       const QKeySequence& key);
     void BuildActions();
     void BuildPages();
     void ConnectPages();
@@ -146,11 +184,13 @@ private:
     TProjectWindowServices& services_;
     TPairMatcher matcher_;
     TRepFrmFHooks hooks_;
+    TProjectActions actions_;
     int projectMode_ = 0;
     bool projectChanged_ = false;
     bool closeAnswered_ = false;  // the save question of this close has been answered
-    TWordList words_;
-    TSrcFileList sources_;
+    std::unique_ptr<TSearchSession> session_;
+    TWordList& words_;       // the session's
+    TSrcFileList& sources_;  // the session's
 
     QTabWidget* PGCtrl_ = nullptr;
     QToolBar* ToolBar1_ = nullptr;

@@ -7,11 +7,13 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QVBoxLayout>
+#include <initializer_list>
 
-#include "search/ResultList.h"
 #include "project/ProjectRun.h"
 #include "project/ProjectWindowServices.h"
 #include "project/RepFrmF.h"
+#include "project/SessionBridge.h"
+#include "search/SearchSession.h"
 #include "text/Encoding.h"
 
 namespace {
@@ -22,21 +24,14 @@ const QString kCancelling = QStringLiteral("Cancelling the replace operation..."
 // How many failed files the error box names before "...".
 constexpr int kFailedNamesShown = 10;
 
-// The commands that change the result list or start something over it.
-const char* const kLockedActions[] = {"SearchAct", "StartRepAct", "RemoveAct", "ShowRemovedAct"};
-const char* const kLockedButtons[] = {"Degistir", "SearchBtn", "RemoveBtn"};
-
-int FilesToReplace(const TResultList& list) {
-    int n = 0;
-    for (int i = 0; i < list.Count(); ++i)
-        if (!list[i].Removed) ++n;
-    return n;
-}
-
 }  // namespace
 
 TReplacePage::TReplacePage(TRepFrmF& window, TProjectRun& run, TProjectWindowServices& services)
-    : QObject(&window), window_(window), run_(run), services_(services) {
+    : QObject(&window),
+      window_(window),
+      run_(run),
+      session_(run.Session()),
+      services_(services) {
     setObjectName(QStringLiteral("ReplacePage"));
     QWidget* body = window_.ChangeBody();
     auto* layout = new QVBoxLayout(body);
@@ -60,113 +55,68 @@ TReplacePage::TReplacePage(TRepFrmF& window, TProjectRun& run, TProjectWindowSer
     layout->addStretch(1);
     connect(ReplaceCancelBtn_, &QPushButton::clicked, this, &TReplacePage::Cancel);
 
-    // A window freed without a close (its owner going away) still stops the thread
-    // before the run side and its result list go: a widget announces its end before it
-    // frees its children.
-    connect(&window_, &QObject::destroyed, this, [this] { StopThread(); });
+    TSessionBridge& bridge = run_.Bridge();
+    bridge.OnReplaceProgress = [this](int index, const PString& file) { ShowProgress(index, file); };
+    bridge.OnReplaceFinished = [this] { Finish(); };
 }
 
-TReplacePage::~TReplacePage() { StopThread(); }
+TReplacePage::~TReplacePage() = default;
+
+bool TReplacePage::Running() const { return session_.ReplaceRunning(); }
 
 void TReplacePage::AddHooks(TRepFrmFHooks& hooks) {
     hooks.StartReplace = [this] { Start(); };
     hooks.StartSearch = [this, next = std::move(hooks.StartSearch)] {
-        if (!running_ && !closing_ && next) next();
+        if (!Running() && !closing_ && next) next();
     };
     hooks.RemoveResults = [this, next = std::move(hooks.RemoveResults)] {
-        if (!running_ && !closing_ && next) next();
+        if (!Running() && !closing_ && next) next();
     };
     hooks.CloseNow = [this, next = std::move(hooks.CloseNow)] {
-        if (running_) return BeginClose();
+        if (Running()) return BeginClose();
         return !next || next();
     };
 }
 
 void TReplacePage::Start() {
-    if (running_ || closing_ || run_.ShuttingDown()) return;
-    if (run_.Running()) {
-        services_.ShowError(QStringLiteral(
-            "Replace operation can not start while the search operation is running."));
+    if (Running() || closing_ || run_.ShuttingDown()) return;
+    const std::string refusal = session_.ReplaceRefusal();
+    if (!refusal.empty()) {
+        services_.ShowError(QString::fromStdString(refusal));
         return;
     }
-    if (!run_.HasResults()) {
-        services_.ShowError(QStringLiteral(
-            "Replace operation can not start. Because there is no finished search."));
-        return;
-    }
-    const TResultList& list = run_.Results();
-    total_ = FilesToReplace(list);
-    if (total_ == 0) {
-        services_.ShowError(QStringLiteral(
-            "Replace operation can not start. Because the file list has no file to replace."));
-        return;
-    }
-
-    cancel_ = false;
-    running_ = true;
-    {
-        std::lock_guard<std::mutex> lock(progressMutex_);
-        progressIndex_ = 0;
-        progressFile_.clear();
-        progressPosted_ = false;
-    }
+    total_ = session_.ReplaceFileCount();
+    cancelled_ = false;
     LockCommands();
     ReplacePB_->setRange(0, total_);
     ReplacePB_->setValue(0);
     ReplaceStatusL_->setText(QStringLiteral("Replacing the files..."));
     ReplaceCancelBtn_->setEnabled(true);
     run_.StatusLabel()->setText(QStringLiteral("Replacing in the files..."));
-
-    TReplaceSetup setup = run_.ReplaceSetup();
-    const TResultList* files = &list;
-    thread_ = std::thread([this, files, setup = std::move(setup)]() mutable {
-        TReplaceRun replace(std::move(setup));
-        const TReplaceResult result = replace.Run(*files, this);
-        QMetaObject::invokeMethod(
-            this, [this, result] { Finish(result); }, Qt::QueuedConnection);
-    });
+    session_.StartReplace();
 }
 
 void TReplacePage::Cancel() {
-    if (!running_) return;
-    cancel_ = true;
+    if (!Running()) return;
+    session_.CancelReplace();
+    cancelled_ = true;
     ReplaceCancelBtn_->setEnabled(false);
     ReplaceStatusL_->setText(kCancelling);
 }
 
-void TReplacePage::ReplaceProgress(int index, int, PStringView fileName) {
-    std::lock_guard<std::mutex> lock(progressMutex_);
-    progressIndex_ = index;
-    progressFile_.assign(fileName);
-    // One call on its way at a time; it shows the latest file when it arrives.
-    if (progressPosted_) return;
-    progressPosted_ = true;
-    QMetaObject::invokeMethod(
-        this, [this] { ShowProgress(); }, Qt::QueuedConnection);
-}
-
-bool TReplacePage::ReplaceCancelled() { return cancel_; }
-
-void TReplacePage::ShowProgress() {
-    int index = 0;
-    PString file;
-    {
-        std::lock_guard<std::mutex> lock(progressMutex_);
-        index = progressIndex_;
-        file = progressFile_;
-        progressPosted_ = false;
-    }
-    if (!running_ || cancel_) return;
+void TReplacePage::ShowProgress(int index, const PString& fileName) {
+    if (!Running() || cancelled_ || closing_) return;
     ReplacePB_->setValue(index);
-    ReplaceStatusL_->setText(
-        QStringLiteral("Replacing %1 of %2: %3").arg(index + 1).arg(total_).arg(ToQString(file)));
+    ReplaceStatusL_->setText(QStringLiteral("Replacing %1 of %2: %3")
+                                 .arg(index + 1)
+                                 .arg(total_)
+                                 .arg(ToQString(fileName)));
 }
 
-void TReplacePage::Finish(const TReplaceResult& result) {
-    if (thread_.joinable()) thread_.join();
-    running_ = false;
+void TReplacePage::Finish() {
+    const TReplaceResult result = session_.CompleteReplace();
     ReplaceCancelBtn_->setEnabled(false);
-    run_.AppendReportLines(ReplaceReportLines(result));
+    run_.ShowReport();
     if (closing_) {
         // The close that waited for the thread; it asks nothing again.
         window_.close();
@@ -206,17 +156,17 @@ void TReplacePage::Finish(const TReplaceResult& result) {
 void TReplacePage::LockCommands() {
     lockedActions_.clear();
     lockedWidgets_.clear();
-    for (const char* name : kLockedActions) {
-        if (QAction* a = window_.Action(QString::fromLatin1(name))) {
-            lockedActions_.emplace_back(a, a->isEnabled());
-            a->setEnabled(false);
-        }
+    // The commands that change the result list or start something over it.
+    const TProjectActions& actions = window_.Actions();
+    for (QAction* a :
+         {actions.SearchAct, actions.StartRepAct, actions.RemoveAct, actions.ShowRemovedAct}) {
+        lockedActions_.emplace_back(a, a->isEnabled());
+        a->setEnabled(false);
     }
-    for (const char* name : kLockedButtons) {
-        if (auto* w = window_.findChild<QWidget*>(QString::fromLatin1(name))) {
-            lockedWidgets_.emplace_back(w, !w->testAttribute(Qt::WA_ForceDisabled));
-            w->setEnabled(false);
-        }
+    for (QWidget* w : std::initializer_list<QWidget*>{
+             window_.StartReplaceButton(), window_.StartSearchButton(), run_.RemoveButton()}) {
+        lockedWidgets_.emplace_back(w, !w->testAttribute(Qt::WA_ForceDisabled));
+        w->setEnabled(false);
     }
 }
 
@@ -232,14 +182,9 @@ void TReplacePage::RestoreCommands() {
 bool TReplacePage::BeginClose() {
     // The window stays, disabled, until the thread's end arrives; then it closes again.
     closing_ = true;
-    cancel_ = true;
+    session_.CancelReplace();
     ReplaceCancelBtn_->setEnabled(false);
     ReplaceStatusL_->setText(kCancelling);
     window_.setEnabled(false);
     return false;
-}
-
-void TReplacePage::StopThread() {
-    cancel_ = true;
-    if (thread_.joinable()) thread_.join();
 }

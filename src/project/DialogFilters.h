@@ -1,0 +1,8 @@
+#pragma once
+// Filters of a file dialog from the program's "Caption|*.ext|Caption|*.*" pairs.
+
+#include <QString>
+#include <QStringList>
+
+// "Text Files|*.txt|Any File|*.*" as the file dialog takes it.
+QStringList DialogFilters(const QString& pairs);

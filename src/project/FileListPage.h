@@ -1,0 +1,117 @@
+#pragma once
+// The "File List" page of a project window: the result tree over the session's result
+// list (rows added in batches while a run goes on), "Remove", "Shell Open", the exports
+// and the commands that open the other result windows through their hooks.
+// User-interface thread only.
+
+#include <QObject>
+#include <QString>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "search/ResultList.h"
+#include "text/PString.h"
+
+class QAction;
+class QFileDialog;
+class QLabel;
+class QMenu;
+class QPushButton;
+class QTreeWidgetItem;
+class TProjectWindowServices;
+class TRepFrmF;
+class TSearchSession;
+class TSysImageList;
+class TTreeList;
+class TpTree;
+
+// The result windows opened from the "File List" page. A command whose hook is empty
+// stays disabled. viewKind: 0 normal, 1 80-column text, 2 hex.
+struct TResultViewHooks {
+    std::function<void(int recordIndex, int viewKind)> ViewDetail;
+    std::function<void(int recordIndex, int viewKind)> ViewDiff;
+    std::function<void()> ShowRemovedFiles;
+    std::function<void()> ShowMatches;
+    std::function<void(const std::vector<PString>& words)> ShowMatchedWords;
+    std::function<void(const std::vector<PString>& lines)> ShowMatchedLines;
+    std::function<void()> PrintFileList;
+};
+
+class TFileListPage : public QObject {
+    Q_OBJECT
+public:
+    // Builds the page into window's "File List" body; status is the window's status text.
+    TFileListPage(TRepFrmF& window, TSearchSession& session, TProjectWindowServices& services,
+                  QLabel& status, QObject* parent);
+    ~TFileListPage() override;
+
+    void SetViewHooks(TResultViewHooks hooks);
+    bool HasViewDiff() const { return bool(viewHooks_.ViewDiff); }
+    // Enables the result-window commands that have hooks (and "View Diff" by the mode).
+    void UpdateViewCommands();
+
+    // A run starts: its rows go.
+    void ClearRows();
+    // The session took found files during a run: a batch of rows when one is due.
+    void FilesTaken();
+    // The run has ended: the rows still waiting; marked records were marked removed.
+    void RunFinished(int marked);
+    void RebuildResultTree();
+
+    void RemoveSelected();
+    void ShellOpenSelected();
+    void ExportList(TExportKind kind);
+    // The record of the current row; -1 for a directory row or none.
+    int CurrentRecord() const;
+    // The commands of the other result windows (enabled only with their hooks).
+    void ViewDetail(int viewKind);
+    void ViewDiff(int viewKind);
+    void ShowRemovedFiles();
+    void ShowMatches();
+    void ShowMatchedWords();
+    void ShowMatchedLines();
+    void PrintFileList();
+
+    TSysImageList* Images() const { return images_.get(); }
+    TpTree* ResultTree() const { return resultTree_; }
+    TTreeList* Tree() const;
+    QFileDialog* SaveDialog() const { return saveDialog_; }
+    QPushButton* RemoveButton() const { return RemoveBtn_; }
+
+Q_SIGNALS:
+    // The user removed a file from the result list.
+    void fileRemoved(const PString& fileName);
+
+private:
+    void AddPendingRows();
+    void AddRecordRows(int index);
+    TResultList& Results();
+    void SetStatus(const QString& text);
+
+    TRepFrmF& window_;
+    TSearchSession& session_;
+    TProjectWindowServices& services_;
+    QLabel& status_;
+    TResultViewHooks viewHooks_;
+
+    // Rows of the current pass over the records.
+    QTreeWidgetItem* lastDirRow_ = nullptr;
+    QString lastDir_;
+
+    std::unique_ptr<TSysImageList> images_;
+    TpTree* resultTree_ = nullptr;
+    QPushButton* RemoveBtn_ = nullptr;
+    QPushButton* ViewDetailBtn_ = nullptr;
+    QPushButton* ViewDiffBtn_ = nullptr;
+    QPushButton* ViewDetPBtn_ = nullptr;
+    QPushButton* ViewDiffPBtn_ = nullptr;
+    QMenu* ViewDetailPUP_ = nullptr;
+    QMenu* ViewDiffPUP_ = nullptr;
+    QPushButton* OtherActBtn_ = nullptr;
+    QPushButton* PrintBtn_ = nullptr;
+    QMenu* OtherActPUP_ = nullptr;
+    QAction* ShowMatchedWordsAct_ = nullptr;
+    QAction* ShowMatchedLinesAct_ = nullptr;
+    QFileDialog* saveDialog_ = nullptr;
+};

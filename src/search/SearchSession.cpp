@@ -1,0 +1,309 @@
+#include "search/SearchSession.h"
+
+#include <algorithm>
+#include <cassert>
+
+#include "engine/DocumentConverter.h"
+#include "text/RepLib.h"
+
+namespace {
+
+TDocKind DocKindOfCode(int code) {
+    switch (code) {
+        case wcConvertWord:
+            return TDocKind::Word;
+        case wcConvertExcel:
+            return TDocKind::Excel;
+        case wcConvertPdf:
+            return TDocKind::Pdf;
+        default:
+            return TDocKind::None;
+    }
+}
+
+}  // namespace
+
+TSearchSession::TSearchSession(TSessionObserver* observer)
+    : observer_(observer),
+      controller_(std::make_unique<TRunController>(static_cast<TRunObserver*>(this))) {
+    // Conversions run on the worker's thread, so the owner never waits for them.
+    controller_->SetConvertHook([](int code, const std::string& source,
+                                   const std::string& textFile, const std::atomic<bool>& cancel) {
+        const TDocKind kind = DocKindOfCode(code);
+        return kind != TDocKind::None && ConvertDocument(kind, source, textFile, &cancel, nullptr);
+    });
+}
+
+TSearchSession::~TSearchSession() {
+    // The engine threads end before the lists they report into go away, also when they
+    // did not become idle in time.
+    if (!Close(std::chrono::seconds(10))) FreeController();
+}
+
+std::vector<PString> TSearchSession::RemovedFiles() const {
+    if (!hasRun_) return removedNames_;
+    std::vector<PString> names;
+    results_.CollectRemovedNames(names);
+    return names;
+}
+
+// ---- The search run ----
+
+std::string TSearchSession::CheckSearch(int projectMode, const TAppDefRec& settings) const {
+    if (IsSingleMode(projectMode) && (words_.Empty() || words_[0].SearchText.empty()))
+        return " this operation Can not start. Because \"Search Text\" is empty.";
+    if (!IsSingleMode(projectMode) && words_.Empty())
+        return "This operation Can not start. Because word list is empty.";
+    // An item the engine cannot run (an invalid regular expression) stops the start too.
+    return TRunController::CheckItems(words_, settings);
+}
+
+bool TSearchSession::StartSearch(int projectMode, const TAppDefRec& settings, bool withRunHeader,
+                                 std::string* error) {
+    if (!controller_ || Running() || replaceActive_) return false;
+    // The previous result list goes; its removed files stay removed in the next one.
+    if (hasRun_) results_.CollectRemovedNames(removedNames_);
+    {
+        std::lock_guard<std::mutex> lock(foundMutex_);
+        found_.clear();
+    }
+    results_.Clear();
+    results_.NoteViewUpdated(TResultList::Clock::now());
+    matchedWords_.clear();
+    matchedLines_.clear();
+    hasRun_ = true;
+    runFinished_ = false;
+    runRegex_ = RegexOptionsOf(settings);
+    runWords_.Clear();
+    for (int i = 0; i < words_.Count(); ++i) runWords_.Add(words_[i], projectMode);
+
+    if (!controller_->Start(projectMode, words_, sources_, settings, error)) return false;
+    report_.Clear();
+    report_.AddStartLine(controller_->StartTime());
+    if (withRunHeader) report_.AddRunHeader(projectMode, sources_);
+    report_.AddSearchItems(projectMode, words_, settings);
+    return true;
+}
+
+void TSearchSession::StopSearch() {
+    if (controller_) controller_->StopSearch();
+}
+
+int TSearchSession::TakeFoundFiles() {
+    std::vector<TFoundFileResult> found;
+    {
+        std::lock_guard<std::mutex> lock(foundMutex_);
+        found.swap(found_);
+    }
+    int added = 0;
+    for (const TFoundFileResult& r : found) {
+        if (!results_.AddFoundFile(r.FileName, r.TextPath, r.MatchedByName, r.DestDir, r.LineCount,
+                                   r.MatchCount))
+            continue;
+        ++added;
+        // A file removed in the previous run is removed before it is ever shown.
+        TFoundFileRec& rec = results_[results_.Count() - 1];
+        if (std::find(removedNames_.begin(), removedNames_.end(), rec.FileName) !=
+            removedNames_.end())
+            rec.Removed = true;
+    }
+    return added;
+}
+
+int TSearchSession::FinishRun(const TRunSummary& summary) {
+    if (!controller_) return 0;
+    TakeFoundFiles();
+    runFinished_ = true;
+    matchedWords_ = controller_->MatchedWordsList();
+    matchedLines_ = controller_->MatchedLinesList();
+
+    TSearchCounters counters;
+    counters.ScannedCount = summary.Counters.ScannedCount;
+    counters.PatternMatchCount = summary.Counters.PatternMatchCount;
+    counters.FilesWithMatches = summary.Counters.FilesWithMatches;
+    counters.TotalMatches = summary.Counters.TotalMatches;
+    counters.UnreadableCount = summary.Counters.UnreadableCount;
+    report_.AddSummary(counters, summary.StartTime, NowDateTime());
+
+    const int marked = results_.ApplyRemovedNames(removedNames_);
+    removedNames_.clear();
+    return marked;
+}
+
+TRunSummary TSearchSession::RunToEnd(std::chrono::milliseconds interval) {
+    if (!controller_) return {};
+    while (!controller_->WaitFinished(interval))
+        if (observer_) observer_->Counters(controller_->Counters());
+    // The worker may still be closing the last file's records.
+    controller_->WaitIdle(std::chrono::seconds(60));
+    TRunSummary summary;
+    {
+        std::lock_guard<std::mutex> lock(foundMutex_);
+        summary = lastSummary_;
+    }
+    FinishRun(summary);
+    return summary;
+}
+
+TRunCounters TSearchSession::Counters() const {
+    return controller_ ? controller_->Counters() : TRunCounters{};
+}
+
+TReplaceSetup TSearchSession::ReplaceSetup() const {
+    return MakeReplaceSetup(runWords_, controller_ ? controller_->StartTime() : 0, runRegex_);
+}
+
+int TSearchSession::ReplaceFileCount() const {
+    int n = 0;
+    for (int i = 0; i < results_.Count(); ++i)
+        if (!results_[i].Removed) ++n;
+    return n;
+}
+
+// ---- What the controller reports, on the engine threads ----
+
+void TSearchSession::RunStarting(int runNo) {
+    if (observer_) observer_->RunStarting(runNo);
+}
+
+bool TSearchSession::FileMatched(const TFoundFileResult& result) {
+    if (result.FileName.empty()) return false;
+    if (keepResults_) {
+        std::lock_guard<std::mutex> lock(foundMutex_);
+        found_.push_back(result);
+    }
+    if (observer_) observer_->FileFound(result);
+    return true;
+}
+
+// The one way an unreadable file takes from the engine to the front ends.
+void TSearchSession::FileUnreadable(const PString& errorText) {
+    if (observer_) observer_->FileUnreadable(errorText);
+}
+
+void TSearchSession::StatusText(const std::string& text) {
+    if (observer_) observer_->StatusText(text);
+}
+
+void TSearchSession::WorkerProgress(int code, const PString& currentFile) {
+    if (observer_) observer_->WorkerProgress(code, currentFile);
+}
+
+void TSearchSession::WalkEnded() {
+    if (observer_) observer_->WalkEnded();
+}
+
+void TSearchSession::EngineFailure(const PString& fileName, int itemIndex,
+                                   const std::string& message) {
+    if (observer_) observer_->EngineFailure(fileName, itemIndex, message);
+}
+
+void TSearchSession::RunFinished(const TRunSummary& summary) {
+    {
+        std::lock_guard<std::mutex> lock(foundMutex_);
+        lastSummary_ = summary;
+    }
+    if (observer_) observer_->RunFinished(summary);
+}
+
+// ---- The replace run ----
+
+std::string TSearchSession::RunStateRefusal() const {
+    if (Running()) return "Replace operation can not start while the search operation is running.";
+    if (!HasResults()) return "Replace operation can not start. Because there is no finished search.";
+    return {};
+}
+
+std::string TSearchSession::ReplaceRefusal() const {
+    if (std::string why = RunStateRefusal(); !why.empty()) return why;
+    if (ReplaceFileCount() == 0)
+        return "Replace operation can not start. Because the file list has no file to replace.";
+    return {};
+}
+
+bool TSearchSession::StartReplace(std::string* refusal) {
+    if (replaceActive_ || !controller_) return false;
+    const std::string why = ReplaceRefusal();
+    if (!why.empty()) {
+        if (refusal) *refusal = why;
+        return false;
+    }
+    JoinReplace();
+    replaceCancel_ = false;
+    replaceActive_ = true;
+    replaceThread_ = std::thread([this] {
+        TReplaceResult result = ReplaceOnThisThread();
+        std::vector<PString> lines = ReplaceReportLines(result);
+        {
+            std::lock_guard<std::mutex> lock(replaceMutex_);
+            replaceResult_ = result;
+            replaceLines_ = lines;
+        }
+        if (observer_) observer_->ReplaceFinished(result, lines);
+    });
+    return true;
+}
+
+bool TSearchSession::RunReplace(TReplaceResult& result, std::string* refusal) {
+    if (replaceActive_ || !controller_) return false;
+    // A list without a file to replace still gives a replace (and its report lines).
+    const std::string why = RunStateRefusal();
+    if (!why.empty()) {
+        if (refusal) *refusal = why;
+        return false;
+    }
+    replaceCancel_ = false;
+    replaceActive_ = true;
+    result = ReplaceOnThisThread();
+    const std::vector<PString> lines = ReplaceReportLines(result);
+    for (const PString& line : lines) report_.Append(line);
+    replaceActive_ = false;
+    if (observer_) observer_->ReplaceFinished(result, lines);
+    return true;
+}
+
+TReplaceResult TSearchSession::ReplaceOnThisThread() {
+    TReplaceRun replace(ReplaceSetup());
+    return replace.Run(results_, this);
+}
+
+void TSearchSession::ReplaceProgress(int index, int total, PStringView fileName) {
+    if (observer_) observer_->ReplaceProgress(index, total, PString(fileName));
+}
+
+TReplaceResult TSearchSession::CompleteReplace() {
+    JoinReplace();
+    TReplaceResult result;
+    std::vector<PString> lines;
+    {
+        std::lock_guard<std::mutex> lock(replaceMutex_);
+        result = std::move(replaceResult_);
+        lines = std::move(replaceLines_);
+        replaceResult_ = {};
+        replaceLines_.clear();
+    }
+    for (const PString& line : lines) report_.Append(line);
+    replaceActive_ = false;
+    return result;
+}
+
+void TSearchSession::JoinReplace() {
+    if (replaceThread_.joinable()) replaceThread_.join();
+}
+
+bool TSearchSession::Close(std::chrono::milliseconds timeout) {
+    if (!controller_) return true;
+    replaceCancel_ = true;
+    JoinReplace();
+    controller_->StopSearch();
+    if (!controller_->WaitIdle(timeout)) return false;
+    FreeController();
+    return true;
+}
+
+void TSearchSession::FreeController() {
+    const std::filesystem::path folder = controller_->TempFolder();
+    const int runNo = controller_->RunNo();
+    controller_.reset();
+    DeleteResultTempFiles(results_, folder, runNo, runWords_.Count());
+}
