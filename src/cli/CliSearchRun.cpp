@@ -9,6 +9,7 @@
 #include "cli/CliReport.h"
 #include "engine/DocumentConverter.h"
 #include "model/Project.h"
+#include "search/SearchReport.h"
 #include "text/Encoding.h"
 #include "text/RepLib.h"
 
@@ -80,8 +81,8 @@ bool TCliSearchRun::FileMatched(const TFoundFileResult& result) {
     return true;
 }
 
-void TCliSearchRun::FileUnreadable(const PString& errorText) {
-    messages_.WriteLine(ToUtf8(errorText));
+void TCliSearchRun::FileUnreadable(const TReadError& error) {
+    messages_.WriteLine(ToUtf8(ReadErrorText(error)));
 }
 
 void TCliSearchRun::EngineFailure(const PString& fileName, int itemIndex,

@@ -32,7 +32,7 @@ public:
 
 private:
     bool FileMatched(const TFoundFileResult& result) override;
-    void FileUnreadable(const PString& errorText) override;
+    void FileUnreadable(const TReadError& error) override;
     void EngineFailure(const PString& fileName, int itemIndex, const std::string& message) override;
     void RunFinished(const TRunSummary& summary) override;
 

@@ -46,10 +46,13 @@ public:
     void Join();
     bool ThreadRunning() const { return threadRunning_.load(); }
 
-    std::atomic<bool> StopWalk{true};   // written by the owner, polled by the walk
-    std::atomic<int32_t> FileCount{0};  // written by the walk
+    // Holds the walk: a pass in progress returns at its next check and no new pass
+    // starts until AllowWalk. Owner thread (also inside a report).
+    void HoldWalk() { stopWalk_ = true; }
+    void AllowWalk() { stopWalk_ = false; }
+    // Files considered so far in this thread's life; any thread.
+    int32_t FileCount() const { return fileCount_.load(); }
     PString CurrentFolder() const;
-    PString LastPayload() const;
 
 private:
     struct Pending {
@@ -67,7 +70,7 @@ private:
     void WalkDirectory(SourceWalk& walk, const Pending& entry);
     void ConsiderSingleFile(SourceWalk& walk, const Pending& entry);
     bool Terminated() const { return terminate_.load(std::memory_order_relaxed); }
-    bool Stopped() const { return StopWalk.load(std::memory_order_relaxed); }
+    bool Stopped() const { return stopWalk_.load(std::memory_order_relaxed); }
     void CountFile();
     void SetCurrentFolder(const PString& folder);
     bool WaitForEnd(int milliseconds);  // condition wait; true when asked to end
@@ -79,14 +82,15 @@ private:
     bool haveSources_ = false;
 
     std::thread thread_;
+    std::atomic<bool> stopWalk_{true};     // written by the owner, polled by the walk
+    std::atomic<int32_t> fileCount_{0};   // written by the walk
     std::atomic<bool> threadRunning_{false};
     std::atomic<bool> terminate_{false};
     std::function<void()> onEnded_;
 
-    mutable std::mutex mutex_;      // guards currentFolder_, lastPayload_ and the waits
+    mutable std::mutex mutex_;      // guards currentFolder_ and the waits
     std::condition_variable wake_;  // signalled by Terminate
     PString currentFolder_;         // guarded by mutex_
-    PString lastPayload_;           // guarded by mutex_
 };
 
 // The walker component: owner-thread operations over one TFileSearchThread.
@@ -117,7 +121,7 @@ public:
 
     bool Running() const { return running_.load(); }
     bool Paused() const { return paused_.load(); }
-    int32_t FileCount() const { return walker_ ? walker_->FileCount.load() : 0; }
+    int32_t FileCount() const { return walker_ ? walker_->FileCount() : 0; }
 
 private:
     void OnEnded();

@@ -22,12 +22,12 @@
 #include <cstring>
 
 #include "widgets/HighlightStyles.h"
-#include "engine/QueueThread.h"
 #include "model/UserMessages.h"
 #include "model/WordObj.h"
 #include "search/ResultList.h"
 #include "text/Encoding.h"
 #include "text/RepLib.h"
+#include "text/TextFileCodec.h"
 #include "views/RtfText.h"
 #include "views/TextSaveName.h"
 

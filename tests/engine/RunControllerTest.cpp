@@ -425,7 +425,7 @@ TEST(RunController, FailedConversionCountsTheFileAsUnreadable) {
     EXPECT_EQ(1, run.observer.Summary().Counters.UnreadableCount);
     EXPECT_EQ(std::vector<std::string>{"Can not reading file \"" + pdf + "\"."},
               run.observer.Unreadable());
-    EXPECT_EQ(std::vector<PString>{PL("Can not reading file \"") + FromUtf8(pdf) + PL("\".")},
+    EXPECT_EQ((std::vector<TReadError>{{FromUtf8(pdf), PL("it could not be converted to text")}}),
               run.controller.ReadErrors());
 }
 
