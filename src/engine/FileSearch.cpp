@@ -150,8 +150,8 @@ struct TFileSearchThread::SourceWalk {
     }
 };
 
-TFileSearchThread::TFileSearchThread(int mode, TEngineReports* target, bool reportReady)
-    : mode_(mode), target_(target), reportReady_(reportReady) {}
+TFileSearchThread::TFileSearchThread(int mode, TEngineReports* target)
+    : mode_(mode), target_(target) {}
 
 TFileSearchThread::~TFileSearchThread() {
     HoldWalk();
@@ -213,7 +213,7 @@ void TFileSearchThread::Body() {
 }
 
 void TFileSearchThread::CountFile() {
-    int32_t n = fileCount_.fetch_add(1) + 1;
+    const int32_t n = ++fileCount_;
     if (n % 10 == 0) target_->ScanCounter(n);
 }
 
@@ -242,7 +242,7 @@ void TFileSearchThread::Pass() {
         }
     }
     if (Stopped()) return;
-    if (reportReady_) target_->WalkReady();
+    target_->WalkReady();
     WaitForEnd(1000);
 }
 
@@ -393,7 +393,7 @@ void TMainFileSearch::Prepare(int mode) {
     }
     running_ = false;
     paused_ = false;
-    walker_ = std::make_unique<TFileSearchThread>(mode, target_, OnComplete);
+    walker_ = std::make_unique<TFileSearchThread>(mode, target_);
     running_ = true;
 }
 

@@ -32,7 +32,7 @@ TDateBounds SourceDateBounds(const TSrcFileSelRec& source, double nowUnixSeconds
 // body are called on the owner's thread.
 class TFileSearchThread {
 public:
-    TFileSearchThread(int mode, TEngineReports* target, bool reportReady);
+    TFileSearchThread(int mode, TEngineReports* target);
     ~TFileSearchThread();  // asks the thread to end and joins it
     TFileSearchThread(const TFileSearchThread&) = delete;
     TFileSearchThread& operator=(const TFileSearchThread&) = delete;
@@ -50,8 +50,6 @@ public:
     // starts until AllowWalk. Owner thread (also inside a report).
     void HoldWalk() { stopWalk_ = true; }
     void AllowWalk() { stopWalk_ = false; }
-    // Files considered so far in this thread's life; any thread.
-    int32_t FileCount() const { return fileCount_.load(); }
     PString CurrentFolder() const;
 
 private:
@@ -77,13 +75,12 @@ private:
 
     const int mode_;
     TEngineReports* const target_;
-    const bool reportReady_;
     std::vector<TSrcFileSelRec> sources_;  // set before the thread starts
     bool haveSources_ = false;
+    int32_t fileCount_ = 0;  // walker thread only: files considered in this thread's life
 
     std::thread thread_;
     std::atomic<bool> stopWalk_{true};     // written by the owner, polled by the walk
-    std::atomic<int32_t> fileCount_{0};   // written by the walk
     std::atomic<bool> threadRunning_{false};
     std::atomic<bool> terminate_{false};
     std::function<void()> onEnded_;
@@ -100,9 +97,6 @@ public:
     ~TMainFileSearch();
     TMainFileSearch(const TMainFileSearch&) = delete;
     TMainFileSearch& operator=(const TMainFileSearch&) = delete;
-
-    // Whether the end-of-walk report is sent (the component's OnComplete handler).
-    bool OnComplete = true;
 
     // Ends and frees a previous walker (waiting for its thread), then creates a new,
     // idle one. Must not be called while a report of that walker is being handled.
@@ -121,7 +115,6 @@ public:
 
     bool Running() const { return running_.load(); }
     bool Paused() const { return paused_.load(); }
-    int32_t FileCount() const { return walker_ ? walker_->FileCount() : 0; }
 
 private:
     void OnEnded();

@@ -79,7 +79,9 @@ void TQueueThread::Configure(TWorkerSetup setup) {
 #endif
     setup_ = std::move(setup);
     regex_ = std::make_unique<TRegexEngine>(setup_.Regex);
-    searcher_ = TFileSearcher(setup_.Items, setup_.StartTime);
+    // The searcher keeps the items.
+    searcher_ = TFileSearcher(std::move(setup_.Items), setup_.StartTime);
+    setup_.Items.clear();
     done_ = TFileDone();
     stopRequested_ = false;
 }
@@ -247,7 +249,7 @@ void TQueueThread::ProcessEntry(const TQueueEntry& entry, uint64_t epoch) {
 void TQueueThread::DeleteFileOutputs() {
     std::error_code ec;
     const int32_t fileNo = done_.FileNo;
-    for (size_t i = 0; i < setup_.Items.size(); ++i)
+    for (size_t i = 0; i < searcher_.Items().size(); ++i)
         fs::remove(
             MatchRecordFileName(setup_.TempDir, setup_.RunNo, fileNo, static_cast<int>(i) + 1),
             ec);

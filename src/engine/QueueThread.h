@@ -42,7 +42,6 @@ int ConversionCode(PStringView fileName, bool usePdfFiles, bool useOleAutomation
 // Everything a run hands to the worker. Set only while the worker is inactive.
 struct TWorkerSetup {
     std::vector<TWordObj> Items;                        // the run's search items, in list order
-    int Mode = 1;                                       // the project mode
     int RunNo = 1;                                      // numbers the temporary files
     TDateTime StartTime = 0;                            // for the "@sv" date and time tokens
     std::filesystem::path TempDir;                      // where the temporary files go

@@ -144,7 +144,7 @@ bool WriteReplacing(const fs::path& target, std::string_view bytes, mode_t mode,
 
 TReplaceRun::TReplaceRun(TReplaceSetup setup)
     : setup_(std::move(setup)),
-      searcher_(setup_.Items, setup_.StartTime),
+      searcher_(std::move(setup_.Items), setup_.StartTime),
       regex_(std::make_unique<TRegexEngine>(setup_.Regex)) {
     context_.Regex = regex_.get();
 }

@@ -85,7 +85,7 @@ private:
     bool CancelledNow();
 
     TReplaceSetup setup_;
-    TFileSearcher searcher_;  // the items, their "@sv" expansion and their bounds
+    TFileSearcher searcher_;  // holds the items (moved out of setup_): "@sv", bounds
     std::unique_ptr<TRegexEngine> regex_;
     TFindContext context_;
     TReplaceObserver* observer_ = nullptr;  // while a file of Run is replaced

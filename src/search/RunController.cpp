@@ -102,7 +102,6 @@ bool TRunController::Start(int projectMode, const TWordList& items, const TSrcFi
     TWorkerSetup setup;
     for (int i = 0; i < items.Count(); ++i) setup.Items.push_back(items[i]);
     itemCount_ = items.Count();
-    setup.Mode = projectMode;
     setup.RunNo = runNo_;
     setup.StartTime = startTime_;
     setup.TempDir = tempFolder_;
