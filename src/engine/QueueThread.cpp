@@ -71,19 +71,17 @@ void TQueueThread::Baslat(TEngineReports* target) {
 }
 
 void TQueueThread::Configure(TWorkerSetup setup) {
-#ifndef NDEBUG
     {
         std::lock_guard<std::mutex> lock(queueLock_);
         assert(parked_ && !active_.load());
+        stopRequested_ = false;  // under the lock: the worker reads it before it first parks
     }
-#endif
     setup_ = std::move(setup);
     regex_ = std::make_unique<TRegexEngine>(setup_.Regex);
     // The searcher keeps the items.
     searcher_ = TFileSearcher(std::move(setup_.Items), setup_.StartTime);
     setup_.Items.clear();
     done_ = TFileDone();
-    stopRequested_ = false;
 }
 
 void TQueueThread::Activate() {
@@ -173,13 +171,15 @@ void TQueueThread::Loop() {
 }
 
 void TQueueThread::Step() {
-    if (stopRequested_) {
+    {
         std::lock_guard<std::mutex> lock(queueLock_);
-        queue_.clear();
-        keys_.clear();
-        if (active_.exchange(false)) {
-            ++epoch_;
-            selfStopped_ = true;
+        if (stopRequested_) {
+            queue_.clear();
+            keys_.clear();
+            if (active_.exchange(false)) {
+                ++epoch_;
+                selfStopped_ = true;
+            }
         }
     }
     TQueueEntry entry;
@@ -392,7 +392,10 @@ bool TQueueThread::ProcessFile(uint64_t epoch) {
         for (const TFileOutcome::TEngineFailure& f : outcome.EngineFailures)
             target_->EngineFailure(done_.FileName, f.ItemIndex, f.Message);
     // A stopping item stops the worker whether or not the file counts.
-    if (outcome.StopRun) stopRequested_ = true;
+    if (outcome.StopRun) {
+        std::lock_guard<std::mutex> lock(queueLock_);
+        stopRequested_ = true;
+    }
     done_.StopsRun = outcome.StopRun;
     done_.MatchTotal = outcome.MatchTotal;
     if (Interrupted(epoch)) return abandon();

@@ -113,10 +113,10 @@ private:
     std::atomic<bool> active_{false};  // written under queueLock_
     std::atomic<uint64_t> epoch_{0};   // bumped by every deactivation
     std::atomic<bool> cancel_{false};  // asks a running conversion to give up
-    // Worker thread only (reset by Configure while parked): a stopping item matched, so
-    // the worker empties its queue and stops itself ...
+    // Guarded by queueLock_ (set by the worker, reset by Configure): a stopping item
+    // matched, so the worker empties its queue and stops itself ...
     bool stopRequested_ = false;
-    bool selfStopped_ = false;  // ... and reports that (code 6) once it has.
+    bool selfStopped_ = false;  // ... and reports that (code 6) once it has; worker only.
 
     mutable std::mutex queueLock_;      // the QueueLock: guards queue_, keys_, the flags below
     std::condition_variable wake_;      // queue changes, activation, Wake, terminate
