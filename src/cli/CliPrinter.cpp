@@ -6,13 +6,14 @@
 #include <cstdio>
 
 #include "cli/CliMessages.h"
+#include "search/SearchReport.h"
 #include "text/Encoding.h"
 
 TCliPrinter::TCliPrinter(TCliMessages& messages)
     : messages_(messages), progress_(isatty(STDERR_FILENO) == 1) {}
 
-void TCliPrinter::FileUnreadable(const PString& errorText) {
-    messages_.WriteLine(ToUtf8(errorText));
+void TCliPrinter::FileUnreadable(const TReadError& error) {
+    messages_.WriteLine(ToUtf8(ReadErrorText(error)));
 }
 
 void TCliPrinter::EngineFailure(const PString& fileName, int itemIndex,

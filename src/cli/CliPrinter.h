@@ -19,7 +19,7 @@ public:
 
     // TSessionObserver: FileUnreadable and EngineFailure on the engine threads, Counters
     // on the thread that waits for the run.
-    void FileUnreadable(const PString& errorText) override;
+    void FileUnreadable(const TReadError& error) override;
     void EngineFailure(const PString& fileName, int itemIndex, const std::string& message) override;
     void Counters(const TRunCounters& counters) override { ShowProgress(&counters); }
 

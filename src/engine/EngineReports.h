@@ -1,9 +1,11 @@
 #pragma once
-// The reports that the walker and the queue worker send to their run controller.
-// Each call is handled completely before it returns, so the sending thread waits
-// while the controller handles it (and may read the worker's fields meanwhile).
+// The reports that the walker and the queue worker send to their run controller. Each
+// report is a value that says everything about what it reports; the receiver never
+// reads the sender's fields. Each call is handled completely before it returns, so the
+// sending thread waits while the controller handles it.
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 
 #include "text/PString.h"
@@ -19,6 +21,34 @@ struct TQueueEntry {
 
 // The payload text of a found file: path ";" destination ";" Y|N ";" Y|N ";".
 PString PayloadText(const TQueueEntry& entry);
+
+// A file whose text could not be had: its full path and why.
+struct TReadError {
+    PString Path;
+    PString Reason;
+    bool operator==(const TReadError&) const = default;
+};
+
+// A file with matches, as the worker finished it.
+struct TFileDone {
+    PString FileName;  // full path
+    PString TextPath;  // the text that was searched (the file, or its converted text)
+    PString DestDir;   // destination directory (ends in "/")
+    bool ByFileName = false;
+    bool Converted = false;  // the text came from a document conversion
+    int32_t FileNo = 0;      // numbers the file's temporary files
+    int32_t RunNo = 0;
+    int32_t MatchTotal = 0;        // matches of the counted items
+    int32_t MatchesLineCount = 0;  // lines of its matches file (0 when none is written)
+    std::filesystem::path MatchesFile;  // the matches file; empty when none is written
+    // An item with "Stop after first file" matched: the run ends after this file.
+    bool StopsRun = false;
+    // The candidates' texts and lines, each followed by CR LF, gathered since the
+    // previous file with matches (a file without a counted match hands its candidates
+    // on to the next one that has one).
+    PString MatchedTexts;
+    PString MatchedLines;
+};
 
 // The worker's event codes ("QExProc").
 enum TWorkerCode : int {
@@ -45,8 +75,14 @@ public:
     virtual void ScanCounter(int32_t fileCount) = 0;
     // "Ready;;"
     virtual void WalkReady() = 0;
-    // "QExProc;" code ";"
-    virtual void WorkerCode(int code) = 0;
+    // The worker's progress: code 0 (took file), 1 (read a block of it), 7, 8, 9 (asks
+    // for its conversion), with the file concerned; 5 (found its queue empty) and 6 (has
+    // stopped itself after a stopping item matched), with an empty file.
+    virtual void WorkerProgress(int code, const PString& file) = 0;
+    // Code 3: a file with matches, with everything about it.
+    virtual void FileDone(const TFileDone& done) = 0;
+    // Code 4: a file that could not be read.
+    virtual void FileFailed(const TReadError& error) = 0;
     // A search item ended early in a file because the expression engine failed
     // (match limit and the like); the matches counted before stand.
     virtual void EngineFailure(PStringView fileName, int itemIndex, const std::string& message) {

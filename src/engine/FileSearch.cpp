@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <time.h>
 
+#include <cassert>
 #include <chrono>
 #include <deque>
 #include <set>
@@ -150,16 +151,17 @@ struct TFileSearchThread::SourceWalk {
     }
 };
 
-TFileSearchThread::TFileSearchThread(int mode, TEngineReports* target, bool reportReady)
-    : mode_(mode), target_(target), reportReady_(reportReady) {}
+TFileSearchThread::TFileSearchThread(int mode, TEngineReports* target)
+    : mode_(mode), target_(target) {}
 
 TFileSearchThread::~TFileSearchThread() {
-    StopWalk = true;
+    HoldWalk();
     Terminate();
     Join();
 }
 
 void TFileSearchThread::SetSources(std::vector<TSrcFileSelRec> sources) {
+    assert(!threadRunning_.load());
     sources_ = std::move(sources);
     haveSources_ = true;
 }
@@ -190,11 +192,6 @@ PString TFileSearchThread::CurrentFolder() const {
     return currentFolder_;
 }
 
-PString TFileSearchThread::LastPayload() const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return lastPayload_;
-}
-
 void TFileSearchThread::SetCurrentFolder(const PString& folder) {
     std::lock_guard<std::mutex> lock(mutex_);
     currentFolder_ = folder;
@@ -207,7 +204,7 @@ bool TFileSearchThread::WaitForEnd(int milliseconds) {
 }
 
 void TFileSearchThread::Body() {
-    if (!Terminated()) FileCount = 0;
+    if (!Terminated()) fileCount_ = 0;
     while (!Terminated()) Pass();
     // The owner learns that the walker ended before the thread counts as ended, so a
     // Resume in between cannot start a second pass.
@@ -217,7 +214,7 @@ void TFileSearchThread::Body() {
 }
 
 void TFileSearchThread::CountFile() {
-    int32_t n = FileCount.fetch_add(1) + 1;
+    const int32_t n = ++fileCount_;
     if (n % 10 == 0) target_->ScanCounter(n);
 }
 
@@ -246,7 +243,7 @@ void TFileSearchThread::Pass() {
         }
     }
     if (Stopped()) return;
-    if (reportReady_) target_->WalkReady();
+    target_->WalkReady();
     WaitForEnd(1000);
 }
 
@@ -356,10 +353,6 @@ void TFileSearchThread::WalkDirectory(SourceWalk& walk, const Pending& entry) {
         }
 
         TQueueEntry found{dirSlash + name, destSlash, byName};
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            lastPayload_ = PayloadText(found);
-        }
         if (Terminated()) break;
         target_->FileFound(found);
     }
@@ -379,10 +372,6 @@ void TFileSearchThread::ConsiderSingleFile(SourceWalk& walk, const Pending& entr
     struct stat st {};
     if (::stat(entry.native.c_str(), &st) != 0 || !walk.PassesFilters(st)) return;
     TQueueEntry found{entry.dir, WithSlash(entry.dest), src.ByFileName};
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        lastPayload_ = PayloadText(found);
-    }
     if (Stopped() || Terminated()) return;
     target_->FileFound(found);
 }
@@ -392,7 +381,7 @@ void TFileSearchThread::ConsiderSingleFile(SourceWalk& walk, const Pending& entr
 
 TMainFileSearch::~TMainFileSearch() {
     if (walker_) {
-        walker_->StopWalk = true;
+        walker_->HoldWalk();
         walker_->Terminate();
     }
     walker_.reset();
@@ -400,22 +389,22 @@ TMainFileSearch::~TMainFileSearch() {
 
 void TMainFileSearch::Prepare(int mode) {
     if (walker_) {
-        walker_->StopWalk = true;
+        walker_->HoldWalk();
         walker_->Terminate();
         walker_.reset();  // joins its thread
     }
     running_ = false;
     paused_ = false;
-    walker_ = std::make_unique<TFileSearchThread>(mode, target_, OnComplete);
+    walker_ = std::make_unique<TFileSearchThread>(mode, target_);
     running_ = true;
 }
 
 void TMainFileSearch::Run(const std::vector<TSrcFileSelRec>& sources) {
     if (!running_ || !walker_) return;
-    walker_->StopWalk = true;
+    walker_->HoldWalk();
     if (!walker_->ThreadRunning()) walker_->SetSources(sources);
     paused_ = false;
-    walker_->StopWalk = false;
+    walker_->AllowWalk();
     Resume();
 }
 
@@ -433,7 +422,7 @@ void TMainFileSearch::Pause() {
 
 void TMainFileSearch::Stop() {
     if (!walker_) return;
-    walker_->StopWalk = true;
+    walker_->HoldWalk();
     walker_->Terminate();
 }
 

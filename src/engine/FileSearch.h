@@ -32,7 +32,7 @@ TDateBounds SourceDateBounds(const TSrcFileSelRec& source, double nowUnixSeconds
 // body are called on the owner's thread.
 class TFileSearchThread {
 public:
-    TFileSearchThread(int mode, TEngineReports* target, bool reportReady);
+    TFileSearchThread(int mode, TEngineReports* target);
     ~TFileSearchThread();  // asks the thread to end and joins it
     TFileSearchThread(const TFileSearchThread&) = delete;
     TFileSearchThread& operator=(const TFileSearchThread&) = delete;
@@ -46,10 +46,11 @@ public:
     void Join();
     bool ThreadRunning() const { return threadRunning_.load(); }
 
-    std::atomic<bool> StopWalk{true};   // written by the owner, polled by the walk
-    std::atomic<int32_t> FileCount{0};  // written by the walk
+    // Holds the walk: a pass in progress returns at its next check and no new pass
+    // starts until AllowWalk. Owner thread (also inside a report).
+    void HoldWalk() { stopWalk_ = true; }
+    void AllowWalk() { stopWalk_ = false; }
     PString CurrentFolder() const;
-    PString LastPayload() const;
 
 private:
     struct Pending {
@@ -67,26 +68,26 @@ private:
     void WalkDirectory(SourceWalk& walk, const Pending& entry);
     void ConsiderSingleFile(SourceWalk& walk, const Pending& entry);
     bool Terminated() const { return terminate_.load(std::memory_order_relaxed); }
-    bool Stopped() const { return StopWalk.load(std::memory_order_relaxed); }
+    bool Stopped() const { return stopWalk_.load(std::memory_order_relaxed); }
     void CountFile();
     void SetCurrentFolder(const PString& folder);
     bool WaitForEnd(int milliseconds);  // condition wait; true when asked to end
 
     const int mode_;
     TEngineReports* const target_;
-    const bool reportReady_;
     std::vector<TSrcFileSelRec> sources_;  // set before the thread starts
     bool haveSources_ = false;
+    int32_t fileCount_ = 0;  // walker thread only: files considered in this thread's life
 
     std::thread thread_;
+    std::atomic<bool> stopWalk_{true};     // written by the owner, polled by the walk
     std::atomic<bool> threadRunning_{false};
     std::atomic<bool> terminate_{false};
     std::function<void()> onEnded_;
 
-    mutable std::mutex mutex_;      // guards currentFolder_, lastPayload_ and the waits
+    mutable std::mutex mutex_;      // guards currentFolder_ and the waits
     std::condition_variable wake_;  // signalled by Terminate
     PString currentFolder_;         // guarded by mutex_
-    PString lastPayload_;           // guarded by mutex_
 };
 
 // The walker component: owner-thread operations over one TFileSearchThread.
@@ -96,9 +97,6 @@ public:
     ~TMainFileSearch();
     TMainFileSearch(const TMainFileSearch&) = delete;
     TMainFileSearch& operator=(const TMainFileSearch&) = delete;
-
-    // Whether the end-of-walk report is sent (the component's OnComplete handler).
-    bool OnComplete = true;
 
     // Ends and frees a previous walker (waiting for its thread), then creates a new,
     // idle one. Must not be called while a report of that walker is being handled.
@@ -117,7 +115,6 @@ public:
 
     bool Running() const { return running_.load(); }
     bool Paused() const { return paused_.load(); }
-    int32_t FileCount() const { return walker_ ? walker_->FileCount.load() : 0; }
 
 private:
     void OnEnded();

@@ -5,20 +5,17 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cassert>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <string_view>
 #include <system_error>
 
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
-
 #include "engine/OutputFiles.h"
 #include "text/Encoding.h"
 #include "text/RepLib.h"
-#include "text/SystemVariables.h"
+#include "text/TextFileCodec.h"
 
 namespace fs = std::filesystem;
 
@@ -35,230 +32,7 @@ PString KeyOf(const TQueueEntry& e) {
     return key;
 }
 
-bool HasToken(const PString& text) { return text.find(PL("@sv")) != PString::npos; }
-
-#if PLUREVO_UNICODE
-// Appends decoded units to a text with line breaks made CR LF: CR LF, lone LF and lone
-// CR each become CR LF. The text grows as needed, so its size stays near the file's.
-struct LineWriter {
-    PString& text;
-    char16_t* out;
-    char16_t* limit;
-    bool afterCr = false;
-
-    // The text's size only grows (its old content is overwritten): a worker that keeps
-    // the text from file to file pays for clearing new memory only when a file is larger.
-    LineWriter(PString& t, size_t expected) : text(t) {
-        if (text.size() < expected + 64) text.resize(expected + 64);
-        out = text.data();
-        limit = out + text.size();
-    }
-    void Grow() {
-        size_t used = static_cast<size_t>(out - text.data());
-        text.resize(text.size() + text.size() / 2 + 64);
-        out = text.data() + used;
-        limit = text.data() + text.size();
-    }
-    void Put(char16_t c) {
-        if (limit - out < 2) Grow();
-        if (c == u'\r') {
-            *out++ = u'\r';
-            *out++ = u'\n';
-            afterCr = true;
-            return;
-        }
-        if (c == u'\n') {
-            if (!afterCr) {
-                *out++ = u'\r';
-                *out++ = u'\n';
-            }
-            afterCr = false;
-            return;
-        }
-        afterCr = false;
-        *out++ = c;
-    }
-    // Appends ASCII bytes that hold no line break.
-    void PutAscii(const unsigned char* s, size_t n) {
-        while (static_cast<size_t>(limit - out) < n + 2) Grow();
-        for (size_t i = 0; i < n; ++i) out[i] = s[i];
-        out += n;
-        afterCr = false;
-    }
-    // Ends the text (a last line without a break gets CR LF) and returns its length;
-    // the units after it are left as they are.
-    size_t Finish() {
-        size_t len = static_cast<size_t>(out - text.data());
-        if (len > 0 && text[len - 1] != u'\n') {
-            if (limit - out < 2) Grow();
-            *out++ = u'\r';
-            *out++ = u'\n';
-            len += 2;
-        }
-        return len;
-    }
-};
-
-#ifdef __SSE2__
-// Decodes a run of plain ASCII without CR, 16 bytes at a time; each LF becomes CR LF
-// (or stays the LF of a CR LF when a CR came just before). Returns the bytes taken:
-// it stops before a byte of 0x80 or more, a CR, or the last 15 bytes.
-size_t DecodeAsciiRun(const unsigned char* s, size_t n, LineWriter& w) {
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i cr = _mm_set1_epi8('\r');
-    const __m128i lf = _mm_set1_epi8('\n');
-    size_t i = 0;
-    while (i + 16 <= n) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
-        const unsigned stops =
-            static_cast<unsigned>(_mm_movemask_epi8(v) | _mm_movemask_epi8(_mm_cmpeq_epi8(v, cr)));
-        const unsigned plain = stops ? static_cast<unsigned>(__builtin_ctz(stops)) : 16;
-        unsigned feeds = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, lf)));
-        feeds &= (1u << plain) - 1;
-        while (w.limit - w.out < 18) w.Grow();
-        // All 16 units are stored; only those before the first LF or stop are kept.
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(w.out), _mm_unpacklo_epi8(v, zero));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(w.out + 8), _mm_unpackhi_epi8(v, zero));
-        if (feeds == 0) {
-            if (plain == 0) break;
-            w.out += plain;
-            w.afterCr = false;
-            i += plain;
-            if (plain < 16) break;
-            continue;
-        }
-        const unsigned k = static_cast<unsigned>(__builtin_ctz(feeds));
-        if (k > 0) {
-            w.out += k;
-            w.afterCr = false;
-        }
-        w.Put(u'\n');
-        i += k + 1;
-    }
-    return i;
-}
-#endif
-
-// True when one of the eight bytes of v equals b.
-inline bool HasByte(uint64_t v, unsigned char b) {
-    const uint64_t x = v ^ (0x0101010101010101ull * b);
-    return ((x - 0x0101010101010101ull) & ~x & 0x8080808080808080ull) != 0;
-}
-
-const char16_t* CodePageTable() {
-    static const std::u16string table = [] {
-        std::string all(256, '\0');
-        for (int i = 0; i < 256; ++i) all[static_cast<size_t>(i)] = static_cast<char>(i);
-        return DecodeCodePage(all);
-    }();
-    return table.data();
-}
-
-// Decodes UTF-8 into w; false at the first malformed sequence unless lenient (then
-// the bad byte becomes U+FFFD).
-bool DecodeUtf8(const unsigned char* s, size_t n, LineWriter& w, bool lenient) {
-    size_t i = 0;
-    while (i < n) {
-        unsigned char c = s[i];
-        if (c < 0x80) {
-#ifdef __SSE2__
-            if (const size_t run = DecodeAsciiRun(s + i, n - i, w)) {
-                i += run;
-                continue;
-            }
-#endif
-            // Eight plain ASCII bytes without a line break at a time.
-            size_t j = i;
-            while (j + 8 <= n) {
-                uint64_t v;
-                std::memcpy(&v, s + j, 8);
-                if (v & 0x8080808080808080ull || HasByte(v, '\r') || HasByte(v, '\n')) break;
-                j += 8;
-            }
-            if (j > i) {
-                w.PutAscii(s + i, j - i);
-                i = j;
-                continue;
-            }
-            w.Put(c);
-            ++i;
-            continue;
-        }
-        size_t len;
-        uint32_t cp;
-        if ((c & 0xE0) == 0xC0)
-            len = 2, cp = c & 0x1F;
-        else if ((c & 0xF0) == 0xE0)
-            len = 3, cp = c & 0x0F;
-        else if ((c & 0xF8) == 0xF0)
-            len = 4, cp = c & 0x07;
-        else
-            len = 0, cp = 0;
-        bool ok = len != 0 && i + len <= n;
-        for (size_t k = 1; ok && k < len; ++k) {
-            if ((s[i + k] & 0xC0) != 0x80)
-                ok = false;
-            else
-                cp = (cp << 6) | (s[i + k] & 0x3F);
-        }
-        if (ok && ((len == 2 && cp < 0x80) || (len == 3 && cp < 0x800) ||
-                   (len == 4 && cp < 0x10000) || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)))
-            ok = false;
-        if (!ok) {
-            if (!lenient) return false;
-            w.Put(u'\uFFFD');
-            ++i;
-            continue;
-        }
-        if (cp >= 0x10000) {
-            cp -= 0x10000;
-            w.Put(static_cast<char16_t>(0xD800 + (cp >> 10)));
-            w.Put(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
-        } else {
-            w.Put(static_cast<char16_t>(cp));
-        }
-        i += len;
-    }
-    return true;
-}
-
-// The text of a file's bytes: a byte-order mark (UTF-16 LE/BE, UTF-8) selects the
-// encoding, else valid UTF-8, else the code page; line breaks become CR LF and the
-// last line gets one too.
-}  // namespace
-
-size_t DecodeFileTextInto(std::string_view raw, PString& storage) {
-    const auto* s = reinterpret_cast<const unsigned char*>(raw.data());
-    const size_t n = raw.size();
-    if (n >= 2 && ((s[0] == 0xFF && s[1] == 0xFE) || (s[0] == 0xFE && s[1] == 0xFF))) {
-        LineWriter w(storage, n / 2 + n / 32);
-        const bool le = s[0] == 0xFF;
-        for (size_t i = 2; i + 1 < n; i += 2)
-            w.Put(le ? static_cast<char16_t>(s[i] | (s[i + 1] << 8))
-                     : static_cast<char16_t>((s[i] << 8) | s[i + 1]));
-        return w.Finish();
-    }
-    if (n >= 3 && s[0] == 0xEF && s[1] == 0xBB && s[2] == 0xBF) {
-        LineWriter w(storage, n + n / 16);
-        DecodeUtf8(s + 3, n - 3, w, true);
-        return w.Finish();
-    }
-    {
-        LineWriter w(storage, n + n / 16);
-        if (DecodeUtf8(s, n, w, false)) return w.Finish();
-    }
-    LineWriter w(storage, n + n / 16);
-    const char16_t* table = CodePageTable();
-    for (size_t i = 0; i < n; ++i) w.Put(table[s[i]]);
-    return w.Finish();
-}
-
-void DecodeFileText(const std::string& raw, PString& text) {
-    text.resize(DecodeFileTextInto(raw, text));
-}
-
-namespace {
-#endif
+PString ErrnoText(int error) { return FromUtf8(std::strerror(error)); }
 
 }  // namespace
 
@@ -297,55 +71,35 @@ void TQueueThread::Baslat(TEngineReports* target) {
 }
 
 void TQueueThread::Configure(TWorkerSetup setup) {
-    setup_ = std::move(setup);
-    regex_ = std::make_unique<TRegexEngine>(setup_.Regex);
-    matchedTexts_.clear();
-    matchedLines_.clear();
-    readErrors_.clear();
-    StopRequested = false;
-    BuildGroups();
-}
-
-void TQueueThread::BuildGroups() {
-    groups_.clear();
-    const std::vector<TWordObj>& items = setup_.Items;
-    expand_.assign(items.size(), false);
-    for (size_t i = 0; i < items.size(); ++i) {
-        const TWordObj& it = items[i];
-        expand_[i] =
-            HasToken(it.SearchText) || HasToken(it.SubMatchText) || HasToken(it.ReplaceText);
-        auto g = std::find_if(groups_.begin(), groups_.end(),
-                              [&](const Group& x) { return x.GroupNo == it.GroupNo; });
-        if (g == groups_.end()) groups_.push_back({it.GroupNo, {}});
-    }
-    // Per group: items with a requirement first, then starters, then stoppers, then the
-    // rest, each in list order.
-    for (Group& g : groups_) {
-        std::vector<bool> taken(items.size(), false);
-        auto take = [&](auto pred) {
-            for (size_t i = 0; i < items.size(); ++i)
-                if (!taken[i] && items[i].GroupNo == g.GroupNo && pred(items[i])) {
-                    taken[i] = true;
-                    g.Order.push_back(static_cast<int>(i));
-                }
-        };
-        take([](const TWordObj& w) { return w.MatchRequired || w.NoMatchRequired; });
-        take([](const TWordObj& w) { return w.SearchStarter; });
-        take([](const TWordObj& w) { return w.SearchStopper; });
-        take([](const TWordObj&) { return true; });
-    }
-}
-
-void TQueueThread::SetActive(bool value) {
     {
         std::lock_guard<std::mutex> lock(queueLock_);
-        if (value == active_.load()) return;
-        if (value && (!SearchAllowed.load() || Paused.load())) return;
-        active_ = value;
-        if (!value) {
-            ++epoch_;
-            cancel_ = true;
-        }
+        assert(parked_ && !active_.load());
+        stopRequested_ = false;  // under the lock: the worker reads it before it first parks
+    }
+    setup_ = std::move(setup);
+    regex_ = std::make_unique<TRegexEngine>(setup_.Regex);
+    // The searcher keeps the items.
+    searcher_ = TFileSearcher(std::move(setup_.Items), setup_.StartTime);
+    setup_.Items.clear();
+    done_ = TFileDone();
+}
+
+void TQueueThread::Activate() {
+    {
+        std::lock_guard<std::mutex> lock(queueLock_);
+        if (active_.load()) return;
+        active_ = true;
+    }
+    wake_.notify_all();
+}
+
+void TQueueThread::Deactivate() {
+    {
+        std::lock_guard<std::mutex> lock(queueLock_);
+        if (!active_.load()) return;
+        active_ = false;
+        ++epoch_;
+        cancel_ = true;
     }
     wake_.notify_all();
 }
@@ -355,6 +109,7 @@ bool TQueueThread::AddToQueue(const TQueueEntry& entry) {
         std::lock_guard<std::mutex> lock(queueLock_);
         if (!keys_.insert(KeyOf(entry)).second) return false;
         queue_.push_back(entry);
+        assert(keys_.size() == queue_.size());
     }
     wake_.notify_all();
     return true;
@@ -380,6 +135,7 @@ void TQueueThread::Wake() {
 }
 
 bool TQueueThread::WaitParked(std::chrono::milliseconds timeout) {
+    assert(!OnWorkerThread());
     std::unique_lock<std::mutex> lock(queueLock_);
     if (!thread_.joinable()) return true;
     return parkedCv_.wait_for(lock, timeout, [this] { return parked_ && !active_.load(); });
@@ -391,11 +147,23 @@ bool TQueueThread::Interrupted(uint64_t epoch) const {
            epoch_.load(std::memory_order_relaxed) != epoch;
 }
 
-void TQueueThread::Report(int code) {
-    LastCode = code;
-    // The report is handled completely before WorkerCode returns; no yield is needed
-    // (on a busy machine a yield per file gave the processor away for whole slices).
-    if (target_) target_->WorkerCode(code);
+void TQueueThread::Progress(int code) {
+    assert(OnWorkerThread());
+    // The report is handled completely before it returns; no yield is needed (on a busy
+    // machine a yield per file gave the processor away for whole slices).
+    if (!target_) return;
+    if (code == wcQueueEmpty || code == wcInactive)
+        target_->WorkerProgress(code, PString());
+    else
+        target_->WorkerProgress(code, done_.FileName);
+}
+
+void TQueueThread::NoteFileReported() {
+    std::lock_guard<std::mutex> lock(queueLock_);
+    // A reported file leaves the queue before the next one is taken: no entry is
+    // reported twice.
+    assert(reportedAt_ != taken_);
+    reportedAt_ = taken_;
 }
 
 void TQueueThread::Loop() {
@@ -403,13 +171,15 @@ void TQueueThread::Loop() {
 }
 
 void TQueueThread::Step() {
-    if (StopRequested.load()) {
+    {
         std::lock_guard<std::mutex> lock(queueLock_);
-        queue_.clear();
-        keys_.clear();
-        if (active_.exchange(false)) {
-            ++epoch_;
-            selfStopped_ = true;
+        if (stopRequested_) {
+            queue_.clear();
+            keys_.clear();
+            if (active_.exchange(false)) {
+                ++epoch_;
+                selfStopped_ = true;
+            }
         }
     }
     TQueueEntry entry;
@@ -428,23 +198,21 @@ void TQueueThread::Step() {
         ProcessEntry(entry, epoch);
         return;
     }
-    WorkerIdle = true;
     if (active_.load()) {
         {
             std::lock_guard<std::mutex> lock(queueLock_);
             wakeRequested_ = false;
         }
-        Report(wcQueueEmpty);
+        Progress(wcQueueEmpty);
         std::unique_lock<std::mutex> lock(queueLock_);
         wake_.wait(lock, [this] {
-            return terminate_.load() || !active_.load() || !queue_.empty() || wakeRequested_ ||
-                   StopRequested.load();
+            return terminate_.load() || !active_.load() || !queue_.empty() || wakeRequested_;
         });
         return;
     }
     if (selfStopped_) {
         selfStopped_ = false;
-        Report(wcInactive);
+        Progress(wcInactive);
     }
     std::unique_lock<std::mutex> lock(queueLock_);
     parked_ = true;
@@ -454,51 +222,58 @@ void TQueueThread::Step() {
 }
 
 void TQueueThread::ProcessEntry(const TQueueEntry& entry, uint64_t epoch) {
-    currentFile_ = entry.FileName;
-    textFileName_ = entry.FileName;
-    currentDest_ = entry.DestDir;
-    byFileName_ = entry.ByFileName;
-    LastCode = wcTakeFile;
+    done_.FileName = entry.FileName;
+    done_.TextPath = entry.FileName;
+    done_.DestDir = entry.DestDir;
+    done_.ByFileName = entry.ByFileName;
     if (Interrupted(epoch)) return;
-    Report(wcTakeFile);
+    Progress(wcTakeFile);
     if (Interrupted(epoch)) return;
-    WorkerIdle = false;
-    fileNo_ = setup_.ResultCount ? setup_.ResultCount->load() : 0;
+    done_.FileNo = setup_.ResultCount ? setup_.ResultCount->load() : 0;
+    done_.RunNo = setup_.RunNo;
     if (ProcessFile(epoch)) {
         // Done with the file (reported or not): it leaves the queue even when a pause
         // came after its report, so that it is never reported twice.
         std::lock_guard<std::mutex> lock(queueLock_);
+        // Only the worker takes entries off the queue, and it takes the front: the
+        // queue still starts with this entry unless it was cleared meanwhile.
+        assert(queue_.empty() || queue_.front() == entry);
         if (!queue_.empty() && queue_.front() == entry) {
             keys_.erase(KeyOf(entry));
             queue_.pop_front();
         }
+        ++taken_;
     }
-    WorkerIdle = true;
 }
 
 void TQueueThread::DeleteFileOutputs() {
     std::error_code ec;
-    for (size_t i = 0; i < setup_.Items.size(); ++i)
+    const int32_t fileNo = done_.FileNo;
+    for (size_t i = 0; i < searcher_.Items().size(); ++i)
         fs::remove(
-            MatchRecordFileName(setup_.TempDir, setup_.RunNo, fileNo_, static_cast<int>(i) + 1),
+            MatchRecordFileName(setup_.TempDir, setup_.RunNo, fileNo, static_cast<int>(i) + 1),
             ec);
-    fs::remove(MatchesFileName(setup_.TempDir, setup_.RunNo, fileNo_), ec);
-    fs::remove(ConvertedTextFileName(setup_.TempDir, setup_.RunNo, fileNo_), ec);
+    fs::remove(MatchesFileName(setup_.TempDir, setup_.RunNo, fileNo), ec);
+    fs::remove(ConvertedTextFileName(setup_.TempDir, setup_.RunNo, fileNo), ec);
 }
 
-TQueueThread::ReadResult TQueueThread::ReadText(uint64_t epoch) {
-    if (byFileName_) {
+TQueueThread::ReadResult TQueueThread::ReadText(uint64_t epoch, PString& reason) {
+    if (done_.ByFileName) {
         // "By File Name": the bare name is the text; the file is not opened.
-        text_ = SplitFileName(currentFile_).Name;
+        text_ = SplitFileName(done_.FileName).Name;
         textLen_ = text_.size();
         return ReadResult::Ok;
     }
     textLen_ = 0;
     // O_NONBLOCK: a FIFO put in a file's place must not hang the worker.
-    int fd = ::open(ToUtf8(textFileName_).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) return ReadResult::Failed;
+    int fd = ::open(ToUtf8(done_.TextPath).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        reason = ErrnoText(errno);
+        return ReadResult::Failed;
+    }
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        reason = st.st_mode == 0 ? ErrnoText(errno) : PString(PL("not a regular file"));
         ::close(fd);
         return ReadResult::Failed;
     }
@@ -526,13 +301,14 @@ TQueueThread::ReadResult TQueueThread::ReadText(uint64_t epoch) {
         const ssize_t r = ::read(fd, buf.data() + got, std::min(step, buf.size() - got));
         if (r < 0) {
             if (errno == EINTR) continue;
+            reason = ErrnoText(errno);
             result = ReadResult::Failed;
             break;
         }
         if (r == 0) break;
         got += static_cast<size_t>(r);
 #if !PLUREVO_UNICODE
-        Report(wcBlockRead);
+        Progress(wcBlockRead);
 #endif
         if (Interrupted(epoch)) {
             result = ReadResult::Interrupted;
@@ -550,41 +326,47 @@ TQueueThread::ReadResult TQueueThread::ReadText(uint64_t epoch) {
 }
 
 bool TQueueThread::ProcessFile(uint64_t epoch) {
+    assert(OnWorkerThread());
     matchList_.clear();
-    fileMatchTotal_ = 0;
-    matchesLines_ = 0;
-    converted_ = false;
+    done_.MatchTotal = 0;
+    done_.MatchesLineCount = 0;
+    done_.MatchesFile.clear();
+    done_.Converted = false;
+    done_.StopsRun = false;
     auto abandon = [&] {
         DeleteFileOutputs();
         matchList_.clear();
         return false;
     };
 
-    int code = byFileName_
-                   ? 0
-                   : ConversionCode(currentFile_, setup_.UsePDFFiles, setup_.UseOLEAutomation);
+    const int code = done_.ByFileName ? 0
+                                      : ConversionCode(done_.FileName, setup_.UsePDFFiles,
+                                                       setup_.UseOLEAutomation);
+    bool convertedOk = true;
     if (code != 0) {
-        fs::path textFile = ConvertedTextFileName(setup_.TempDir, setup_.RunNo, fileNo_);
+        fs::path textFile = ConvertedTextFileName(setup_.TempDir, setup_.RunNo, done_.FileNo);
         std::error_code ec;
         fs::remove(textFile, ec);
-        textFileName_ = FromPath(textFile);
-        converted_ = true;
-        Report(code);
+        done_.TextPath = FromPath(textFile);
+        done_.Converted = true;
+        Progress(code);
         if (Interrupted(epoch)) return abandon();
-        bool ok = setup_.Convert &&
-                  setup_.Convert(code, ToUtf8(currentFile_), textFile.string(), cancel_);
-        if (!ok) fs::remove(textFile, ec);
+        convertedOk = setup_.Convert &&
+                      setup_.Convert(code, ToUtf8(done_.FileName), textFile.string(), cancel_);
+        if (!convertedOk) fs::remove(textFile, ec);
         if (Interrupted(epoch)) return abandon();
     }
 
-    switch (ReadText(epoch)) {
+    PString reason;
+    switch (ReadText(epoch, reason)) {
         case ReadResult::Interrupted:
             return abandon();
         case ReadResult::Skipped:
             return true;
         case ReadResult::Failed:
-            readErrors_.push_back(PL("Can not reading file \"") + currentFile_ + PL("\"."));
-            Report(wcReadError);
+            if (!convertedOk) reason = PL("it could not be converted to text");
+            NoteFileReported();
+            if (target_) target_->FileFailed(TReadError{done_.FileName, reason});
             return true;
         case ReadResult::Ok:
             break;
@@ -592,69 +374,45 @@ bool TQueueThread::ProcessFile(uint64_t epoch) {
 
     TFindContext& ctx = findContext_;  // keeps its scratch memory from file to file
     ctx.Regex = regex_.get();
-    ctx.MatchedTexts = setup_.CollectMatchedTexts ? &matchedTexts_ : nullptr;
-    ctx.MatchedLines = setup_.CollectMatchedTexts ? &matchedLines_ : nullptr;
+    ctx.MatchedTexts = setup_.CollectMatchedTexts ? &done_.MatchedTexts : nullptr;
+    ctx.MatchedLines = setup_.CollectMatchedTexts ? &done_.MatchedLines : nullptr;
     ctx.MatchList = &matchList_;
     ctx.LazyMatchFile = true;  // most files have no match: create record files on demand
-    const std::vector<TWordObj>& items = setup_.Items;
-    TWordObj expanded;
-    for (const Group& g : groups_) {
-        if (Interrupted(epoch)) return abandon();
-        int32_t starterPos = -1, stopperPos = -1;
-        for (int idx : g.Order) {
-            const TWordObj& stored = items[static_cast<size_t>(idx)];
-            std::string matchFile;
-            if (!stored.NoMatchRequired && setup_.WriteMatchFiles)
-                matchFile =
-                    MatchRecordFileName(setup_.TempDir, setup_.RunNo, fileNo_, idx + 1).string();
-            if (stored.SearchText.empty()) {
-                std::error_code ec;
-                if (!matchFile.empty()) fs::remove(matchFile, ec);
-                continue;
-            }
-            const TWordObj* item = &stored;
-            if (expand_[static_cast<size_t>(idx)]) {
-                expanded = stored;
-                expanded.SearchText =
-                    ExpandSystemVariables(stored.SearchText, currentFile_, setup_.StartTime);
-                expanded.SubMatchText =
-                    ExpandSystemVariables(stored.SubMatchText, currentFile_, setup_.StartTime);
-                expanded.ReplaceText =
-                    ExpandSystemVariables(stored.ReplaceText, currentFile_, setup_.StartTime);
-                item = &expanded;
-            }
-            ctx.EngineFailed = false;
-            int n = FindMatches(idx, PStringView(text_.data(), textLen_), *item, matchFile,
-                                starterPos, stopperPos, ctx);
-            if (Interrupted(epoch)) return abandon();
-            if (ctx.EngineFailed && target_)
-                target_->EngineFailure(currentFile_, idx, regex_->LastError());
-            bool abandonGroup = false;
-            if (n > 0) {
-                if (stored.StopAfterFirstFile) StopRequested = true;
-                if (stored.NoMatchRequired)
-                    abandonGroup = true;
-                else
-                    fileMatchTotal_ += n;
-            } else {
-                // No match: the record file was never made (it is made with the first).
-                if (stored.MatchRequired) abandonGroup = true;
-            }
-            if (abandonGroup) break;
-        }
+    const PStringView text(text_.data(), textLen_);
+    TFileSearcher::TRecordFileName recordFile;
+    if (setup_.WriteMatchFiles)
+        recordFile = [this](int idx) {
+            return MatchRecordFileName(setup_.TempDir, setup_.RunNo, done_.FileNo, idx + 1)
+                .string();
+        };
+    const TFileOutcome outcome = searcher_.Search(text, done_.FileName, ctx, recordFile,
+                                                  [&] { return Interrupted(epoch); });
+    if (outcome.Interrupted) return abandon();
+    if (target_)
+        for (const TFileOutcome::TEngineFailure& f : outcome.EngineFailures)
+            target_->EngineFailure(done_.FileName, f.ItemIndex, f.Message);
+    // A stopping item stops the worker whether or not the file counts.
+    if (outcome.StopRun) {
+        std::lock_guard<std::mutex> lock(queueLock_);
+        stopRequested_ = true;
     }
+    done_.StopsRun = outcome.StopRun;
+    done_.MatchTotal = outcome.MatchTotal;
     if (Interrupted(epoch)) return abandon();
-    if (fileMatchTotal_ == 0) {
+    if (done_.MatchTotal == 0) {
         // Not reported: its matches file would never be read.
         matchList_.clear();
         return true;
     }
-    matchesLines_ = setup_.WriteMatchFiles
-                        ? WriteMatchesFile(MatchesFileName(setup_.TempDir, setup_.RunNo, fileNo_),
-                                           PStringView(text_.data(), textLen_), matchList_)
-                        : 0;
+    if (setup_.WriteMatchFiles) {
+        done_.MatchesFile = MatchesFileName(setup_.TempDir, setup_.RunNo, done_.FileNo);
+        done_.MatchesLineCount = WriteMatchesFile(done_.MatchesFile, text, matchList_);
+    }
     matchList_.clear();
     if (Interrupted(epoch)) return abandon();
-    Report(wcFileMatched);
+    NoteFileReported();
+    if (target_) target_->FileDone(done_);
+    done_.MatchedTexts.clear();
+    done_.MatchedLines.clear();
     return true;
 }

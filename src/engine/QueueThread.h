@@ -1,10 +1,11 @@
 #pragma once
 // The queue worker: takes the found files one at a time from its queue, gets their
-// text (reading it, or through a document conversion), runs the search items over it
-// group by group, writes the per-file output files and reports each file to its
-// TEngineReports with a worker code. One thread lives from Baslat to destruction;
-// SetActive switches whether it takes files. A worker with an empty queue blocks until
-// a file is queued, it is woken (the walk ended) or it is deactivated.
+// text (reading it, or through a document conversion), has its TFileSearcher run the
+// search items over it, writes the per-file output files and reports each file to its
+// TEngineReports as one value (a file with matches, or a file that could not be read).
+// One thread lives from Baslat to destruction; Activate and Deactivate switch whether it
+// takes files. A worker with an empty queue blocks until a file is queued, it is woken
+// (the walk ended) or it is deactivated.
 
 #include <atomic>
 #include <condition_variable>
@@ -21,6 +22,7 @@
 #include <vector>
 
 #include "engine/EngineReports.h"
+#include "engine/FileSearcher.h"
 #include "engine/FindMatches.h"
 #include "engine/RegexEngine.h"
 #include "model/WordObj.h"
@@ -40,7 +42,6 @@ int ConversionCode(PStringView fileName, bool usePdfFiles, bool useOleAutomation
 // Everything a run hands to the worker. Set only while the worker is inactive.
 struct TWorkerSetup {
     std::vector<TWordObj> Items;                        // the run's search items, in list order
-    int Mode = 1;                                       // the project mode
     int RunNo = 1;                                      // numbers the temporary files
     TDateTime StartTime = 0;                            // for the "@sv" date and time tokens
     std::filesystem::path TempDir;                      // where the temporary files go
@@ -57,16 +58,6 @@ struct TWorkerSetup {
     bool CollectMatchedTexts = true;
 };
 
-#if PLUREVO_UNICODE
-// The text of a file's bytes as the worker searches it: a UTF-16 or UTF-8 byte-order
-// mark selects that encoding, else valid UTF-8, else the 8-bit code page; lines end
-// with CR LF, the last one too.
-void DecodeFileText(const std::string& raw, PString& text);
-// The same into storage that is kept from file to file: the text is the first units of
-// storage (the returned length); storage only grows.
-size_t DecodeFileTextInto(std::string_view raw, PString& storage);
-#endif
-
 class TQueueThread {
 public:
     TQueueThread();
@@ -74,14 +65,18 @@ public:
     TQueueThread(const TQueueThread&) = delete;
     TQueueThread& operator=(const TQueueThread&) = delete;
 
-    // Starts the thread (once) with the receiver of its reports.
+    // Starts the thread (once) with the receiver of its reports. Owner thread.
     void Baslat(TEngineReports* target);
-    // Sets up a run; only while the worker is parked (WaitParked).
+    // Sets up a run; only while the worker is parked (WaitParked). Owner thread.
     void Configure(TWorkerSetup setup);
 
-    // Nothing happens when value equals Active(), or when value is true and
-    // SearchAllowed is clear or Paused is set. Never blocks; any thread.
-    void SetActive(bool value);
+    // Lets the worker take files from its queue; no effect while it is active. Never
+    // blocks; any thread.
+    void Activate();
+    // Stops the worker from taking files: a file it is in is abandoned at its next
+    // check (its outputs deleted) and taken again after the next Activate, unless it
+    // was reported already. No effect while inactive. Never blocks; any thread.
+    void Deactivate();
     bool Active() const { return active_.load(); }
 
     // Appends an entry unless an identical one is waiting; any thread (QueueLock).
@@ -93,50 +88,24 @@ public:
     // Waits until the worker is inactive and between files. False on timeout.
     bool WaitParked(std::chrono::milliseconds timeout);
 
-    std::atomic<bool> SearchAllowed{true};
-    std::atomic<bool> Paused{false};
-    std::atomic<bool> StopRequested{false};
-    std::atomic<bool> WorkerIdle{true};
-    std::atomic<int> LastCode{6};
-
-    // The current file's facts. Written by the worker; read by others only while
-    // handling a report of this worker (the worker waits meanwhile).
-    const PString& CurrentFile() const { return currentFile_; }
-    const PString& TextFileName() const { return textFileName_; }
-    const PString& CurrentDest() const { return currentDest_; }
-    bool ByFileNameFlag() const { return byFileName_; }
-    bool Converted() const { return converted_; }
-    int32_t FileMatchTotal() const { return fileMatchTotal_; }
-    int32_t MatchesLineCount() const { return matchesLines_; }
-    int32_t FileNo() const { return fileNo_; }
-    int32_t RunNo() const { return setup_.RunNo; }
-    // Read-error texts, candidate texts and lines; the same rule. The reader may empty
-    // them while handling a report.
-    std::vector<PString>& ReadErrors() { return readErrors_; }
-    PString& MatchedTexts() { return matchedTexts_; }
-    PString& MatchedLines() { return matchedLines_; }
-
 private:
     enum class ReadResult { Ok, Failed, Skipped, Interrupted };
-    struct Group {
-        int32_t GroupNo = 0;
-        std::vector<int> Order;  // item indexes in search order
-    };
 
     void Loop();
     void Step();
     void ProcessEntry(const TQueueEntry& entry, uint64_t epoch);
     bool ProcessFile(uint64_t epoch);  // false when interrupted before completion
-    ReadResult ReadText(uint64_t epoch);
+    ReadResult ReadText(uint64_t epoch, PString& reason);
     bool Interrupted(uint64_t epoch) const;
     void DeleteFileOutputs();
-    void Report(int code);
-    void BuildGroups();
+    void Progress(int code);
+    // Reports the file being processed (done or failed): at most once per queue entry.
+    void NoteFileReported();
+    bool OnWorkerThread() const { return std::this_thread::get_id() == thread_.get_id(); }
 
     TEngineReports* target_ = nullptr;
     TWorkerSetup setup_;  // changed only while parked
-    std::vector<Group> groups_;
-    std::vector<bool> expand_;  // item texts that hold "@sv"
+    TFileSearcher searcher_;
     std::unique_ptr<TRegexEngine> regex_;
 
     std::thread thread_;
@@ -144,7 +113,10 @@ private:
     std::atomic<bool> active_{false};  // written under queueLock_
     std::atomic<uint64_t> epoch_{0};   // bumped by every deactivation
     std::atomic<bool> cancel_{false};  // asks a running conversion to give up
-    bool selfStopped_ = false;         // worker thread only
+    // Guarded by queueLock_ (set by the worker, reset by Configure): a stopping item
+    // matched, so the worker empties its queue and stops itself ...
+    bool stopRequested_ = false;
+    bool selfStopped_ = false;  // ... and reports that (code 6) once it has; worker only.
 
     mutable std::mutex queueLock_;      // the QueueLock: guards queue_, keys_, the flags below
     std::condition_variable wake_;      // queue changes, activation, Wake, terminate
@@ -153,16 +125,12 @@ private:
     std::unordered_set<PString> keys_;  // guarded by queueLock_: entries waiting
     bool wakeRequested_ = false;        // guarded by queueLock_
     bool parked_ = true;                // guarded by queueLock_
+    uint64_t taken_ = 0;                // guarded by queueLock_: entries done and dequeued
 
-    // Worker-thread state (see the accessors).
-    PString currentFile_, textFileName_, currentDest_;
-    bool byFileName_ = false;
-    bool converted_ = false;
-    int32_t fileMatchTotal_ = 0;
-    int32_t matchesLines_ = 0;
-    int32_t fileNo_ = 0;
-    std::vector<PString> readErrors_;
-    PString matchedTexts_, matchedLines_;
+    // Worker-thread state. done_ is the file being processed; its candidate texts are
+    // emptied once reported.
+    TFileDone done_;
+    uint64_t reportedAt_ = UINT64_MAX;  // taken_ when a file was last reported
     // Buffers reused from file to file.
     // The text is the first textLen_ units of text_. Both buffers only grow, so that a
     // file costs no fresh memory unless it is larger than every file before it.

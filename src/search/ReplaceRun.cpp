@@ -15,7 +15,6 @@
 #include "text/AtomicFile.h"
 #include "text/Encoding.h"
 #include "text/RepLib.h"
-#include "text/SystemVariables.h"
 #include "text/TextFileCodec.h"
 
 namespace fs = std::filesystem;
@@ -34,8 +33,6 @@ namespace {
 PString ErrnoText(int error) { return FromUtf8(std::strerror(error)); }
 
 PString Quoted(const fs::path& path) { return PL("\"") + FromPath(path) + PL("\""); }
-
-bool HasToken(const PString& text) { return text.find(PL("@sv")) != PString::npos; }
 
 // An open file descriptor, closed when it goes out of scope.
 class Fd {
@@ -98,46 +95,13 @@ bool WriteReplacing(const fs::path& target, std::string_view bytes, mode_t mode,
 }  // namespace
 
 TReplaceRun::TReplaceRun(TReplaceSetup setup)
-    : setup_(std::move(setup)), regex_(std::make_unique<TRegexEngine>(setup_.Regex)) {
-    const auto& items = setup_.Items;
-    for (size_t i = 0; i < items.size(); ++i)
-        if (items[i].SearchStarter) boundOrder_.push_back(static_cast<int>(i));
-    for (size_t i = 0; i < items.size(); ++i)
-        if (items[i].SearchStopper && !items[i].SearchStarter)
-            boundOrder_.push_back(static_cast<int>(i));
+    : setup_(std::move(setup)),
+      searcher_(std::move(setup_.Items), setup_.StartTime),
+      regex_(std::make_unique<TRegexEngine>(setup_.Regex)) {
     context_.Regex = regex_.get();
 }
 
 TReplaceRun::~TReplaceRun() = default;
-
-const TWordObj& TReplaceRun::Expanded(int idx, PStringView fileName, TWordObj& scratch) const {
-    const TWordObj& stored = setup_.Items[static_cast<size_t>(idx)];
-    if (!HasToken(stored.SearchText) && !HasToken(stored.SubMatchText) &&
-        !HasToken(stored.ReplaceText))
-        return stored;
-    scratch = stored;
-    scratch.SearchText = ExpandSystemVariables(stored.SearchText, fileName, setup_.StartTime);
-    scratch.SubMatchText = ExpandSystemVariables(stored.SubMatchText, fileName, setup_.StartTime);
-    scratch.ReplaceText = ExpandSystemVariables(stored.ReplaceText, fileName, setup_.StartTime);
-    return scratch;
-}
-
-void TReplaceRun::GroupBounds(int idx, PStringView fileName, PString& text, int32_t& starterPos,
-                              int32_t& stopperPos) {
-    starterPos = -1;
-    stopperPos = -1;
-    const int32_t group = setup_.Items[static_cast<size_t>(idx)].GroupNo;
-    context_.Replacements = nullptr;
-    TWordObj scratch;
-    for (int b : boundOrder_) {
-        if (b == idx) break;
-        const TWordObj& stored = setup_.Items[static_cast<size_t>(b)];
-        if (stored.GroupNo != group || stored.SearchText.empty()) continue;
-        // Search mode without a record file: only the positions are wanted.
-        FindMatches(b, text, Expanded(b, fileName, scratch), std::string(), false, starterPos,
-                    stopperPos, context_);
-    }
-}
 
 bool TReplaceRun::ReplaceBytes(std::string_view original, PStringView fileName, std::string& out,
                                int& count, PString* reason) {
@@ -151,19 +115,20 @@ bool TReplaceRun::ReplaceBytes(std::string_view original, PStringView fileName, 
     std::string bytes(original);
     std::vector<TReplacedMatch> replaced;
     TWordObj scratch;
-    const int itemCount = static_cast<int>(setup_.Items.size());
+    const int itemCount = static_cast<int>(searcher_.Items().size());
     for (int idx = 0; idx < itemCount; ++idx) {
         if (CancelledNow()) {
             if (reason) *reason = PL("cancelled");
             return false;
         }
-        const TWordObj& stored = setup_.Items[static_cast<size_t>(idx)];
+        const TWordObj& stored = searcher_.Items()[static_cast<size_t>(idx)];
         // Search-only items and requirements select files; they replace nothing.
         if (stored.SearchOnly || stored.NoMatchRequired || stored.SearchText.empty()) continue;
-        const TWordObj& item = Expanded(idx, fileName, scratch);
+        const TWordObj& item = searcher_.ItemFor(idx, fileName, scratch);
         int32_t starterPos = -1, stopperPos = -1;
         // Bounds are taken on the text as it is now, after the items before this one.
-        GroupBounds(idx, fileName, decoded.Text, starterPos, stopperPos);
+        context_.Replacements = nullptr;
+        searcher_.Bounds(idx, decoded.Text, fileName, context_, starterPos, stopperPos);
         replaced.clear();
         context_.Replacements = &replaced;
         context_.EngineFailed = false;

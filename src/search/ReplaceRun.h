@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/FileSearcher.h"
 #include "engine/FindMatches.h"
 #include "engine/RegexEngine.h"
 #include "model/WordObj.h"
@@ -80,16 +81,11 @@ public:
 private:
     // Replaces one record; the outcome goes into result.
     void ReplaceFile(const TFoundFileRec& rec, TReplaceResult& result);
-    // Sets the group positions for item idx from the starters and stoppers of its group
-    // that the search runs before it, over the current text.
-    void GroupBounds(int idx, PStringView fileName, PString& text, int32_t& starterPos,
-                     int32_t& stopperPos);
-    const TWordObj& Expanded(int idx, PStringView fileName, TWordObj& scratch) const;
     // True once the observer of the file being replaced has asked to cancel.
     bool CancelledNow();
 
     TReplaceSetup setup_;
-    std::vector<int> boundOrder_;  // starters, then stoppers, each in list order
+    TFileSearcher searcher_;  // holds the items (moved out of setup_): "@sv", bounds
     std::unique_ptr<TRegexEngine> regex_;
     TFindContext context_;
     TReplaceObserver* observer_ = nullptr;  // while a file of Run is replaced

@@ -1,5 +1,6 @@
 #include "search/RunController.h"
 
+#include <cassert>
 #include <system_error>
 
 #include "engine/OutputFiles.h"
@@ -32,13 +33,12 @@ TRunController::TRunController(TRunObserver* observer)
 
 TRunController::~TRunController() {
     {
+        // Reports still under way find the run over and are dropped.
         std::lock_guard<std::mutex> lock(mutex_);
-        runActive_ = false;
-        enumerationRunning_ = false;
+        if (IsRunning(state_.load())) state_ = TRunState::Finished;
     }
     fileSearch_.Stop();
-    worker_.SearchAllowed = false;
-    worker_.SetActive(false);
+    worker_.Deactivate();
     finishedCv_.notify_all();
 }
 
@@ -72,7 +72,7 @@ bool TRunController::Start(int projectMode, const TWordList& items, const TSrcFi
         if (error) *error = std::move(message);
         return false;
     };
-    if (runActive_.load()) return fail("A search is already running.");
+    if (Running()) return fail("A search is already running.");
     std::string message = CheckItems(items, settings);
     if (!message.empty()) return fail(message);
 
@@ -96,14 +96,12 @@ bool TRunController::Start(int projectMode, const TWordList& items, const TSrcFi
     seenLines_.clear();
     readErrors_.clear();
     currentFile_.clear();
-    currentPayload_ = {};
     DeletePreviousTempFiles();
     if (observer_) observer_->RunStarting(runNo_);
 
     TWorkerSetup setup;
     for (int i = 0; i < items.Count(); ++i) setup.Items.push_back(items[i]);
     itemCount_ = items.Count();
-    setup.Mode = projectMode;
     setup.RunNo = runNo_;
     setup.StartTime = startTime_;
     setup.TempDir = tempFolder_;
@@ -117,22 +115,17 @@ bool TRunController::Start(int projectMode, const TWordList& items, const TSrcFi
     setup.CollectMatchedTexts = collectMatchedTexts_;
     worker_.Configure(std::move(setup));
     worker_.ClearQueue();
-    worker_.StopRequested = false;
-    worker_.SearchAllowed = true;
-    // A pause left over from the previous run would keep the worker from ever starting.
-    worker_.Paused = false;
     stopped_ = false;
-    viewerPaused_ = false;
+    paused_ = false;
     lastWorkerCode_ = wcInactive;
     Status("Starting search progress...");
 
-    runActive_ = true;
+    SetState(TRunState::Walking);
     std::vector<TSrcFileSelRec> copy;
     for (int i = 0; i < sources.Count(); ++i) copy.push_back(sources[i]);
     fileSearch_.Run(copy);
-    enumerationRunning_ = true;
     Status("Searching in the files...");
-    if (!fileSearch_.Paused() && worker_.SearchAllowed.load()) worker_.SetActive(true);
+    worker_.Activate();
     return true;
 }
 
@@ -143,33 +136,35 @@ void TRunController::StopSearch() {
 
 void TRunController::PauseOrContinue() {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (!runActive_.load()) return;
-    if (enumerationRunning_.load()) {
+    const TRunState state = state_.load();
+    if (!IsRunning(state)) return;
+    if (state == TRunState::Walking) {
         if (fileSearch_.Paused()) {
-            worker_.Paused = false;
+            paused_ = false;
             worker_.Wake();
             fileSearch_.Resume();
-            viewerPaused_ = false;
         } else {
             // Ends the walk early (it still reports its end); the worker keeps taking
             // the files already queued.
             fileSearch_.Pause();
-            worker_.Paused = true;
+            paused_ = true;
             worker_.Wake();
-            viewerPaused_ = true;
         }
         return;
     }
     if (worker_.QueueLength() == 0) return;
-    const bool wasPaused = worker_.Paused.load();
-    worker_.Paused = !wasPaused;
-    worker_.SetActive(wasPaused);
-    viewerPaused_ = !worker_.Active();
+    if (paused_.load()) {
+        paused_ = false;
+        worker_.Activate();
+    } else {
+        paused_ = true;
+        worker_.Deactivate();
+    }
 }
 
 bool TRunController::WaitFinished(std::chrono::milliseconds timeout) {
     std::unique_lock<std::mutex> lock(mutex_);
-    return finishedCv_.wait_for(lock, timeout, [this] { return !runActive_.load(); });
+    return finishedCv_.wait_for(lock, timeout, [this] { return !Running(); });
 }
 
 bool TRunController::WaitIdle(std::chrono::milliseconds timeout) {
@@ -206,7 +201,7 @@ std::vector<PString> TRunController::MatchedLinesList() const {
     return matchedLines_;
 }
 
-std::vector<PString> TRunController::ReadErrors() const {
+std::vector<TReadError> TRunController::ReadErrors() const {
     std::lock_guard<std::mutex> lock(mutex_);
     return readErrors_;
 }
@@ -216,15 +211,14 @@ std::vector<PString> TRunController::ReadErrors() const {
 
 void TRunController::FileFound(const TQueueEntry& entry) {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (!runActive_.load() || entry.FileName.empty()) return;
-    currentPayload_ = entry;
+    if (!Running() || entry.FileName.empty()) return;
     ++patternMatchCount_;
     worker_.AddToQueue(entry);  // an entry already waiting is counted, not queued again
 }
 
 void TRunController::FileScanned() {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (runActive_.load()) ++scannedCount_;
+    if (Running()) ++scannedCount_;
 }
 
 void TRunController::ScanCounter(int32_t) {
@@ -233,59 +227,88 @@ void TRunController::ScanCounter(int32_t) {
 
 void TRunController::WalkReady() {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (!runActive_.load() || !enumerationRunning_.load()) return;
-    enumerationRunning_ = false;
+    if (state_.load() != TRunState::Walking) return;
+    SetState(TRunState::Draining);
     fileSearch_.Stop();
     if (observer_) observer_->WalkEnded();
     // A worker waiting on an empty queue wakes up and reports it, which completes the run.
     worker_.Wake();
 }
 
-void TRunController::WorkerCode(int code) {
+void TRunController::WorkerProgress(int code, const PString& file) {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (!runActive_.load()) return;
+    if (!Running()) return;
     lastWorkerCode_ = code;
-    QueueTimerTimer();
-}
-
-void TRunController::EngineFailure(PStringView fileName, int itemIndex,
-                                   const std::string& message) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (runActive_.load() && observer_)
-        observer_->EngineFailure(PString(fileName), itemIndex, message);
-}
-
-void TRunController::QueueTimerTimer() {
-    if (!worker_.SearchAllowed.load()) return;
-    const int code = lastWorkerCode_.load();
     switch (code) {
-        case wcFileMatched:
-            FileMatchedLocked();
-            break;
-        case wcReadError: {
-            ++unreadableCount_;
-            PString text = worker_.ReadErrors().empty() ? PString() : worker_.ReadErrors().back();
-            readErrors_.push_back(text);
-            if (observer_) observer_->FileUnreadable(text);
-            break;
-        }
         case wcQueueEmpty:
             CompletionCheck();
             break;
         case wcInactive:
+            // The worker stopped itself after a stopping item matched in a file that was
+            // not added (else that file's report ended the run already): the run ends.
             Status("Ready");
-            // A stopping item that matched in a file without a report leaves the worker
-            // inactive; the run ends here instead of waiting for ever.
-            if (worker_.StopRequested.load()) CompletionCheck();
+            FinishRun();
             break;
         default:  // 0, 1 and the conversion requests 7, 8, 9
-            currentFile_ = worker_.CurrentFile();
+            assert(code == wcTakeFile || code == wcBlockRead || code == wcConvertWord ||
+                   code == wcConvertExcel || code == wcConvertPdf);
+            currentFile_ = file;
             if (observer_) observer_->WorkerProgress(code, currentFile_);
             break;
     }
 }
 
-void TRunController::AppendDistinct(PString& buffer, std::vector<PString>& list,
+void TRunController::FileDone(const TFileDone& done) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!Running()) return;
+    lastWorkerCode_ = wcFileMatched;
+    assert(done.MatchTotal > 0 && done.RunNo == runNo_);
+    AppendDistinct(done.MatchedTexts, matchedWords_, seenWords_);
+    AppendDistinct(done.MatchedLines, matchedLines_, seenLines_);
+    TFoundFileResult r;
+    r.FileName = done.FileName;
+    r.TextPath = done.TextPath;
+    r.MatchedByName = done.ByFileName;
+    r.Converted = done.Converted;
+    r.DestDir = done.DestDir;
+    r.LineCount = done.MatchesLineCount;
+    r.MatchCount = done.MatchTotal;
+    r.FileNo = done.FileNo;
+    r.RunNo = done.RunNo;
+    const bool added = observer_ ? observer_->FileMatched(r) : true;
+    if (added) {
+        ++filesWithMatches_;
+        totalMatches_ += r.MatchCount;
+        if (done.StopsRun) StopSearchLocked();
+    }
+}
+
+void TRunController::FileFailed(const TReadError& error) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!Running()) return;
+    lastWorkerCode_ = wcReadError;
+    ++unreadableCount_;
+    readErrors_.push_back(error);
+    if (observer_) observer_->FileUnreadable(error);
+}
+
+void TRunController::EngineFailure(PStringView fileName, int itemIndex,
+                                   const std::string& message) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (Running() && observer_) observer_->EngineFailure(PString(fileName), itemIndex, message);
+}
+
+void TRunController::SetState(TRunState next) {
+    const TRunState now = state_.load();
+    // The transitions of TRunState; nothing else.
+    assert((next == TRunState::Walking && !IsRunning(now)) ||
+           (next == TRunState::Draining && now == TRunState::Walking) ||
+           (next == TRunState::Finished && IsRunning(now)));
+    (void)now;
+    state_ = next;
+}
+
+void TRunController::AppendDistinct(const PString& buffer, std::vector<PString>& list,
                                     std::unordered_set<PString>& seen) {
     size_t start = 0;
     while (start < buffer.size()) {
@@ -295,56 +318,24 @@ void TRunController::AppendDistinct(PString& buffer, std::vector<PString>& list,
         if (seen.insert(line).second) list.push_back(std::move(line));
         start = end + 2;
     }
-    buffer.clear();
-}
-
-void TRunController::FileMatchedLocked() {
-    AppendDistinct(worker_.MatchedTexts(), matchedWords_, seenWords_);
-    AppendDistinct(worker_.MatchedLines(), matchedLines_, seenLines_);
-    TFoundFileResult r;
-    r.FileName = worker_.CurrentFile();
-    r.TextPath = worker_.TextFileName();
-    r.MatchedByName = worker_.ByFileNameFlag();
-    r.Converted = worker_.Converted();
-    r.DestDir = worker_.CurrentDest();
-    r.LineCount = worker_.MatchesLineCount();
-    r.MatchCount = worker_.FileMatchTotal();
-    r.FileNo = worker_.FileNo();
-    r.RunNo = runNo_;
-    const bool added = observer_ ? observer_->FileMatched(r) : true;
-    if (added) {
-        ++filesWithMatches_;
-        totalMatches_ += r.MatchCount;
-        if (worker_.StopRequested.load()) StopSearchLocked();
-    }
 }
 
 void TRunController::CompletionCheck() {
-    const bool complete =
-        (worker_.QueueLength() == 0 && !enumerationRunning_.load()) || worker_.StopRequested.load();
-    if (complete) FinishRun();
+    if (worker_.QueueLength() == 0 && state_.load() == TRunState::Draining) FinishRun();
 }
 
 void TRunController::StopSearchLocked() {
-    if (!runActive_.load()) return;
+    if (!Running()) return;
     stopped_ = true;
-    worker_.SearchAllowed = false;
-    worker_.SetActive(false);
-    fileSearch_.Stop();
-    worker_.ClearQueue();
-    enumerationRunning_ = false;
     lastWorkerCode_ = wcQueueEmpty;
-    worker_.SearchAllowed = true;
-    QueueTimerTimer();
+    FinishRun();
 }
 
 void TRunController::FinishRun() {
-    worker_.SearchAllowed = false;
-    worker_.SetActive(false);
+    worker_.Deactivate();
     fileSearch_.Stop();
     worker_.ClearQueue();
-    enumerationRunning_ = false;
-    viewerPaused_ = false;
+    paused_ = false;
     previousFiles_ = filesWithMatches_.load();
     TRunSummary summary;
     summary.Counters.ScannedCount = scannedCount_.load();
@@ -353,10 +344,10 @@ void TRunController::FinishRun() {
     summary.Counters.TotalMatches = totalMatches_.load();
     summary.Counters.UnreadableCount = unreadableCount_.load();
     summary.StartTime = startTime_;
-    summary.Stopped = stopped_.load();
+    summary.Stopped = stopped_;
     summary.Seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - startClock_).count();
-    runActive_ = false;
+    SetState(TRunState::Finished);
     Status("Search operation is Completed.");
     if (observer_) observer_->RunFinished(summary);
     finishedCv_.notify_all();

@@ -72,8 +72,9 @@ public:
         (void)result;
         return true;
     }
-    // A file that could not be read, with its read-error text.
-    virtual void FileUnreadable(const PString& errorText) { (void)errorText; }
+    // A file that could not be read: its path and why (ReadErrorText makes the
+    // report's line of it).
+    virtual void FileUnreadable(const TReadError& error) { (void)error; }
     // The status bar text ("Searching in the files...", "Search operation is Completed.").
     virtual void StatusText(const std::string& text) { (void)text; }
     // A worker code other than 3 and 4, with the worker's current file (codes 0, 1, 7-9).
@@ -125,10 +126,10 @@ public:
     // The process viewer's "Pause" / "Continue" button.
     void PauseOrContinue();
     // True while "Continue" (not "Pause") is the button to show.
-    bool PauseShown() const { return viewerPaused_.load(); }
+    bool PauseShown() const { return paused_.load(); }
 
-    bool Running() const { return runActive_.load(); }
-    bool EnumerationRunning() const { return enumerationRunning_.load(); }
+    bool Running() const { return IsRunning(state_.load()); }
+    bool EnumerationRunning() const { return state_.load() == TRunState::Walking; }
     // Waits until the run has finished; false on timeout.
     bool WaitFinished(std::chrono::milliseconds timeout);
     // Waits until the engine threads are idle (after a stop the worker may still be
@@ -144,29 +145,38 @@ public:
     // Lists of the last run; read when no run is active (or under their own copy).
     std::vector<PString> MatchedWordsList() const;
     std::vector<PString> MatchedLinesList() const;
-    std::vector<PString> ReadErrors() const;
+    std::vector<TReadError> ReadErrors() const;
 
     // The checks Start makes on the items: "" when they may run, else the message.
     static std::string CheckItems(const TWordList& items, const TAppDefRec& settings);
 
 private:
+    // Where a run is. Idle (no run yet) or Finished -> Walking (Start); Walking ->
+    // Draining (the walk ended, the worker empties its queue); Walking or Draining ->
+    // Finished (the queue ran empty after the walk, a stop, a stopping item).
+    enum class TRunState { Idle, Walking, Draining, Finished };
+    static bool IsRunning(TRunState s) {
+        return s == TRunState::Walking || s == TRunState::Draining;
+    }
+
     // TEngineReports, called on the engine threads.
     void FileFound(const TQueueEntry& entry) override;
     void FileScanned() override;
     void ScanCounter(int32_t fileCount) override;
     void WalkReady() override;
-    void WorkerCode(int code) override;
+    void WorkerProgress(int code, const PString& file) override;
+    void FileDone(const TFileDone& done) override;
+    void FileFailed(const TReadError& error) override;
     void EngineFailure(PStringView fileName, int itemIndex, const std::string& message) override;
 
     // The rest runs under mutex_.
-    void QueueTimerTimer();
-    void FileMatchedLocked();
+    void SetState(TRunState next);
     void CompletionCheck();
     void StopSearchLocked();
     void FinishRun();
     void Status(const std::string& text);
     void DeletePreviousTempFiles();
-    static void AppendDistinct(PString& buffer, std::vector<PString>& list,
+    static void AppendDistinct(const PString& buffer, std::vector<PString>& list,
                                std::unordered_set<PString>& seen);
 
     TRunObserver* const observer_;
@@ -177,26 +187,29 @@ private:
     bool collectMatchedTexts_ = true;
 
     mutable std::mutex mutex_;            // serialises reports and owner commands
-    std::condition_variable finishedCv_;  // runActive_ became false
-    std::atomic<bool> runActive_{false};
-    std::atomic<bool> enumerationRunning_{false};
-    std::atomic<bool> viewerPaused_{false};
-    std::atomic<bool> stopped_{false};
-    std::atomic<int> lastWorkerCode_{6};
+    std::condition_variable finishedCv_;  // the run left Walking / Draining
+    // Written under mutex_; read from any thread.
+    std::atomic<TRunState> state_{TRunState::Idle};
+    std::atomic<bool> paused_{false};  // the user's pause ("Continue" shown)
+    std::atomic<int> lastWorkerCode_{wcInactive};
+    // Counters: written under mutex_ (the result count also read by the worker), read
+    // from any thread.
     std::atomic<int32_t> scannedCount_{0};
     std::atomic<int32_t> patternMatchCount_{0};
     std::atomic<int32_t> filesWithMatches_{0};  // also the result list size (file numbers)
     std::atomic<int64_t> totalMatches_{0};
     std::atomic<int32_t> unreadableCount_{0};
-    TDateTime startTime_ = 0;
-    std::chrono::steady_clock::time_point startClock_;
-    int itemCount_ = 0;      // guarded by mutex_
-    int previousFiles_ = 0;  // guarded by mutex_: files of the previous run
+
+    TDateTime startTime_ = 0;  // set by Start (owner thread) before the engine starts
+    std::chrono::steady_clock::time_point startClock_;  // the same
 
     // Guarded by mutex_.
-    TQueueEntry currentPayload_;
+    bool stopped_ = false;  // the run was ended by a stop
+    int itemCount_ = 0;
+    int previousFiles_ = 0;  // files of the previous run
     PString currentFile_;
-    std::vector<PString> matchedWords_, matchedLines_, readErrors_;
+    std::vector<PString> matchedWords_, matchedLines_;
+    std::vector<TReadError> readErrors_;
     std::unordered_set<PString> seenWords_, seenLines_;
 
     // Last, so that their threads end before the state above goes away.

@@ -201,3 +201,7 @@ void TSearchReport::AddSummary(const TSearchCounters& counters, TDateTime startT
     ReplacePlaceholder(took, PL("$Time"), TimeOfDayText(now - startTime), true);
     Append(took);
 }
+
+PString ReadErrorText(const TReadError& error) {
+    return PL("Can not reading file \"") + error.Path + PL("\".");
+}

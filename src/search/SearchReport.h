@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/EngineReports.h"
 #include "text/PString.h"
 
 class TSrcFileList;
@@ -47,6 +48,9 @@ public:
 private:
     std::vector<PString> lines_;
 };
+
+// The report's line of a file that could not be read: "Can not reading file "path"."
+PString ReadErrorText(const TReadError& error);
 
 // Replaces every occurrence of placeholder in text by value, scanning forward (a
 // value is never searched again for the same placeholder). ignoreCase compares

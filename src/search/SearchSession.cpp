@@ -177,8 +177,8 @@ bool TSearchSession::FileMatched(const TFoundFileResult& result) {
 }
 
 // The one way an unreadable file takes from the engine to the front ends.
-void TSearchSession::FileUnreadable(const PString& errorText) {
-    if (observer_) observer_->FileUnreadable(errorText);
+void TSearchSession::FileUnreadable(const TReadError& error) {
+    if (observer_) observer_->FileUnreadable(error);
 }
 
 void TSearchSession::StatusText(const std::string& text) {

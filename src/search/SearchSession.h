@@ -41,7 +41,7 @@ public:
     // A file with matches; its record reaches the result list through TakeFoundFiles.
     virtual void FileFound(const TFoundFileResult& result) { (void)result; }
     // A file that could not be read, with its read-error text.
-    virtual void FileUnreadable(const PString& errorText) { (void)errorText; }
+    virtual void FileUnreadable(const TReadError& error) { (void)error; }
     // The status bar text ("Searching in the files...", "Search operation is Completed.").
     virtual void StatusText(const std::string& text) { (void)text; }
     // A worker code other than 3 and 4, with the worker's current file.
@@ -174,7 +174,7 @@ private:
     // TRunObserver, on the engine threads.
     void RunStarting(int runNo) override;
     bool FileMatched(const TFoundFileResult& result) override;
-    void FileUnreadable(const PString& errorText) override;
+    void FileUnreadable(const TReadError& error) override;
     void StatusText(const std::string& text) override;
     void WorkerProgress(int code, const PString& currentFile) override;
     void WalkEnded() override;

@@ -1,8 +1,9 @@
 #pragma once
-// A text file's bytes as the search reads them, and the way back: the decoded text
-// keeps, for every character, the byte offset it came from, so that replacements can
-// be put into the original bytes and every other byte stays as it was. Pure functions,
-// any thread.
+// A text file's bytes as the search reads them, and the way back. One set of decoding
+// rules serves the search (the text alone, into storage kept from file to file), the
+// views and the replace run (the text with, for every character, the byte offset it
+// came from, so that replacements can be put into the original bytes and every other
+// byte stays as it was). Pure functions, any thread.
 
 #include <cstdint>
 #include <string>
@@ -42,6 +43,16 @@ struct TDecodedText {
 // Decodes bytes in the given encoding (DetectFileEncoding gives the search's choice).
 // Bytes longer than 4 GiB cannot be mapped: false.
 bool DecodeTextFile(std::string_view bytes, TFileEncoding encoding, TDecodedText& out);
+
+#if PLUREVO_UNICODE
+// The text of a file's bytes as the search reads it: the encoding DetectFileEncoding
+// chooses and the text DecodeTextFile makes, without the offsets, into storage kept from
+// file to file: the text is the first units of storage (the returned length); storage
+// only grows.
+size_t DecodeFileTextInto(std::string_view raw, PString& storage);
+// The same into a text of its own.
+void DecodeFileText(std::string_view raw, PString& text);
+#endif
 
 // Appends text in the file's encoding to out (no byte-order mark). False, with out
 // unchanged, when a character cannot be written in it (a character the code page

@@ -21,12 +21,12 @@
 #include <cstring>
 
 #include "widgets/HighlightStyles.h"
-#include "engine/QueueThread.h"
 #include "model/UserMessages.h"
 #include "model/WordObj.h"
 #include "search/ResultList.h"
 #include "text/Encoding.h"
 #include "text/RepLib.h"
+#include "text/TextFileCodec.h"
 #include "views/RtfText.h"
 #include "views/TextSaveName.h"
 
@@ -93,7 +93,8 @@ TDetailF::TDetailF(const TDetailInputs& inputs, QWidget* parent)
     font.setStyleHint(QFont::Monospace);
     editor_->setFont(font);
     setCentralWidget(editor_);
-    connect(editor_, &QPlainTextEdit::updateRequest, this, [this] { HighlightVisible(); });
+    highlightOnUpdate_ =
+        connect(editor_, &QPlainTextEdit::updateRequest, this, [this] { HighlightVisible(); });
 
     QMenu* file = menuBar()->addMenu(QStringLiteral("File"));
     file->addAction(QStringLiteral("Shell Open"), QKeySequence(QStringLiteral("Shift+Ctrl+Return")),
@@ -118,7 +119,11 @@ TDetailF::TDetailF(const TDetailInputs& inputs, QWidget* parent)
     resize(800, 600);
 }
 
-TDetailF::~TDetailF() = default;
+TDetailF::~TDetailF() {
+    // The editor is freed with QWidget's children, after this class's members; closing
+    // the window on the way still repaints it, which must not reach the highlighting.
+    disconnect(highlightOnUpdate_);
+}
 
 bool TDetailF::StepProgress(int value) {
     if (!progress_) return true;

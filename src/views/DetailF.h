@@ -82,6 +82,7 @@ private:
     TDetailInputs in_;
     PString fileName_;
     QPlainTextEdit* editor_ = nullptr;
+    QMetaObject::Connection highlightOnUpdate_;  // cut when the window goes
     TDetailContent content_;
     THVNFileCntArr items_;
     TIndxArray nav_;

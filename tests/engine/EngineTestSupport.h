@@ -15,8 +15,9 @@
 #include "model/WordObj.h"
 #include "text/Encoding.h"
 
-// Records every report as its text ("FileFound;/a/b.txt;/out/;N;N;", "Ready;;", ...),
-// converted to UTF-8. onReport runs (on the reporting thread) after recording.
+// Records every report as its text ("FileFound;/a/b.txt;/out/;N;N;", "Ready;;", the
+// worker's reports as "QExProc;code;"), converted to UTF-8, and keeps the values of the
+// worker's file reports. onReport runs (on the reporting thread) after recording.
 class RecordingReports : public TEngineReports {
 public:
     std::function<void(const std::string&)> onReport;
@@ -25,7 +26,31 @@ public:
     void FileScanned() override { Add("FileScanned;;"); }
     void ScanCounter(int32_t n) override { Add("scCounter;" + std::to_string(n) + ";"); }
     void WalkReady() override { Add("Ready;;"); }
-    void WorkerCode(int code) override { Add("QExProc;" + std::to_string(code) + ";"); }
+    void WorkerProgress(int code, const PString&) override {
+        Add("QExProc;" + std::to_string(code) + ";");
+    }
+    void FileDone(const TFileDone& done) override {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            done_.push_back(done);
+        }
+        Add("QExProc;3;");
+    }
+    void FileFailed(const TReadError& error) override {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            failed_.push_back(error);
+        }
+        Add("QExProc;4;");
+    }
+    std::vector<TFileDone> Done() const {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return done_;
+    }
+    std::vector<TReadError> Failed() const {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return failed_;
+    }
 
     std::vector<std::string> All() const {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -62,6 +87,8 @@ private:
     mutable std::mutex mutex_;
     std::condition_variable cv_;
     std::vector<std::string> reports_;
+    std::vector<TFileDone> done_;
+    std::vector<TReadError> failed_;
 };
 
 // A directory source over a folder given as UTF-8.
@@ -91,6 +118,7 @@ inline TWordObj Item(const std::string& text, int group = 0) {
 inline TDateTime UnixDate(double seconds) { return seconds / 86400.0 + 25569.0; }
 
 #include "search/RunController.h"
+#include "search/SearchReport.h"
 
 // Records what a run controller tells its observer.
 class RecordingObserver : public TRunObserver {
@@ -108,9 +136,9 @@ public:
         if (onMatched) onMatched(r);
         return true;
     }
-    void FileUnreadable(const PString& text) override {
+    void FileUnreadable(const TReadError& error) override {
         std::lock_guard<std::mutex> lock(mutex_);
-        unreadable.push_back(ToUtf8(text));
+        unreadable.push_back(ToUtf8(ReadErrorText(error)));
     }
     void StatusText(const std::string& text) override {
         std::lock_guard<std::mutex> lock(mutex_);

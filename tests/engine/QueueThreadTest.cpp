@@ -1,10 +1,11 @@
-// The queue worker on its own: its reports, how it waits on an empty queue, the rules
-// of SetActive, the queue's duplicates and the 8-bit program's block reading.
+// The queue worker on its own: its reports, how it waits on an empty queue, activation,
+// the queue's duplicates, a stopping item and the 8-bit program's block reading.
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <thread>
 
 #include "EngineTestSupport.h"
@@ -22,9 +23,11 @@ struct WorkerFixture {
     std::atomic<int32_t> resultCount{0};
     TQueueThread worker;
 
-    explicit WorkerFixture(const char* word = "x", int32_t maxMb = 0) {
+    explicit WorkerFixture(const char* word = "x", int32_t maxMb = 0, bool stopping = false) {
         TWorkerSetup setup;
         setup.Items.push_back(Item(word));
+        setup.Items.back().StopAfterFirstFile = stopping;
+        setup.RunNo = 7;
         setup.TempDir = temp.Path();
         setup.ResultCount = &resultCount;
         setup.GenMaxFileSize = maxMb;
@@ -40,7 +43,7 @@ struct WorkerFixture {
 
 TEST(QueueThread, EmptyQueueIsReportedOnceThenTheWorkerWaits) {
     WorkerFixture f;
-    f.worker.SetActive(true);
+    f.worker.Activate();
     ASSERT_TRUE(f.reports.WaitFor("QExProc;5;", 5s));
     std::this_thread::sleep_for(100ms);
     EXPECT_EQ(1, f.reports.Count("QExProc;5;"));
@@ -63,21 +66,45 @@ TEST(QueueThread, EmptyQueueIsReportedOnceThenTheWorkerWaits) {
     EXPECT_EQ(3, f.reports.Count("QExProc;5;"));
 }
 
-TEST(QueueThread, SetActiveRules) {
+TEST(QueueThread, AFileWithMatchesIsReportedAsOneValue) {
     WorkerFixture f;
-    f.worker.Paused = true;
-    f.worker.SetActive(true);
-    EXPECT_FALSE(f.worker.Active());
-    f.worker.Paused = false;
-    f.worker.SearchAllowed = false;
-    f.worker.SetActive(true);
-    EXPECT_FALSE(f.worker.Active());
-    f.worker.SearchAllowed = true;
-    f.worker.SetActive(true);
-    EXPECT_TRUE(f.worker.Active());
-    f.worker.SetActive(false);
+    const std::string file = f.temp.Write("in/a.txt", "x y x\nno\nx\n");
+    f.worker.AddToQueue({FromUtf8(file), PL("/out/"), false});
+    f.worker.Activate();
+    ASSERT_TRUE(f.reports.WaitFor("QExProc;3;", 5s));
+    const std::vector<TFileDone> done = f.reports.Done();
+    ASSERT_EQ(1u, done.size());
+    const TFileDone& d = done[0];
+    EXPECT_EQ(FromUtf8(file), d.FileName);
+    EXPECT_EQ(FromUtf8(file), d.TextPath);
+    EXPECT_EQ(PL("/out/"), d.DestDir);
+    EXPECT_FALSE(d.ByFileName);
+    EXPECT_FALSE(d.Converted);
+    EXPECT_FALSE(d.StopsRun);
+    EXPECT_EQ(0, d.FileNo);
+    EXPECT_EQ(7, d.RunNo);
+    EXPECT_EQ(3, d.MatchTotal);
+    EXPECT_EQ(2, d.MatchesLineCount);  // the two lines that hold a match
+    EXPECT_TRUE(std::filesystem::exists(d.MatchesFile));
+    EXPECT_EQ(PL("x\r\nx\r\nx\r\n"), d.MatchedTexts);
+    EXPECT_TRUE(f.reports.Failed().empty());
+}
+
+TEST(QueueThread, AnInactiveWorkerTakesNoFile) {
+    WorkerFixture f;
+    const std::string file = f.temp.Write("a.txt", "x\n");
+    f.worker.AddToQueue(f.Entry(file));
     EXPECT_FALSE(f.worker.Active());
     EXPECT_TRUE(f.worker.WaitParked(5s));
+    EXPECT_EQ(0, f.reports.Count("QExProc;0;"));
+    f.worker.Activate();
+    f.worker.Activate();  // no effect while active
+    EXPECT_TRUE(f.worker.Active());
+    ASSERT_TRUE(f.reports.WaitFor("QExProc;3;", 5s));
+    f.worker.Deactivate();
+    EXPECT_FALSE(f.worker.Active());
+    EXPECT_TRUE(f.worker.WaitParked(5s));
+    EXPECT_EQ(1, f.reports.Count("QExProc;0;"));
 }
 
 TEST(QueueThread, AnEntryAlreadyWaitingIsNotQueuedAgain) {
@@ -89,7 +116,7 @@ TEST(QueueThread, AnEntryAlreadyWaitingIsNotQueuedAgain) {
     otherDest.DestDir = PL("/elsewhere/");
     EXPECT_TRUE(f.worker.AddToQueue(otherDest));
     EXPECT_EQ(2u, f.worker.QueueLength());
-    f.worker.SetActive(true);
+    f.worker.Activate();
     for (int i = 0; i < 2000 && f.reports.Count("QExProc;3;") < 2; ++i)
         std::this_thread::sleep_for(1ms);
     EXPECT_EQ(2, f.reports.Count("QExProc;3;"));
@@ -98,27 +125,33 @@ TEST(QueueThread, AnEntryAlreadyWaitingIsNotQueuedAgain) {
 }
 
 TEST(QueueThread, StoppingItemEmptiesTheQueueAndReportsInactive) {
-    WorkerFixture f;
-    f.worker.StopRequested = true;
-    const std::string file = f.temp.Write("a.txt", "nothing\n");
-    f.worker.AddToQueue(f.Entry(file));
-    f.worker.SetActive(true);
+    WorkerFixture f("x", 0, true);
+    const std::string first = f.temp.Write("a.txt", "x\n");
+    const std::string second = f.temp.Write("b.txt", "x\n");
+    f.worker.AddToQueue(f.Entry(first));
+    f.worker.AddToQueue(f.Entry(second));
+    f.worker.Activate();
     ASSERT_TRUE(f.reports.WaitFor("QExProc;6;", 5s));
     EXPECT_FALSE(f.worker.Active());
     EXPECT_EQ(0u, f.worker.QueueLength());
-    EXPECT_EQ(0, f.reports.Count("QExProc;0;"));
+    EXPECT_EQ(1, f.reports.Count("QExProc;0;"));  // the second file is never taken
+    const std::vector<TFileDone> done = f.reports.Done();
+    ASSERT_EQ(1u, done.size());
+    EXPECT_EQ(FromUtf8(first), done[0].FileName);
+    EXPECT_TRUE(done[0].StopsRun);
 }
 
 TEST(QueueThread, MissingFileIsAReadError) {
     WorkerFixture f;
     f.worker.AddToQueue(f.Entry(f.temp.File("gone.txt")));
-    f.worker.SetActive(true);
+    f.worker.Activate();
     ASSERT_TRUE(f.reports.WaitFor("QExProc;4;", 5s));
-    f.worker.SetActive(false);
+    f.worker.Deactivate();
     ASSERT_TRUE(f.worker.WaitParked(5s));
-    ASSERT_EQ(1u, f.worker.ReadErrors().size());
-    EXPECT_EQ(PL("Can not reading file \"") + FromUtf8(f.temp.File("gone.txt")) + PL("\"."),
-              f.worker.ReadErrors()[0]);
+    const std::vector<TReadError> failed = f.reports.Failed();
+    ASSERT_EQ(1u, failed.size());
+    EXPECT_EQ(FromUtf8(f.temp.File("gone.txt")), failed[0].Path);
+    EXPECT_EQ(PL("No such file or directory"), failed[0].Reason);
 }
 
 TEST(QueueThread, EightBitProgramReadsInBlocksAndHonoursTheSizeLimit) {
@@ -127,11 +160,11 @@ TEST(QueueThread, EightBitProgramReadsInBlocksAndHonoursTheSizeLimit) {
     const std::string big = f.temp.Write("big.txt", std::string((1 << 20) + 1, 'x'));
     f.worker.AddToQueue(f.Entry(small));
     f.worker.AddToQueue(f.Entry(big));
-    f.worker.SetActive(true);
+    f.worker.Activate();
     for (int i = 0; i < 5000 && f.reports.Count("QExProc;0;") < 2; ++i)
         std::this_thread::sleep_for(1ms);
     for (int i = 0; i < 5000 && f.worker.QueueLength() > 0; ++i) std::this_thread::sleep_for(1ms);
-    f.worker.SetActive(false);
+    f.worker.Deactivate();
     ASSERT_TRUE(f.worker.WaitParked(10s));
     if (kUnicodeBuild) {
         // The UTF-16 program reads whole files and has no size limit.
@@ -144,60 +177,5 @@ TEST(QueueThread, EightBitProgramReadsInBlocksAndHonoursTheSizeLimit) {
     }
 }
 
-#if PLUREVO_UNICODE
-// The text of a file's bytes: line breaks made CR LF, the encoding found from the bytes.
-// The plain ASCII runs go 16 bytes at a time, so the cases put breaks, CRs and other
-// bytes around those block edges.
-struct DecodeCase {
-    const char* name;
-    std::string bytes;
-    std::u16string text;
-};
-
-std::string Rep(char c, size_t n) { return std::string(n, c); }
-std::u16string Wide(const std::string& utf8) { return Utf8ToUtf16(utf8); }
-
-class DecodeText : public ::testing::TestWithParam<DecodeCase> {};
-
-TEST_P(DecodeText, LineBreaksBecomeCrLfAndTheEncodingIsKept) {
-    const DecodeCase& c = GetParam();
-    PString text;
-    DecodeFileText(c.bytes, text);
-    EXPECT_EQ(c.text, text);
-    // Into storage that held a longer text before: the text is its first units.
-    PString storage(c.text.size() + 100, u'#');
-    const size_t len = DecodeFileTextInto(c.bytes, storage);
-    ASSERT_LE(len, storage.size());
-    EXPECT_EQ(c.text, storage.substr(0, len));
-}
-
-const std::string kLine = "the quick brown fox jumps over";
-
-INSTANTIATE_TEST_SUITE_P(
-    QueueThread, DecodeText,
-    ::testing::Values(
-        DecodeCase{"LongLinesWithLf", kLine + "\n" + kLine + "\n\n" + kLine,
-                   Wide(kLine + "\r\n" + kLine + "\r\n\r\n" + kLine + "\r\n")},
-        DecodeCase{"CrLfAcrossABlockEdge", Rep('a', 15) + "\r\n" + Rep('b', 20) + "\r\n",
-                   Wide(Rep('a', 15) + "\r\n" + Rep('b', 20) + "\r\n")},
-        DecodeCase{"LfAfterCrAtABlockStart", Rep('a', 16) + "\r\n" + Rep('b', 20),
-                   Wide(Rep('a', 16) + "\r\n" + Rep('b', 20) + "\r\n")},
-        DecodeCase{"LoneCrInALongLine", Rep('a', 20) + "\r" + Rep('b', 20) + "\n",
-                   Wide(Rep('a', 20) + "\r\n" + Rep('b', 20) + "\r\n")},
-        DecodeCase{"CrCrLf", Rep('a', 20) + "\r\r\n" + Rep('b', 17),
-                   Wide(Rep('a', 20) + "\r\n\r\n" + Rep('b', 17) + "\r\n")},
-        DecodeCase{"RunsOfLf", "\n\n\n" + Rep('a', 20) + "\n\n" + Rep('c', 16) + "\n",
-                   Wide("\r\n\r\n\r\n" + Rep('a', 20) + "\r\n\r\n" + Rep('c', 16) + "\r\n")},
-        DecodeCase{
-            "Utf8InsideLongAscii",
-            Rep('a', 17) + "\xC3\xA9" + Rep('b', 17) + "\xE2\x82\xAC\xF0\x9F\x98\x80\n",
-            Wide(Rep('a', 17) + "\xC3\xA9" + Rep('b', 17) + "\xE2\x82\xAC\xF0\x9F\x98\x80\r\n")},
-        DecodeCase{"Utf8BomAndLongLines", "\xEF\xBB\xBF" + kLine + "\n" + kLine,
-                   Wide(kLine + "\r\n" + kLine + "\r\n")},
-        DecodeCase{"CodePageAfterLongAscii", Rep('a', 40) + "\n\xE9\n",
-                   Wide(Rep('a', 40) + "\r\n") + DecodeCodePage("\xE9") + u"\r\n"},
-        DecodeCase{"EmptyFile", "", u""}),
-    [](const auto& info) { return std::string(info.param.name); });
-#endif
 
 }  // namespace

@@ -256,7 +256,9 @@ TEST(RunController, StoppingItemWithoutReportedFileStillEndsTheRun) {
     EXPECT_EQ(1, run.observer.FinishCount());
 }
 
-// One file, several items: the matches each item counted (-1: no record file).
+// One file, several items: the record files the worker leaves (-1: none). How the
+// items act on a text (groups, requirements, starters, stoppers) is the file
+// searcher's, tested on text in memory; here only which records reach the disk.
 struct GroupCase {
     const char* name;
     const char* text;
@@ -271,12 +273,10 @@ TWordObj With(TWordObj w, void (*set)(TWordObj&)) {
 }
 void Required(TWordObj& w) { w.MatchRequired = true; }
 void NotRequired(TWordObj& w) { w.NoMatchRequired = true; }
-void Starter(TWordObj& w) { w.SearchStarter = true; }
-void Stopper(TWordObj& w) { w.SearchStopper = true; }
 
 class Groups : public ::testing::TestWithParam<GroupCase> {};
 
-TEST_P(Groups, ItemsAreSearchedInGroupOrder) {
+TEST_P(Groups, OnlyItemsWithCountedMatchesLeaveRecordFiles) {
     const GroupCase& c = GetParam();
     TempDir tree;
     tree.Write("f.txt", c.text);
@@ -307,41 +307,11 @@ INSTANTIATE_TEST_SUITE_P(
                   {With(Item("zzz", 1), Required), Item("alpha", 1), Item("beta", 2)},
                   {-1, -1, 1},
                   1},
-        GroupCase{"RequiredWithMatchLetsGroupRun",
-                  "alpha beta\r\n",
-                  {Item("beta", 1), With(Item("alpha", 1), Required)},
-                  {1, 1},
-                  2},
         GroupCase{"NoMatchRequiredThatMatchesAbandonsGroupUncounted",
                   "alpha beta\r\n",
                   {Item("beta", 1), With(Item("alpha", 1), NotRequired), Item("alpha", 2)},
                   {-1, -1, 1},
                   1},
-        GroupCase{"NoMatchRequiredWithoutMatch",
-                  "alpha beta\r\n",
-                  {With(Item("zzz", 1), NotRequired), Item("beta", 1)},
-                  {-1, 1},
-                  1},
-        GroupCase{"StarterListedLaterIsSearchedFirst",
-                  "word START word\r\n",
-                  {Item("word"), With(Item("START"), Starter)},
-                  {1, 1},
-                  2},
-        GroupCase{"StopperBoundsTheGroup",
-                  "word STOP word\r\n",
-                  {Item("word"), With(Item("STOP"), Stopper)},
-                  {1, 1},
-                  2},
-        GroupCase{"StarterAndStopperAcrossItems",
-                  "a S a a E a\r\n",
-                  {Item("a"), With(Item("E"), Stopper), With(Item("S"), Starter)},
-                  {2, 1, 1},
-                  4},
-        GroupCase{"StarterOfAnotherGroupDoesNotBound",
-                  "word START word\r\n",
-                  {Item("word", 2), With(Item("START", 1), Starter)},
-                  {2, 1},
-                  3},
         GroupCase{"NothingCountedLeavesNoFiles",
                   "alpha\r\n",
                   {Item("zzz"), Item("yyy", 3)},
@@ -425,7 +395,7 @@ TEST(RunController, FailedConversionCountsTheFileAsUnreadable) {
     EXPECT_EQ(1, run.observer.Summary().Counters.UnreadableCount);
     EXPECT_EQ(std::vector<std::string>{"Can not reading file \"" + pdf + "\"."},
               run.observer.Unreadable());
-    EXPECT_EQ(std::vector<PString>{PL("Can not reading file \"") + FromUtf8(pdf) + PL("\".")},
+    EXPECT_EQ((std::vector<TReadError>{{FromUtf8(pdf), PL("it could not be converted to text")}}),
               run.controller.ReadErrors());
 }
 

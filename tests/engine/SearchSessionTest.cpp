@@ -17,6 +17,7 @@
 #include "EngineTestSupport.h"
 #include "TempDir.h"
 #include "model/AppDefRec.h"
+#include "search/SearchReport.h"
 #include "search/SearchSession.h"
 #include "text/Encoding.h"
 
@@ -40,9 +41,9 @@ public:
         Lock lock(mutex_);
         found.push_back(ToUtf8(r.FileName));
     }
-    void FileUnreadable(const PString& text) override {
+    void FileUnreadable(const TReadError& error) override {
         Lock lock(mutex_);
-        unreadable.push_back(ToUtf8(text));
+        unreadable.push_back(ToUtf8(ReadErrorText(error)));
     }
     void StatusText(const std::string& text) override {
         Lock lock(mutex_);
