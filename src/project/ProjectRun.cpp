@@ -20,7 +20,8 @@
 #include <algorithm>
 #include <chrono>
 
-#include "app/GuiUserMessages.h"
+#include "text/QtText.h"
+#include "widgets/GuiUserMessages.h"
 #include "widgets/MarqueeProgressBar.h"
 #include "project/ProcessViewF.h"
 #include "engine/DocumentConverter.h"
@@ -29,7 +30,6 @@
 #include "search/ReportFile.h"
 #include "project/ProjectWindowServices.h"
 #include "project/RepFrmF.h"
-#include "text/Encoding.h"
 #include "text/RepLib.h"
 #include "widgets/MyHeader.h"
 #include "widgets/PTree.h"

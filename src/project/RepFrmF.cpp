@@ -31,7 +31,7 @@
 #include "project/SingleSearchPage.h"
 #include "project/SourceListPage.h"
 #include "project/WordsPage.h"
-#include "text/Encoding.h"
+#include "text/QtText.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "project/ProjectRun.h"
 #include "project/ProjectWindowServices.h"
 #include "project/RepFrmF.h"
-#include "text/Encoding.h"
+#include "text/QtText.h"
 
 namespace {
 

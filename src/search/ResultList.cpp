@@ -10,6 +10,7 @@
 #include "engine/OutputFiles.h"
 #include "search/DateTexts.h"
 #include "text/Encoding.h"
+#include "text/QtText.h"
 #include "text/RepLib.h"
 
 namespace fs = std::filesystem;

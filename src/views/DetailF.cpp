@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "text/QtText.h"
 #include "widgets/HighlightStyles.h"
 #include "engine/QueueThread.h"
 #include "model/UserMessages.h"

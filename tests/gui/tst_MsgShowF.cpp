@@ -6,7 +6,7 @@
 
 #include "DialogTestSupport.h"
 #include "app/DialogServices.h"
-#include "app/MsgShowF.h"
+#include "widgets/MsgShowF.h"
 
 class TestMsgShowF : public QObject {
     Q_OBJECT
