@@ -41,13 +41,13 @@ bench: deps
 	cmake --build build-bench -j$(JOBS)
 
 build-asan: deps
-	cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O1 -g" \
+	cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O1 -g1" \
 	  -DPLUREVO_GUI=OFF -DPLUREVO_BENCH=OFF -DPLUREVO_WERROR=ON \
 	  -DPLUREVO_SANITIZE=address,undefined >/dev/null
 	cmake --build build-asan -j$(JOBS) --target core_tests_uni engine_tests_uni
 
 build-tsan: deps
-	cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O1 -g" \
+	cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O1 -g1" \
 	  -DPLUREVO_GUI=OFF -DPLUREVO_BENCH=OFF -DPLUREVO_WERROR=ON \
 	  -DPLUREVO_SANITIZE=thread >/dev/null
 	cmake --build build-tsan -j$(JOBS) --target engine_tests_uni
