@@ -3,6 +3,8 @@
 #            program's core and engine tests under AddressSanitizer +
 #            UndefinedBehaviorSanitizer and its engine tests under ThreadSanitizer)
 # make bench the benchmarks (optimised build in build-bench)
+# Every build but the benchmarks' treats compiler warnings as errors. The sanitizer
+# builds keep assert() (no NDEBUG) and build only the tests they run.
 
 PACKAGES := build-essential cmake ninja-build pkg-config qt6-base-dev libpcre2-dev \
             libgtest-dev libgmock-dev libbenchmark-dev libdtl-dev poppler-utils \
@@ -31,7 +33,7 @@ deps:
 # built separately (make bench).
 build: deps
 	cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release \
-	  -DCMAKE_CXX_FLAGS_RELEASE="-O1 -DNDEBUG" -DPLUREVO_BENCH=OFF >/dev/null
+	  -DCMAKE_CXX_FLAGS_RELEASE="-O1 -DNDEBUG" -DPLUREVO_BENCH=OFF -DPLUREVO_WERROR=ON >/dev/null
 	cmake --build build -j$(JOBS)
 
 bench: deps
@@ -39,13 +41,15 @@ bench: deps
 	cmake --build build-bench -j$(JOBS)
 
 build-asan: deps
-	cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Release -DPLUREVO_GUI=OFF \
-	  -DPLUREVO_BENCH=OFF -DPLUREVO_SANITIZE=address,undefined >/dev/null
+	cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O1 -g1" \
+	  -DPLUREVO_GUI=OFF -DPLUREVO_BENCH=OFF -DPLUREVO_WERROR=ON \
+	  -DPLUREVO_SANITIZE=address,undefined >/dev/null
 	cmake --build build-asan -j$(JOBS) --target core_tests_uni engine_tests_uni
 
 build-tsan: deps
-	cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Release -DPLUREVO_GUI=OFF \
-	  -DPLUREVO_BENCH=OFF -DPLUREVO_SANITIZE=thread >/dev/null
+	cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O1 -g1" \
+	  -DPLUREVO_GUI=OFF -DPLUREVO_BENCH=OFF -DPLUREVO_WERROR=ON \
+	  -DPLUREVO_SANITIZE=thread >/dev/null
 	cmake --build build-tsan -j$(JOBS) --target engine_tests_uni
 
 test-main: build

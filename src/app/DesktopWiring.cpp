@@ -1,11 +1,11 @@
 #include "app/DesktopWiring.h"
 
 #include "app/DialogServices.h"
-#include "app/GuiUserMessages.h"
+#include "text/QtText.h"
+#include "widgets/GuiUserMessages.h"
 #include "app/RepFrmFFactory.h"
 #include "model/AppDefRec.h"
 #include "model/AppSettings.h"
-#include "text/Encoding.h"
 
 std::unique_ptr<TProjectWindowFactory> MakeProjectWindowFactory(
     std::shared_ptr<TProjectWindowServices> services) {

@@ -3,10 +3,10 @@
 #include <QApplication>
 
 #include "app/DialogServices.h"
-#include "app/GuiUserMessages.h"
-#include "app/MsgShowF.h"
+#include "text/QtText.h"
+#include "widgets/GuiUserMessages.h"
+#include "widgets/MsgShowF.h"
 #include "model/SourceEntries.h"
-#include "text/Encoding.h"
 
 namespace {
 

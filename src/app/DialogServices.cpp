@@ -4,10 +4,11 @@
 #include <QPlainTextEdit>
 
 #include "app/FileFormatSelF.h"
-#include "app/GuiUserMessages.h"
+#include "text/QtText.h"
+#include "widgets/GuiUserMessages.h"
 #include "app/HexDataF.h"
 #include "app/ImportFilesF.h"
-#include "app/MsgShowF.h"
+#include "widgets/MsgShowF.h"
 #include "app/PrmF.h"
 #include "app/SelDirF.h"
 #include "app/SelectDirF.h"

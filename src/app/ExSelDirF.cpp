@@ -14,9 +14,9 @@
 
 #include "app/FileSearchPresets.h"
 #include "app/GuiDateTime.h"
-#include "app/GuiUserMessages.h"
+#include "text/QtText.h"
+#include "widgets/GuiUserMessages.h"
 #include "app/UpDownEdit.h"
-#include "text/Encoding.h"
 #include "text/RepLib.h"
 
 namespace {

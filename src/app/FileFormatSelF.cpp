@@ -12,8 +12,8 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
-#include "app/GuiUserMessages.h"
-#include "text/Encoding.h"
+#include "text/QtText.h"
+#include "widgets/GuiUserMessages.h"
 #include "text/RepLib.h"
 
 namespace {

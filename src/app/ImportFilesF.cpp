@@ -17,10 +17,10 @@
 #include <QVBoxLayout>
 
 #include "app/DialogServices.h"
-#include "app/GuiUserMessages.h"
+#include "text/QtText.h"
+#include "widgets/GuiUserMessages.h"
 #include "model/AppDefRec.h"
 #include "model/WordObj.h"
-#include "text/Encoding.h"
 #include "text/RepLib.h"
 
 TImportFilesF::TImportFilesF(const std::vector<PString>& paths, const PString& defaultDest,

@@ -18,9 +18,9 @@
 #include "app/DialogServices.h"
 #include "app/FileSearchPresets.h"
 #include "app/GuiDateTime.h"
-#include "app/GuiUserMessages.h"
+#include "text/QtText.h"
+#include "widgets/GuiUserMessages.h"
 #include "model/AppSettings.h"
-#include "text/Encoding.h"
 #include "text/RepLib.h"
 
 namespace {

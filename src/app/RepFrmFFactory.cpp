@@ -1,11 +1,11 @@
 #include "app/RepFrmFFactory.h"
 
 #include "app/DialogProjectWindowServices.h"
-#include "app/ProjectSession.h"
 #include "app/RepMainF.h"
 #include "app/ResultViewWiring.h"
 #include "model/AppDefRec.h"
 #include "project/CheckPairMatcher.h"
+#include "project/ProjectSession.h"
 #include "project/RepFrmF.h"
 #include "project/ReplacePage.h"
 
@@ -18,7 +18,10 @@ QWidget* TRepFrmFFactory::Create(int mode, const QString& projectFile) {
     auto* window =
         new TRepFrmF(projectFile.isEmpty() ? mode : 0, *services_, FindMatchesPairMatcher);
     auto* run = new TProjectRun(*window, *services_);
-    auto* session = new TProjectSession(*window, *run);
+    auto* session = new TProjectSession(*window, *run, [] {
+        TRepMainF* main = TRepMainF::Instance();
+        return main ? main->SD1() : nullptr;
+    });
     if (viewHooks_)
         run->SetViewHooks(viewHooks_(*window, *run));
     else

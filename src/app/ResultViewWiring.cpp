@@ -4,12 +4,12 @@
 #include <QCursor>
 #include <QFile>
 
-#include "app/GuiUserMessages.h"
+#include "text/QtText.h"
+#include "widgets/GuiUserMessages.h"
 #include "model/AppDefRec.h"
 #include "search/ReplaceRun.h"
 #include "project/ProjectWindowServices.h"
 #include "project/RepFrmF.h"
-#include "text/Encoding.h"
 #include "text/TextFileCodec.h"
 #include "views/DetailF.h"
 #include "views/DiffUtilF.h"

@@ -14,9 +14,9 @@
 #include <QVBoxLayout>
 
 #include "app/DialogServices.h"
-#include "app/GuiUserMessages.h"
+#include "text/QtText.h"
+#include "widgets/GuiUserMessages.h"
 #include "model/AppDefRec.h"
-#include "text/Encoding.h"
 #include "text/RepLib.h"
 
 namespace {

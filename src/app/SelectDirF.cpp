@@ -11,7 +11,7 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
-#include "app/GuiUserMessages.h"
+#include "widgets/GuiUserMessages.h"
 
 TSelectDirF::TSelectDirF(const QString& start, QWidget* parent) : QDialog(parent) {
     setWindowTitle(QStringLiteral("Select Directory"));

@@ -6,7 +6,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "text/Encoding.h"
+#include "text/QtText.h"
 #include "text/RepLib.h"
 
 TUpDownEdit::TUpDownEdit(int minimum, int maximum, QWidget* parent)

@@ -12,9 +12,9 @@
 #include <QVBoxLayout>
 
 #include "app/DialogServices.h"
-#include "app/GuiUserMessages.h"
+#include "text/QtText.h"
+#include "widgets/GuiUserMessages.h"
 #include "app/UpDownEdit.h"
-#include "text/Encoding.h"
 #include "text/RepLib.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <variant>
 
 #include "model/UserMessages.h"
-#include "text/Encoding.h"
+#include "text/QtText.h"
 
 namespace {
 

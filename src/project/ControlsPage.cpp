@@ -9,7 +9,7 @@
 #include <QVBoxLayout>
 
 #include "project/GridCells.h"
-#include "text/Encoding.h"
+#include "text/QtText.h"
 
 TControlsPage::TControlsPage(QWidget* parent) : QWidget(parent) {
     CheckHeadL = new QLabel(this);

@@ -11,7 +11,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
-#include "app/GuiUserMessages.h"
+#include "widgets/GuiUserMessages.h"
 #include "model/AppDefRec.h"
 #include "project/DialogFilters.h"
 #include "project/ProjectWindowServices.h"
@@ -23,6 +23,7 @@
 #include "widgets/PTree.h"
 #include "widgets/SysImageList.h"
 #include "widgets/TreeList.h"
+#include "text/QtText.h"
 
 namespace {
 

@@ -15,6 +15,7 @@
 #include "project/ReportPage.h"
 #include "project/SessionBridge.h"
 #include "text/Encoding.h"
+#include "text/QtText.h"
 #include "text/RepLib.h"
 #include "widgets/MarqueeProgressBar.h"
 #include "widgets/PTree.h"

@@ -33,6 +33,7 @@
 #include "project/WordsPage.h"
 #include "search/SearchSession.h"
 #include "text/Encoding.h"
+#include "text/QtText.h"
 
 namespace {
 

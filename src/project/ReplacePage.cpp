@@ -15,6 +15,7 @@
 #include "project/SessionBridge.h"
 #include "search/SearchSession.h"
 #include "text/Encoding.h"
+#include "text/QtText.h"
 
 namespace {
 

@@ -17,6 +17,7 @@
 #include "search/ReportFile.h"
 #include "search/SearchSession.h"
 #include "text/Encoding.h"
+#include "text/QtText.h"
 
 TReportPage::TReportPage(TRepFrmF& window, TSearchSession& session,
                          TProjectWindowServices& services, QObject* parent)

@@ -1,6 +1,7 @@
 #include "project/SessionBridge.h"
 
 #include "text/Encoding.h"
+#include "text/QtText.h"
 
 TSessionBridge::TSessionBridge(QObject* parent) : QObject(parent) {
     setObjectName(QStringLiteral("SessionBridge"));

@@ -15,7 +15,7 @@
 
 #include "model/AppDefRec.h"
 #include "project/ClickLabel.h"
-#include "text/Encoding.h"
+#include "text/QtText.h"
 
 namespace {
 

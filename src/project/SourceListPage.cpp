@@ -14,7 +14,7 @@
 #include "model/AppDefRec.h"
 #include "model/WordObj.h"
 #include "project/GridCells.h"
-#include "text/Encoding.h"
+#include "text/QtText.h"
 
 namespace {
 

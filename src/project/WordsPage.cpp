@@ -10,7 +10,7 @@
 #include <algorithm>
 
 #include "project/GridCells.h"
-#include "text/Encoding.h"
+#include "text/QtText.h"
 
 namespace {
 

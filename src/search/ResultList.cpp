@@ -8,6 +8,7 @@
 #include "search/DateTexts.h"
 #include "text/AtomicFile.h"
 #include "text/Encoding.h"
+#include "text/QtText.h"
 #include "text/RepLib.h"
 
 namespace fs = std::filesystem;

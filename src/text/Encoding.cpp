@@ -1,5 +1,8 @@
 #include "text/Encoding.h"
 
+#include <QByteArray>
+#include <QString>
+
 #include <iconv.h>
 
 #include <cerrno>
@@ -142,16 +145,6 @@ std::string ToUtf8(PStringView text) { return Utf16ToUtf8(DecodeCodePage(text));
 PString FromUtf16(std::u16string_view text) { return EncodeCodePage(text); }
 std::u16string ToUtf16(PStringView text) { return DecodeCodePage(text); }
 #endif
-
-PString FromQString(const QString& text) {
-    return FromUtf16(std::u16string_view(reinterpret_cast<const char16_t*>(text.utf16()),
-                                         static_cast<size_t>(text.size())));
-}
-
-QString ToQString(PStringView text) {
-    std::u16string u = ToUtf16(text);
-    return QString(reinterpret_cast<const QChar*>(u.data()), static_cast<qsizetype>(u.size()));
-}
 
 PString FromAscii(std::string_view ascii) { return PString(ascii.begin(), ascii.end()); }
 

@@ -1,9 +1,8 @@
 #pragma once
 // Conversions between the core's text type and the encodings around it:
-// UTF-8 (file names, terminal), UTF-16 (QString) and the 8-bit code page.
+// UTF-8 (file names, terminal), UTF-16 and the 8-bit code page (QString: text/QtText.h).
 // All functions are pure and may run on any thread.
 
-#include <QString>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -28,8 +27,6 @@ PString FromUtf8(std::string_view bytes);
 std::string ToUtf8(PStringView text);
 PString FromUtf16(std::u16string_view text);
 std::u16string ToUtf16(PStringView text);
-PString FromQString(const QString& text);
-QString ToQString(PStringView text);
 // A literal or other ASCII text in the core's type.
 PString FromAscii(std::string_view ascii);
 

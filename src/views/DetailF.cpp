@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "text/QtText.h"
 #include "widgets/HighlightStyles.h"
 #include "model/UserMessages.h"
 #include "model/WordObj.h"

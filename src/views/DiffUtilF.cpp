@@ -22,6 +22,7 @@
 
 #include "model/AppDefRec.h"
 #include "text/Encoding.h"
+#include "text/QtText.h"
 #include "text/RepLib.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <QPrinter>
 
 #include "model/UserMessages.h"
-#include "text/Encoding.h"
+#include "text/QtText.h"
 #include "views/RtfText.h"
 #include "views/TextSaveName.h"
 

@@ -3,7 +3,7 @@
 #include <QFontMetrics>
 #include <QPainter>
 
-#include "text/Encoding.h"
+#include "text/QtText.h"
 #include "text/RepLib.h"
 
 namespace {

@@ -18,6 +18,7 @@
 
 #include "search/ResultList.h"
 #include "text/Encoding.h"
+#include "text/QtText.h"
 #include "views/MatchCellPainter.h"
 #include "views/PreviewF.h"
 #include "widgets/CollapsePanel.h"

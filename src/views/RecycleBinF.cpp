@@ -10,7 +10,7 @@
 
 #include "search/DateTexts.h"
 #include "search/ResultList.h"
-#include "text/Encoding.h"
+#include "text/QtText.h"
 #include "text/RepLib.h"
 #include "widgets/PTree.h"
 #include "widgets/SysImageList.h"

@@ -8,6 +8,7 @@
 #include "model/UserMessages.h"
 #include "text/AtomicFile.h"
 #include "text/Encoding.h"
+#include "text/QtText.h"
 
 QString AskTextSaveName(QWidget* parent) {
     const QStringList filters = {QStringLiteral("Text File (*.txt)"),

@@ -146,7 +146,9 @@ TEST(RegexEngine, CaseFlagIsPartOfTheCachedExpression) {
 TEST(RegexEngine, CatastrophicBacktrackingEndsWithError) {
     TRegexEngine engine;
     ASSERT_TRUE(engine.SetExpression(PL("(a+)+$"), false));
-    const PString subject = PString(100000, PL('a')) + PL("!");
+    // Built by appending: GCC 12 warns (-Warray-bounds) on operator+ of a large temporary.
+    PString subject(100000, PL('a'));
+    subject += PL("!");
     size_t pos = 0, len = 0;
     EXPECT_EQ(engine.Exec(subject, pos, len), TRegexEngine::Result::Error);
     EXPECT_FALSE(engine.LastError().empty());

@@ -56,7 +56,11 @@ TEST(ReportFile, PlainTextOneLinePerReportLine) {
     std::string error;
     ASSERT_TRUE(SaveReportFile(lines, FromUtf8(file), &error)) << error;
     const std::string cafe = kUnicodeBuild ? "caf\xc3\xa9" : "caf\xe9";
-    EXPECT_EQ(ReadAll(file), "first\r\n\r\n" + cafe + "\r\n");
+    // Built by appending: GCC 12 warns (-Warray-bounds) on operator+ of these temporaries.
+    std::string expected = "first\r\n\r\n";
+    expected += cafe;
+    expected += "\r\n";
+    EXPECT_EQ(ReadAll(file), expected);
 }
 
 TEST(ReportFile, RtfEscapesSpecialAndNonAsciiCharacters) {

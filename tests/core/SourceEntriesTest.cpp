@@ -161,7 +161,9 @@ TEST_P(ImportInSingleMode, AsksBeforeTakingSeveralSources) {
         ImportSourceEntries(lines, mode, sources, messages, [&] { ++switches; });
 
     EXPECT_EQ(messages.questions.size(), c.asked ? 1u : 0u);
-    if (c.asked) EXPECT_EQ(messages.questions[0], kMultiQuestion);
+    if (c.asked) {
+        EXPECT_EQ(messages.questions[0], kMultiQuestion);
+    }
     EXPECT_EQ(mode, c.expectedMode);
     EXPECT_EQ(switches, c.expectedMode != c.mode ? 1 : 0);
     EXPECT_EQ(result.SwitchedToMulti, c.expectedMode != c.mode);

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "app/GuiUserMessages.h"
+#include "widgets/GuiUserMessages.h"
 
 // Records every message instead of showing it; questions get `answer`.
 class TMessageRecorder : public TUserMessages {

@@ -18,7 +18,7 @@
 #include "DialogTestSupport.h"
 #include "app/DesktopWiring.h"
 #include "app/DialogProjectWindowServices.h"
-#include "app/ProjectSession.h"
+#include "project/ProjectSession.h"
 #include "app/RepMainF.h"
 #include "model/AppDefRec.h"
 #include "model/SourceEntries.h"
@@ -26,7 +26,7 @@
 #include "model/WordObj.h"
 #include "project/ProjectRun.h"
 #include "project/RepFrmF.h"
-#include "text/Encoding.h"
+#include "text/QtText.h"
 #include "widgets/TreeList.h"
 
 // The program's services with the item and source dialogs answered by the test.

@@ -292,7 +292,11 @@ void TstDetailF::matchedByNameShowsTheName() {
 }
 
 void TstDetailF::cancelWhileLoadingDiscardsTheWindow() {
-    DetailRun d(std::string(4 << 20, 'q') + " word\r\n", {"word"});
+    // Appended rather than concatenated: GCC 12 warns (-Warray-bounds) on a temporary
+    // this large joined with operator+.
+    std::string text(4 << 20, 'q');
+    text += " word\r\n";
+    DetailRun d(text, {"word"});
     QVERIFY(d.run.Run());
     bool sawProgress = false;
     QTimer timer;

@@ -9,7 +9,7 @@
 #include "DialogTestSupport.h"
 #include "app/DialogServices.h"
 #include "app/FileFormatSelF.h"
-#include "text/Encoding.h"
+#include "text/QtText.h"
 
 namespace {
 const std::string kSepMessage =

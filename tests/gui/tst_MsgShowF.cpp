@@ -6,7 +6,7 @@
 
 #include "DialogTestSupport.h"
 #include "app/DialogServices.h"
-#include "app/MsgShowF.h"
+#include "widgets/MsgShowF.h"
 
 class TestMsgShowF : public QObject {
     Q_OBJECT
@@ -46,7 +46,7 @@ void TestMsgShowF::buttonsByKind() {
     }
     QCOMPARE(shown, visible);
     if (kind == 0) QCOMPARE(form.BtnYes->x(), 180);
-    QVERIFY(form.BtnYes->x() < form.BtnNo->x() && form.BtnNo->x() < form.BtnCancel->x() ||
+    QVERIFY((form.BtnYes->x() < form.BtnNo->x() && form.BtnNo->x() < form.BtnCancel->x()) ||
             kind == 0);
     QTRY_VERIFY(form.BtnYes->isEnabled());
     QCOMPARE(QApplication::focusWidget(), form.BtnYes);

@@ -19,7 +19,7 @@
 #include "app/GuiDateTime.h"
 #include "app/PrmF.h"
 #include "model/AppDefRec.h"
-#include "text/Encoding.h"
+#include "text/QtText.h"
 
 class TestPrmF : public QObject {
     Q_OBJECT

@@ -26,15 +26,15 @@
 #include "ProjectTestSupport.h"
 #include "app/DesktopWiring.h"
 #include "app/DialogProjectWindowServices.h"
+#include "text/QtText.h"
 #include "widgets/MarqueeProgressBar.h"
 #include "project/ProcessViewF.h"
-#include "app/ProjectSession.h"
+#include "project/ProjectSession.h"
 #include "app/RepMainF.h"
 #include "model/AppDefRec.h"
 #include "model/SourceEntries.h"
 #include "project/ProjectRun.h"
 #include "project/RepFrmF.h"
-#include "text/Encoding.h"
 #include "widgets/TreeList.h"
 
 namespace {

@@ -6,6 +6,7 @@
 
 #include "ViewsTestSupport.h"
 #include "search/DateTexts.h"
+#include "text/QtText.h"
 #include "text/RepLib.h"
 #include "views/RecycleBinF.h"
 #include "widgets/TreeList.h"

@@ -26,6 +26,7 @@
 #include "project/ProjectWindowServices.h"
 #include "project/RepFrmF.h"
 #include "text/Encoding.h"
+#include "text/QtText.h"
 
 namespace {
 

@@ -27,6 +27,7 @@
 #include "model/AppDefRec.h"
 #include "model/SourceEntries.h"
 #include "text/Encoding.h"
+#include "text/QtText.h"
 #include "text/RepLib.h"
 
 namespace {

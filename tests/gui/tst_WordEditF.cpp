@@ -17,7 +17,7 @@
 #include "app/UpDownEdit.h"
 #include "app/WordEditF.h"
 #include "model/AppDefRec.h"
-#include "text/Encoding.h"
+#include "text/QtText.h"
 
 class TestWordEditF : public QObject {
     Q_OBJECT

@@ -1,4 +1,4 @@
-#include "app/ProjectSession.h"
+#include "project/ProjectSession.h"
 
 #include <QFileDialog>
 #include <QFileInfo>
@@ -6,17 +6,16 @@
 #include <QTimer>
 #include <memory>
 
-#include "app/GuiUserMessages.h"
-#include "app/RepMainF.h"
 #include "model/AppDefRec.h"
 #include "model/ProjectFile.h"
 #include "project/ProjectRun.h"
 #include "project/ProjectWindowServices.h"
 #include "project/RepFrmF.h"
-#include "text/Encoding.h"
+#include "text/QtText.h"
+#include "widgets/GuiUserMessages.h"
 
-TProjectSession::TProjectSession(TRepFrmF& window, TProjectRun& run)
-    : QObject(&window), window_(window), run_(run) {
+TProjectSession::TProjectSession(TRepFrmF& window, TProjectRun& run, TSaveDialog saveDialog)
+    : QObject(&window), window_(window), run_(run), saveDialog_(std::move(saveDialog)) {
     setObjectName(QStringLiteral("ProjectSession"));
 }
 
@@ -81,7 +80,7 @@ bool TProjectSession::WriteTo(const QString& fileName) {
 }
 
 QString TProjectSession::AskFileName() {
-    QFileDialog* dialog = TRepMainF::Instance() ? TRepMainF::Instance()->SD1() : nullptr;
+    QFileDialog* dialog = saveDialog_ ? saveDialog_() : nullptr;
     std::unique_ptr<QFileDialog> own;
     if (!dialog) {
         own = std::make_unique<QFileDialog>(&window_, QStringLiteral("Save As"));

@@ -1,4 +1,4 @@
-#include "app/MsgShowF.h"
+#include "widgets/MsgShowF.h"
 
 #include <QKeyEvent>
 #include <QLabel>

@@ -1,9 +1,9 @@
-#include "app/GuiUserMessages.h"
+#include "widgets/GuiUserMessages.h"
 
 #include <QApplication>
 #include <QMessageBox>
 
-#include "app/MsgShowF.h"
+#include "widgets/MsgShowF.h"
 
 namespace {
 

@@ -1,13 +1,16 @@
 #pragma once
 // The project file side of a project window: its file name, reading a project into
-// the window, and "Save" / "Save As" through the main window's save dialog SD1.
+// the window, and "Save" / "Save As" through the program's save dialog SD1 (handed in
+// by whoever makes the window; a private one otherwise).
 // A child of its window; user-interface thread only.
 
 #include <QObject>
 #include <QString>
+#include <functional>
 
 #include "model/Project.h"
 
+class QFileDialog;
 class QWidget;
 class TProjectRun;
 class TRepFrmF;
@@ -15,7 +18,11 @@ class TRepFrmF;
 class TProjectSession : public QObject {
     Q_OBJECT
 public:
-    TProjectSession(TRepFrmF& window, TProjectRun& run);
+    // The shared save dialog, or nullptr when there is none now.
+    using TSaveDialog = std::function<QFileDialog*()>;
+
+    // saveDialog empty: every save asks in a dialog of its own.
+    TProjectSession(TRepFrmF& window, TProjectRun& run, TSaveDialog saveDialog = {});
 
     // The session of a project window made by the program (nullptr for any other widget).
     static TProjectSession* Of(QWidget* window);
@@ -42,5 +49,6 @@ private:
 
     TRepFrmF& window_;
     TProjectRun& run_;
+    TSaveDialog saveDialog_;
     QString fileName_;
 };

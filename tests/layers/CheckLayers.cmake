@@ -1,0 +1,35 @@
+cmake_minimum_required(VERSION 3.25)
+# Fails when a source includes a header of a folder above its own layer.
+#   cmake -DSOURCE_DIR=<tree>/src -P CheckLayers.cmake
+# The core (text, model, engine, search) knows no front end; the desktop program goes
+# widgets <- views <- app and widgets <- project <- app, and views and project do not
+# use each other. main.cpp starts either front end.
+set(ours text model engine search cli widgets views project app)
+set(forbidden_text cli widgets views project app)
+set(forbidden_model ${forbidden_text})
+set(forbidden_engine ${forbidden_text})
+set(forbidden_search ${forbidden_text})
+set(forbidden_cli widgets views project app)
+set(forbidden_widgets engine search cli views project app)
+set(forbidden_views cli project app)
+set(forbidden_project cli views app)
+set(forbidden_app cli)
+
+set(faults "")
+foreach(folder ${ours})
+  file(GLOB files ${SOURCE_DIR}/${folder}/*.h ${SOURCE_DIR}/${folder}/*.cpp)
+  list(FILTER files EXCLUDE REGEX "/app/main\\.cpp$")
+  foreach(file ${files})
+    file(STRINGS ${file} includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"[a-z]+/")
+    foreach(line ${includes})
+      string(REGEX REPLACE ".*\"([a-z]+)/.*" "\\1" used "${line}")
+      if(used IN_LIST forbidden_${folder})
+        file(RELATIVE_PATH name ${SOURCE_DIR} ${file})
+        string(APPEND faults "  ${name}: ${line}\n")
+      endif()
+    endforeach()
+  endforeach()
+endforeach()
+if(faults)
+  message(FATAL_ERROR "Includes against the layers:\n${faults}")
+endif()
