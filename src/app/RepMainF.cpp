@@ -23,7 +23,7 @@
 #include "app/AboutF.h"
 #include "widgets/HighlightStyles.h"
 #include "app/ModeNames.h"
-#include "app/PlaceholderProjectWindow.h"
+#include "app/DesktopWiring.h"
 #include "app/ProjectFileKind.h"
 #include "app/ProjectWindowHost.h"
 #include "engine/TempFolder.h"
@@ -55,7 +55,7 @@ TRepMainF::TRepMainF(std::unique_ptr<TProjectWindowFactory> factory, TMainWindow
     : QMainWindow(nullptr), factory_(std::move(factory)), hooks_(std::move(hooks)) {
     gInstance = this;
     setObjectName(QStringLiteral("RepMainF"));
-    if (!factory_) factory_ = std::make_unique<TPlaceholderProjectWindowFactory>();
+    if (!factory_) factory_ = MakeProjectWindowFactory();
     setWindowTitle(MainCaption());
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);

@@ -25,7 +25,7 @@ class THighlightStyles;
 class TRepMainF : public QMainWindow {
     Q_OBJECT
 public:
-    // factory nullptr: placeholder project windows.
+    // factory nullptr: real project windows with the program's own dialogs.
     explicit TRepMainF(std::unique_ptr<TProjectWindowFactory> factory = nullptr,
                        TMainWindowHooks hooks = {});
     ~TRepMainF() override;

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "model/AppDefRec.h"
+#include "text/AtomicFile.h"
 #include "text/Encoding.h"
 
 extern char** environ;
@@ -242,14 +243,16 @@ bool MoveIntoPlace(const fs::path& from, const fs::path& to, std::string& why) {
     std::error_code ec;
     fs::rename(from, to, ec);
     if (!ec) return true;
-    fs::path part = to;
-    part += ".part";
-    fs::copy_file(from, part, fs::copy_options::overwrite_existing, ec);
-    if (!ec) fs::rename(part, to, ec);
-    if (ec) {
-        std::error_code ignore;
-        fs::remove(part, ignore);
-        why = "cannot write " + to.string() + ": " + ec.message();
+    std::ifstream in(from, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (!in.good() && !in.eof()) {
+        why = "cannot read " + from.string();
+        return false;
+    }
+    TAtomicWriteOptions scratch;  // the converted text lives in this process's folder
+    scratch.Durable = false;
+    if (const TAtomicWriteResult r = WriteFileAtomically(to, bytes, scratch); !r) {
+        why = "cannot write " + to.string() + ": " + r.ErrorText();
         return false;
     }
     return true;

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <system_error>
 
+#include "text/AtomicFile.h"
 #include "text/RepLib.h"
 
 namespace fs = std::filesystem;
@@ -143,11 +144,7 @@ int WriteMatchesFile(const fs::path& fileName, PStringView text,
         fs::remove(fileName, ec);
         return 0;
     }
-    fs::path part = fileName;
-    part += ".part";
     {
-        std::ofstream out(part, std::ios::binary | std::ios::trunc);
-        if (!out) return 0;
 #if PLUREVO_UNICODE
         std::string bytes = "\xFF\xFE";
         for (const PString& line : lines)
@@ -159,17 +156,10 @@ int WriteMatchesFile(const fs::path& fileName, PStringView text,
         std::string bytes;
         for (const PString& line : lines) bytes += line;
 #endif
-        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        out.close();
-        if (!out) {
-            fs::remove(part, ec);
-            return 0;
-        }
-    }
-    fs::rename(part, fileName, ec);
-    if (ec) {
-        fs::remove(part, ec);
-        return 0;
+        // A scratch file of this process: whole or absent, but not worth a flush.
+        TAtomicWriteOptions scratch;
+        scratch.Durable = false;
+        if (!WriteFileAtomically(fileName, bytes, scratch)) return 0;
     }
     return static_cast<int>(lines.size());
 }

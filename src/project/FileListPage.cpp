@@ -27,7 +27,6 @@
 
 namespace {
 
-const QString kPreparingList = QStringLiteral("Preparing the list of founded files");
 // How many full paths the removal message names before "...".
 constexpr int kRemovedNamesShown = 5;
 
@@ -278,7 +277,7 @@ void TFileListPage::RebuildResultTree() {
     tree->clear();
     lastDirRow_ = nullptr;
     lastDir_.clear();
-    SetStatus(kPreparingList);
+    SetStatus(PreparingListText());
     for (int i = 0; i < Results().Count(); ++i) AddRecordRows(i);
     Results().NoteViewUpdated(TResultList::Clock::now());
     tree->CollapseTopLevel();

@@ -46,6 +46,11 @@ public:
                   QLabel& status, QObject* parent);
     ~TFileListPage() override;
 
+    // The status text while the result tree is being filled.
+    static QString PreparingListText() {
+        return QStringLiteral("Preparing the list of founded files");
+    }
+
     void SetViewHooks(TResultViewHooks hooks);
     bool HasViewDiff() const { return bool(viewHooks_.ViewDiff); }
     // Enables the result-window commands that have hooks (and "View Diff" by the mode).

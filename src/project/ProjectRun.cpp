@@ -24,7 +24,6 @@
 namespace {
 
 const QString kCompleted = QStringLiteral("Search operation is Completed.");
-const QString kPreparingList = QStringLiteral("Preparing the list of founded files");
 
 }  // namespace
 
@@ -198,7 +197,7 @@ void TProjectRun::FinishRun(const TRunSummary& summary) {
     processView_->SetQueued(0);
     processView_->SetScanFolder(QString());
 
-    SetStatus(kPreparingList);
+    SetStatus(TFileListPage::PreparingListText());
     fileList_->RunFinished(marked);
 
     if (shutdownStage_ == 0) {

@@ -157,12 +157,13 @@ TAtomicWriteResult TAtomicFile::Commit() {
     const mode_t mode = options_.Mode ? *options_.Mode : exists ? old.st_mode : 0;
     if ((options_.Mode || exists) && ::fchmod(fd_, mode & 07777) != 0)
         return Fail(TAtomicWriteStep::Write, errno);
-    if (::fsync(fd_) != 0) return Fail(TAtomicWriteStep::Write, errno);
+    if (options_.Durable && ::fsync(fd_) != 0) return Fail(TAtomicWriteStep::Write, errno);
     const int fd = fd_;
     fd_ = -1;
     if (::close(fd) != 0) return Fail(TAtomicWriteStep::Write, errno);
     if (::rename(temp_.c_str(), target_.c_str()) != 0) return Fail(TAtomicWriteStep::Write, errno);
     temp_.clear();
+    if (!options_.Durable) return {};
     // The rename itself reaches the disk with the folder.
     const fs::path folder = target_.has_parent_path() ? target_.parent_path() : fs::path(".");
     const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

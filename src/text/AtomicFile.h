@@ -33,6 +33,9 @@ struct TAtomicWriteOptions {
     // The permission bits the file gets. Unset: those of the existing target (and its
     // owner where the process may set it), or 0666 less the umask for a new file.
     std::optional<mode_t> Mode;
+    // Whether the bytes and the rename are flushed to the disk before Commit returns.
+    // Off only for the program's own scratch files, which a crash makes useless anyway.
+    bool Durable = true;
 };
 
 // A file being written: Open makes the temporary, Write appends, Commit puts it in

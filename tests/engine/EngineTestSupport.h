@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <thread>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -69,9 +70,13 @@ public:
     }
     // Waits until a report equal to text has arrived.
     bool WaitFor(const std::string& text, std::chrono::milliseconds timeout) {
+        return WaitForCount(text, 1, timeout);
+    }
+    // Waits until at least count reports equal to text have arrived.
+    bool WaitForCount(const std::string& text, int count, std::chrono::milliseconds timeout) {
         std::unique_lock<std::mutex> lock(mutex_);
         return cv_.wait_for(lock, timeout, [&] {
-            return std::find(reports_.begin(), reports_.end(), text) != reports_.end();
+            return std::count(reports_.begin(), reports_.end(), text) >= count;
         });
     }
 
@@ -90,6 +95,18 @@ private:
     std::vector<TFileDone> done_;
     std::vector<TReadError> failed_;
 };
+
+// Waits until pred() holds, looking every millisecond; false when it still does not
+// after timeout. For states that nothing signals (a flag set by a hook).
+template <typename Pred>
+bool WaitUntil(Pred pred, std::chrono::milliseconds timeout) {
+    const auto end = std::chrono::steady_clock::now() + timeout;
+    while (!pred()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
 
 // A directory source over a folder given as UTF-8.
 inline TSrcFileSelRec DirSource(const std::string& dir, const std::string& include = "*",

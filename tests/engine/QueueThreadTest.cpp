@@ -44,15 +44,14 @@ struct WorkerFixture {
 TEST(QueueThread, EmptyQueueIsReportedOnceThenTheWorkerWaits) {
     WorkerFixture f;
     f.worker.Activate();
-    ASSERT_TRUE(f.reports.WaitFor("QExProc;5;", 5s));
+    ASSERT_TRUE(f.reports.WaitFor("QExProc;5;", 30s));
     std::this_thread::sleep_for(100ms);
     EXPECT_EQ(1, f.reports.Count("QExProc;5;"));
 
     const std::string file = f.temp.Write("in/a.txt", "x x\n");
     f.worker.AddToQueue(f.Entry(file));
-    ASSERT_TRUE(f.reports.WaitFor("QExProc;3;", 5s));
-    for (int i = 0; i < 500 && f.reports.Count("QExProc;5;") < 2; ++i)
-        std::this_thread::sleep_for(1ms);
+    ASSERT_TRUE(f.reports.WaitFor("QExProc;3;", 30s));
+    ASSERT_TRUE(f.reports.WaitForCount("QExProc;5;", 2, 30s));
     std::vector<std::string> codes;  // without the 8-bit program's block reports
     for (const std::string& r : f.reports.All())
         if (r != "QExProc;1;") codes.push_back(r);
@@ -61,8 +60,7 @@ TEST(QueueThread, EmptyQueueIsReportedOnceThenTheWorkerWaits) {
     EXPECT_EQ(0u, f.worker.QueueLength());
 
     f.worker.Wake();  // the walk ended: the empty queue is reported again
-    for (int i = 0; i < 500 && f.reports.Count("QExProc;5;") < 3; ++i)
-        std::this_thread::sleep_for(1ms);
+    ASSERT_TRUE(f.reports.WaitForCount("QExProc;5;", 3, 30s));
     EXPECT_EQ(3, f.reports.Count("QExProc;5;"));
 }
 
@@ -71,7 +69,7 @@ TEST(QueueThread, AFileWithMatchesIsReportedAsOneValue) {
     const std::string file = f.temp.Write("in/a.txt", "x y x\nno\nx\n");
     f.worker.AddToQueue({FromUtf8(file), PL("/out/"), false});
     f.worker.Activate();
-    ASSERT_TRUE(f.reports.WaitFor("QExProc;3;", 5s));
+    ASSERT_TRUE(f.reports.WaitFor("QExProc;3;", 30s));
     const std::vector<TFileDone> done = f.reports.Done();
     ASSERT_EQ(1u, done.size());
     const TFileDone& d = done[0];
@@ -100,7 +98,7 @@ TEST(QueueThread, AnInactiveWorkerTakesNoFile) {
     f.worker.Activate();
     f.worker.Activate();  // no effect while active
     EXPECT_TRUE(f.worker.Active());
-    ASSERT_TRUE(f.reports.WaitFor("QExProc;3;", 5s));
+    ASSERT_TRUE(f.reports.WaitFor("QExProc;3;", 30s));
     f.worker.Deactivate();
     EXPECT_FALSE(f.worker.Active());
     EXPECT_TRUE(f.worker.WaitParked(5s));
@@ -117,8 +115,7 @@ TEST(QueueThread, AnEntryAlreadyWaitingIsNotQueuedAgain) {
     EXPECT_TRUE(f.worker.AddToQueue(otherDest));
     EXPECT_EQ(2u, f.worker.QueueLength());
     f.worker.Activate();
-    for (int i = 0; i < 2000 && f.reports.Count("QExProc;3;") < 2; ++i)
-        std::this_thread::sleep_for(1ms);
+    ASSERT_TRUE(f.reports.WaitForCount("QExProc;3;", 2, 30s));
     EXPECT_EQ(2, f.reports.Count("QExProc;3;"));
     // Once taken, the same entry may be queued again.
     EXPECT_TRUE(f.worker.AddToQueue(f.Entry(file)));
@@ -131,7 +128,7 @@ TEST(QueueThread, StoppingItemEmptiesTheQueueAndReportsInactive) {
     f.worker.AddToQueue(f.Entry(first));
     f.worker.AddToQueue(f.Entry(second));
     f.worker.Activate();
-    ASSERT_TRUE(f.reports.WaitFor("QExProc;6;", 5s));
+    ASSERT_TRUE(f.reports.WaitFor("QExProc;6;", 30s));
     EXPECT_FALSE(f.worker.Active());
     EXPECT_EQ(0u, f.worker.QueueLength());
     EXPECT_EQ(1, f.reports.Count("QExProc;0;"));  // the second file is never taken
@@ -145,7 +142,7 @@ TEST(QueueThread, MissingFileIsAReadError) {
     WorkerFixture f;
     f.worker.AddToQueue(f.Entry(f.temp.File("gone.txt")));
     f.worker.Activate();
-    ASSERT_TRUE(f.reports.WaitFor("QExProc;4;", 5s));
+    ASSERT_TRUE(f.reports.WaitFor("QExProc;4;", 30s));
     f.worker.Deactivate();
     ASSERT_TRUE(f.worker.WaitParked(5s));
     const std::vector<TReadError> failed = f.reports.Failed();
@@ -161,9 +158,9 @@ TEST(QueueThread, EightBitProgramReadsInBlocksAndHonoursTheSizeLimit) {
     f.worker.AddToQueue(f.Entry(small));
     f.worker.AddToQueue(f.Entry(big));
     f.worker.Activate();
-    for (int i = 0; i < 5000 && f.reports.Count("QExProc;0;") < 2; ++i)
-        std::this_thread::sleep_for(1ms);
-    for (int i = 0; i < 5000 && f.worker.QueueLength() > 0; ++i) std::this_thread::sleep_for(1ms);
+    // The worker reports its empty queue once both files are behind it.
+    ASSERT_TRUE(f.reports.WaitFor("QExProc;5;", 60s));
+    EXPECT_EQ(2, f.reports.Count("QExProc;0;"));
     f.worker.Deactivate();
     ASSERT_TRUE(f.worker.WaitParked(10s));
     if (kUnicodeBuild) {

@@ -442,9 +442,7 @@ TEST(RunController, PauseInsideAFileReprocessesItOnContinue) {
     run.AddItem(Item("one"));
     run.AddSource(DirSource(tree.Path().string()));
     ASSERT_TRUE(run.Start());
-    for (int i = 0; i < 5000 && !(entered && !run.controller.EnumerationRunning()); ++i)
-        std::this_thread::sleep_for(1ms);
-    ASSERT_TRUE(entered);
+    ASSERT_TRUE(WaitUntil([&] { return entered && !run.controller.EnumerationRunning(); }, 60s));
     run.controller.PauseOrContinue();  // after the walk: deactivates the worker
     EXPECT_TRUE(run.controller.PauseShown());
     std::this_thread::sleep_for(50ms);
@@ -460,6 +458,13 @@ TEST(RunController, PauseInsideAFileReprocessesItOnContinue) {
     EXPECT_EQ(0, run.observer.Summary().Counters.UnreadableCount);
 }
 
+// The promise is 100 ms; sanitizers slow every step of the worker several times over.
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+constexpr auto kStopBound = std::chrono::milliseconds(1000);
+#else
+constexpr auto kStopBound = std::chrono::milliseconds(100);
+#endif
+
 TEST(RunController, StopTakesEffectWithin100MsInsideALargeFile) {
     TempDir tree;
     std::string big(48u << 20, 'a');
@@ -474,13 +479,12 @@ TEST(RunController, StopTakesEffectWithin100MsInsideALargeFile) {
         if (code == 0 && ToUtf8(file).find("big.txt") != std::string::npos) inBig = true;
     };
     ASSERT_TRUE(run.Start());
-    for (int i = 0; i < 10000 && !inBig; ++i) std::this_thread::sleep_for(1ms);
-    ASSERT_TRUE(inBig);
+    ASSERT_TRUE(WaitUntil([&] { return inBig.load(); }, 60s));
     std::this_thread::sleep_for(5ms);
     auto stopAt = std::chrono::steady_clock::now();
     run.controller.StopSearch();
-    ASSERT_TRUE(run.controller.WaitFinished(1s));
-    EXPECT_LT(run.observer.Finished() - stopAt, 100ms);
+    ASSERT_TRUE(run.controller.WaitFinished(30s));
+    EXPECT_LT(run.observer.Finished() - stopAt, kStopBound);
     EXPECT_TRUE(run.observer.Summary().Stopped);
     ASSERT_TRUE(run.controller.WaitIdle(30s));
     // Nothing half-written is left behind for files that were not reported.

@@ -219,8 +219,7 @@ TEST(SearchSession, ReplaceRefusals) {
             return false;
         });
     ASSERT_TRUE(f.session.StartSearch(pmMultiReplace, f.settings, false));
-    for (int i = 0; i < 10000 && !entered; ++i) std::this_thread::sleep_for(1ms);
-    ASSERT_TRUE(entered);
+    ASSERT_TRUE(WaitUntil([&] { return entered.load(); }, 60s));
     EXPECT_EQ("Replace operation can not start while the search operation is running.",
               f.session.ReplaceRefusal());
     TReplaceResult result;
