@@ -82,8 +82,12 @@ TEST_P(AtomicWriteFailure, TargetKeepsItsOldContent) {
     EXPECT_NE(std::string::npos, r.Reason().find(r.ErrorText())) << r.Reason();
     EXPECT_FALSE(r.ErrorText().empty());
     std::error_code ec;  // a loop of links has no status
-    if (existed && fs::is_regular_file(target, ec)) EXPECT_EQ(kOld, ReadFileBytes(target));
-    if (!existed) EXPECT_FALSE(fs::exists(fs::symlink_status(target)));
+    if (existed && fs::is_regular_file(target, ec)) {
+        EXPECT_EQ(kOld, ReadFileBytes(target));
+    }
+    if (!existed) {
+        EXPECT_FALSE(fs::exists(fs::symlink_status(target)));
+    }
     fs::permissions(tmp.Path(), fs::perms::owner_all, fs::perm_options::add);
     EXPECT_TRUE(Temporaries(tmp.Path()).empty());
 }

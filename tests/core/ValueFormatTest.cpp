@@ -147,7 +147,9 @@ TEST(ValueFormat, ParseIntSaturatesOnHugeNumbers) {
     EXPECT_EQ(ParseInt(nines), INT64_MAX);
     EXPECT_EQ(ParseInt(PL("-") + nines), INT64_MIN);
     EXPECT_EQ(ParseInt(PL("0,") + nines), 1);
-    EXPECT_EQ(ParseInt(PString(400, PChar('0')) + PL("7")), 7);
+    PString zerosThenSeven(400, PChar('0'));
+    zerosThenSeven += PL("7");  // appended in place: GCC 12 misreads operator+ here
+    EXPECT_EQ(ParseInt(zerosThenSeven), 7);
 }
 
 struct DateParseCase {
