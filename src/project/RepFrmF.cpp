@@ -94,8 +94,7 @@ void TRepFrmF::BuildActions() {
     QAction* viewer = NewAction(a.ShwPrcViewAct, "ShwPrcViewAct", "Show Process Viewer",
                                 QKeySequence(Qt::Key_F6));
     QAction* close = NewAction(a.CloseAct, "CloseAct", "Close", QKeySequence(Qt::Key_Escape));
-    QAction* search =
-        NewAction(a.SearchAct, "SearchAct", "Start Search", QKeySequence(Qt::Key_F3));
+    QAction* search = NewAction(a.SearchAct, "SearchAct", "Start Search", QKeySequence(Qt::Key_F3));
     QAction* replace =
         NewAction(a.StartRepAct, "StartRepAct", "Start Replace", QKeySequence(Qt::Key_F4));
     QAction* check =
@@ -107,11 +106,13 @@ void TRepFrmF::BuildActions() {
     QAction* next = NewAction(a.NextAct, "NextAct", "Next", QKeySequence(Qt::Key_F8));
     QAction* back = NewAction(a.BackAck, "BackAck", "Back", QKeySequence());
     // Result-page and report-page actions: their pages connect and enable them.
-    const std::pair<QAction**, const char*> pageActions[] = {
-        {&a.ViewDetailAct, "ViewDetailAct"},   {&a.ViewDiffAct, "ViewDiffAct"},
-        {&a.ViewDiffPAct, "ViewDiffPAct"},     {&a.ShowRemovedAct, "ShowRemovedAct"},
-        {&a.ShowMatchesAct, "ShowMatchesAct"}, {&a.ShOpenAct, "ShOpenAct"},
-        {&a.PrintAct, "PrintAct"}};
+    const std::pair<QAction**, const char*> pageActions[] = {{&a.ViewDetailAct, "ViewDetailAct"},
+                                                             {&a.ViewDiffAct, "ViewDiffAct"},
+                                                             {&a.ViewDiffPAct, "ViewDiffPAct"},
+                                                             {&a.ShowRemovedAct, "ShowRemovedAct"},
+                                                             {&a.ShowMatchesAct, "ShowMatchesAct"},
+                                                             {&a.ShOpenAct, "ShOpenAct"},
+                                                             {&a.PrintAct, "PrintAct"}};
     for (const auto& [slot, name] : pageActions)
         NewAction(*slot, name, "", QKeySequence())->setEnabled(false);
     NewAction(a.RemoveAct, "RemoveAct", "Remove", QKeySequence())->setEnabled(false);
@@ -217,8 +218,7 @@ void TRepFrmF::BuildPages() {
     buttons->addWidget(backButton(changePg, "BitBtn1"));
     Degistir_ = new QPushButton(QStringLiteral("Start Replace"), changePg);
     Degistir_->setObjectName(QStringLiteral("Degistir"));
-    connect(Degistir_, &QPushButton::clicked, actions_.StartRepAct,
-            &QAction::trigger);
+    connect(Degistir_, &QPushButton::clicked, actions_.StartRepAct, &QAction::trigger);
     buttons->addWidget(Degistir_);
 
     QWidget* reportPg = resultPage("ReportPg", reportBody_, buttons);
@@ -246,10 +246,10 @@ void TRepFrmF::ConnectPages() {
         .Mode = mode,
         .TakeEntries = takeEntries,
         .SourceChanged = [this](int index) { sourcePage_->WriteSource(index); },
-        .ImportPaths = [this](const QStringList& paths, bool checkExists,
-                              const PString& destination) {
-            sourcePage_->ImportPaths(paths, checkExists, destination);
-        },
+        .ImportPaths =
+            [this](const QStringList& paths, bool checkExists, const PString& destination) {
+                sourcePage_->ImportPaths(paths, checkExists, destination);
+            },
         // Files dropped onto the single source field take the project's default destination.
         .DropDestination = [this] { return sourcePage_->Destination(); },
         .IsCurrent = [this] { return PGCtrl_->currentIndex() == pgSingleSearch; },
@@ -352,8 +352,7 @@ void TRepFrmF::UpdateHookedActions() {
     actions_.StartRepAct->setEnabled(bool(hooks_.StartReplace));
     actions_.SaveReportAct->setEnabled(bool(hooks_.SaveReport));
     actions_.RemoveAct->setEnabled(bool(hooks_.RemoveResults));
-    actions_.ViewDiffAct
-        ->setEnabled(IsReplaceMode(projectMode_) && bool(hooks_.ViewDiff));
+    actions_.ViewDiffAct->setEnabled(IsReplaceMode(projectMode_) && bool(hooks_.ViewDiff));
     controlsPage_->SearchBtn->setEnabled(bool(hooks_.StartSearch));
     Degistir_->setEnabled(bool(hooks_.StartReplace));
 }

@@ -27,7 +27,8 @@ class TSingleSearchPage;
 class TSourceListPage;
 class TWordsPage;
 
-// The commands that belong to other parts of the program.
+// The commands that belong to other parts of the program. Each field has a default
+// initialiser so that a designated initialiser may name only the hooks it sets.
 struct TRepFrmFHooks {
     std::function<void()> Open{};  // the main window's open command
     std::function<bool()> Save{};  // writes the project; false when not saved

@@ -185,9 +185,7 @@ TSingleSearchPage::TSingleSearchPage(QWidget* parent) : QWidget(parent) {
     SingleSourceE->installEventFilter(this);
 }
 
-void TSingleSearchPage::SetContext(TSingleSourceContext context) {
-    context_ = std::move(context);
-}
+void TSingleSearchPage::SetContext(TSingleSourceContext context) { context_ = std::move(context); }
 
 void TSingleSearchPage::ShowSource(const TSrcFileList& sources) {
     if (sources.Empty()) {
@@ -246,9 +244,8 @@ bool TSingleSearchPage::eventFilter(QObject* watched, QEvent* event) {
         const bool paste = key->matches(QKeySequence::Paste) ||
                            (key->key() == Qt::Key_Insert && key->modifiers() == Qt::ShiftModifier);
         if (paste && context_.IsCurrent()) {
-            context_.ImportPaths(
-                TSourceListPage::LocalPaths(QApplication::clipboard()->mimeData()), false,
-                FromQString(SingleDestinationE->text()));
+            context_.ImportPaths(TSourceListPage::LocalPaths(QApplication::clipboard()->mimeData()),
+                                 false, FromQString(SingleDestinationE->text()));
             return true;
         }
     }
