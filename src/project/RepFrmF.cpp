@@ -1,26 +1,19 @@
 #include "project/RepFrmF.h"
 
 #include <QAction>
-#include <QApplication>
 #include <QCheckBox>
-#include <QClipboard>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QDropEvent>
-#include <QFileInfo>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMimeData>
 #include <QPushButton>
 #include <QStyle>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QToolBar>
 #include <QToolButton>
-#include <QUrl>
 #include <QVBoxLayout>
 #include <utility>
 
@@ -51,18 +44,6 @@ bool PageShown(int page, int mode) {
         default:
             return true;
     }
-}
-
-const QString kDeleteQuestion = QStringLiteral("Are you sure want to delete?");
-const QString kSelectSource = QStringLiteral("Please select a source item.");
-const QString kSelectWord = QStringLiteral("Please select a word");
-
-QStringList LocalPaths(const QMimeData* mime) {
-    QStringList paths;
-    if (!mime) return paths;
-    for (const QUrl& url : mime->urls())
-        if (url.isLocalFile()) paths << url.toLocalFile();
-    return paths;
 }
 
 }  // namespace
@@ -113,8 +94,7 @@ void TRepFrmF::BuildActions() {
     QAction* viewer = NewAction(a.ShwPrcViewAct, "ShwPrcViewAct", "Show Process Viewer",
                                 QKeySequence(Qt::Key_F6));
     QAction* close = NewAction(a.CloseAct, "CloseAct", "Close", QKeySequence(Qt::Key_Escape));
-    QAction* search =
-        NewAction(a.SearchAct, "SearchAct", "Start Search", QKeySequence(Qt::Key_F3));
+    QAction* search = NewAction(a.SearchAct, "SearchAct", "Start Search", QKeySequence(Qt::Key_F3));
     QAction* replace =
         NewAction(a.StartRepAct, "StartRepAct", "Start Replace", QKeySequence(Qt::Key_F4));
     QAction* check =
@@ -126,11 +106,13 @@ void TRepFrmF::BuildActions() {
     QAction* next = NewAction(a.NextAct, "NextAct", "Next", QKeySequence(Qt::Key_F8));
     QAction* back = NewAction(a.BackAck, "BackAck", "Back", QKeySequence());
     // Result-page and report-page actions: their pages connect and enable them.
-    const std::pair<QAction**, const char*> pageActions[] = {
-        {&a.ViewDetailAct, "ViewDetailAct"},   {&a.ViewDiffAct, "ViewDiffAct"},
-        {&a.ViewDiffPAct, "ViewDiffPAct"},     {&a.ShowRemovedAct, "ShowRemovedAct"},
-        {&a.ShowMatchesAct, "ShowMatchesAct"}, {&a.ShOpenAct, "ShOpenAct"},
-        {&a.PrintAct, "PrintAct"}};
+    const std::pair<QAction**, const char*> pageActions[] = {{&a.ViewDetailAct, "ViewDetailAct"},
+                                                             {&a.ViewDiffAct, "ViewDiffAct"},
+                                                             {&a.ViewDiffPAct, "ViewDiffPAct"},
+                                                             {&a.ShowRemovedAct, "ShowRemovedAct"},
+                                                             {&a.ShowMatchesAct, "ShowMatchesAct"},
+                                                             {&a.ShOpenAct, "ShOpenAct"},
+                                                             {&a.PrintAct, "PrintAct"}};
     for (const auto& [slot, name] : pageActions)
         NewAction(*slot, name, "", QKeySequence())->setEnabled(false);
     NewAction(a.RemoveAct, "RemoveAct", "Remove", QKeySequence())->setEnabled(false);
@@ -236,8 +218,7 @@ void TRepFrmF::BuildPages() {
     buttons->addWidget(backButton(changePg, "BitBtn1"));
     Degistir_ = new QPushButton(QStringLiteral("Start Replace"), changePg);
     Degistir_->setObjectName(QStringLiteral("Degistir"));
-    connect(Degistir_, &QPushButton::clicked, actions_.StartRepAct,
-            &QAction::trigger);
+    connect(Degistir_, &QPushButton::clicked, actions_.StartRepAct, &QAction::trigger);
     buttons->addWidget(Degistir_);
 
     QWidget* reportPg = resultPage("ReportPg", reportBody_, buttons);
@@ -256,35 +237,41 @@ void TRepFrmF::ConnectPages() {
     connect(PGCtrl_, &QTabWidget::currentChanged, this, &TRepFrmF::UpdateSharedShortcuts);
 
     connect(singlePage_->BitBtn3, &QPushButton::clicked, this, &TRepFrmF::FileFormatClick);
-    connect(singlePage_->SingleSelDirBtn, &QAbstractButton::clicked, this,
-            &TRepFrmF::SingleSelDirBtnClick);
     connect(singlePage_, &TSingleSearchPage::hexDataRequested, this, &TRepFrmF::HexDataClick);
-    singlePage_->SingleSourceE->setAcceptDrops(true);
-    singlePage_->SingleSourceE->installEventFilter(this);
+    auto mode = [this] { return projectMode_; };
+    auto takeEntries = [this] { ImportSourceEntries(); };
+    singlePage_->SetContext({
+        .Sources = &sources_,
+        .Services = &services_,
+        .Mode = mode,
+        .TakeEntries = takeEntries,
+        .SourceChanged = [this](int index) { sourcePage_->WriteSource(index); },
+        .ImportPaths =
+            [this](const QStringList& paths, bool checkExists, const PString& destination) {
+                sourcePage_->ImportPaths(paths, checkExists, destination);
+            },
+        // Files dropped onto the single source field take the project's default destination.
+        .DropDestination = [this] { return sourcePage_->Destination(); },
+        .IsCurrent = [this] { return PGCtrl_->currentIndex() == pgSingleSearch; },
+    });
 
-    connect(sourcePage_->SrcAddBtn, &QPushButton::clicked, this, &TRepFrmF::AddSource);
-    connect(sourcePage_->SrcEditBtn, &QPushButton::clicked, this,
-            [this] { EditSource(sourcePage_->SelList1->currentRow()); });
-    connect(sourcePage_->SrcDelBtn, &QPushButton::clicked, this,
-            [this] { DeleteSource(sourcePage_->SelList1->currentRow()); });
+    sourcePage_->SetContext({
+        .Sources = &sources_,
+        .Services = &services_,
+        .Mode = mode,
+        .Changed = [this](bool firstChanged) { SourcesChanged(firstChanged); },
+        .TakeEntries = takeEntries,
+    });
     connect(sourcePage_->SrcNext1Btn, &QPushButton::clicked, this, &TRepFrmF::SrcNextClick);
     connect(sourcePage_->BitBtn4, &QPushButton::clicked, this, &TRepFrmF::SrcNextClick);
-    connect(sourcePage_->DestBtn1, &QAbstractButton::clicked, this, &TRepFrmF::DestBtn1Click);
-    connect(sourcePage_->SelList1, &QTableWidget::cellClicked, this, [this](int row, int column) {
-        if (row >= sources_.Count()) return;
-        if (column == TSourceListPage::colEdit) EditSource(row);
-        if (column == TSourceListPage::colDelete) DeleteSource(row);
-    });
-    connect(sourcePage_, &TSourceListPage::rowMoved, this, &TRepFrmF::SourceRowMoved);
-    sourcePage_->SelList1->installEventFilter(this);
-    sourcePage_->SelList1->viewport()->installEventFilter(this);
 
-    connect(wordsPage_->AddWordBtn, &QPushButton::clicked, this, &TRepFrmF::AddWordItem);
-    connect(wordsPage_->EditWordBtn, &QPushButton::clicked, this, &TRepFrmF::EditWordItem);
-    connect(wordsPage_->EraseWordBtn, &QPushButton::clicked, this, &TRepFrmF::DeleteWordItems);
+    wordsPage_->SetContext({
+        .Words = &words_,
+        .Services = &services_,
+        .Mode = mode,
+        .Changed = [this] { projectChanged_ = true; },
+    });
     connect(wordsPage_->Next3Btn, &QPushButton::clicked, this, &TRepFrmF::NextActExecute);
-    connect(wordsPage_->WordGrid, &QTableWidget::cellDoubleClicked, this, &TRepFrmF::EditWordItem);
-    connect(wordsPage_, &TWordsPage::rowMoved, this, &TRepFrmF::WordRowMoved);
 
     connect(controlsPage_->KontrolBtn, &QPushButton::clicked, this, &TRepFrmF::KontrolBtnClick);
     connect(controlsPage_->SearchBtn, &QPushButton::clicked, this, &TRepFrmF::SearchBtnClick);
@@ -325,7 +312,7 @@ void TRepFrmF::ShowProject() {
     sourcePage_->ShowList(sources_);
     wordsPage_->ShowList(words_);
     if (IsSingleMode(projectMode_)) {
-        RefreshSingleSource();
+        singlePage_->ShowSource(sources_);
         if (!words_.Empty()) {
             const TWordObj& item = words_[0];
             singlePage_->SingleOldE->setText(ToQString(item.SearchText));
@@ -365,8 +352,7 @@ void TRepFrmF::UpdateHookedActions() {
     actions_.StartRepAct->setEnabled(bool(hooks_.StartReplace));
     actions_.SaveReportAct->setEnabled(bool(hooks_.SaveReport));
     actions_.RemoveAct->setEnabled(bool(hooks_.RemoveResults));
-    actions_.ViewDiffAct
-        ->setEnabled(IsReplaceMode(projectMode_) && bool(hooks_.ViewDiff));
+    actions_.ViewDiffAct->setEnabled(IsReplaceMode(projectMode_) && bool(hooks_.ViewDiff));
     controlsPage_->SearchBtn->setEnabled(bool(hooks_.StartSearch));
     Degistir_->setEnabled(bool(hooks_.StartReplace));
 }
@@ -477,113 +463,27 @@ void TRepFrmF::AddActExecute() {
 
 void TRepFrmF::EditActExecute() {
     const int page = PGCtrl_->currentIndex();
-    if (page == pgFileSelection) EditSource(sourcePage_->SelList1->currentRow());
+    if (page == pgFileSelection) EditSource(sourcePage_->CurrentRow());
     if (page == pgWords) EditWordItem();
 }
 
 void TRepFrmF::DeleteActExecute() {
     const int page = PGCtrl_->currentIndex();
-    if (page == pgFileSelection) DeleteSource(sourcePage_->SelList1->currentRow());
+    if (page == pgFileSelection) DeleteSource(sourcePage_->CurrentRow());
     if (page == pgWords) DeleteWordItems();
 }
 
 // ---- File sources ----
 
-void TRepFrmF::AddSource() {
-    if (services_.AddFileSource(FromQString(sourcePage_->ProjectDestE1->text()), projectMode_))
-        ImportSourceEntries();
-}
+void TRepFrmF::AddSource() { sourcePage_->AddSource(); }
 
-void TRepFrmF::EditSource(int row) {
-    if (sources_.Empty()) {
-        AddSource();
-        return;
-    }
-    if (row < 0 || row >= sources_.Count()) {
-        services_.ShowInfo(kSelectSource);
-        return;
-    }
-    TSrcFileSelRec source = sources_[row];
-    if (!services_.EditFileSource(FromQString(sourcePage_->ProjectDestE1->text()), projectMode_,
-                                  source))
-        return;
-    sources_.AddOrUpdate(row, source);
-    WriteSourceRow(row);
-}
+void TRepFrmF::EditSource(int row) { sourcePage_->EditSource(row); }
 
-void TRepFrmF::DeleteSource(int row) {
-    if (row < 0) {
-        services_.ShowInfo(QStringLiteral("A row should be selected"));
-        return;
-    }
-    if (sources_.Empty()) {
-        services_.ShowInfo(QStringLiteral("File selection list is empty."));
-        return;
-    }
-    if (row >= sources_.Count()) {
-        services_.ShowInfo(kSelectSource);
-        return;
-    }
-    if (services_.AskUser(TProjectWindowServices::akYesNoCancel, kDeleteQuestion) !=
-        TProjectWindowServices::anYes)
-        return;
-    sources_.Remove(row);
-    sourcePage_->ShowList(sources_);
+void TRepFrmF::DeleteSource(int row) { sourcePage_->DeleteSource(row); }
+
+void TRepFrmF::SourcesChanged(bool firstChanged) {
     projectChanged_ = true;
-    if (IsSingleMode(projectMode_)) RefreshSingleSource();
-}
-
-void TRepFrmF::WriteSourceRow(int index) {
-    sourcePage_->WriteRow(index, sources_[index]);
-    projectChanged_ = true;
-    if (index == 0 && IsSingleMode(projectMode_)) RefreshSingleSource();
-}
-
-void TRepFrmF::RefreshSingleSource() {
-    if (sources_.Empty()) {
-        singlePage_->SingleSourceE->clear();
-        return;
-    }
-    const TSrcFileSelRec& source = sources_[0];
-    QString text = ToQString(source.SourceDir);
-    if (source.SourceKind == 'F') {
-        text += ToQString(source.IncludeMask);
-    } else {
-        text += QStringLiteral(" +(") + ToQString(source.IncludeMask) + QStringLiteral(") -(") +
-                ToQString(source.ExcludeMask) + QStringLiteral(") /Sub Dirs=") +
-                QLatin1Char(source.SubDirs);
-    }
-    singlePage_->SingleSourceE->setText(text);
-    singlePage_->SingleDestinationE->setText(ToQString(source.DestDir));
-}
-
-void TRepFrmF::SourceRowMoved(int from, int to) {
-    const int count = sources_.Count();
-    if (from < 0 || from >= count || to < 0) return;
-    if (to >= count) to = count - 1;
-    if (from == to) return;
-    sources_.Move(from, to);
-    sourcePage_->ShowList(sources_);
-    sourcePage_->SelList1->setCurrentCell(to, TSourceListPage::colId);
-    projectChanged_ = true;
-}
-
-void TRepFrmF::DestBtn1Click() {
-    QLineEdit* field = sourcePage_->ProjectDestE1;
-    const PString chosen = services_.SelectDir(FromQString(field->text()));
-    if (!chosen.empty() && ToQString(chosen) != field->text()) field->setText(ToQString(chosen));
-}
-
-void TRepFrmF::SingleSelDirBtnClick() {
-    const PString destination = FromQString(singlePage_->SingleDestinationE->text());
-    if (sources_.Empty()) {
-        if (services_.AddFileSource(destination, projectMode_)) ImportSourceEntries();
-        return;
-    }
-    TSrcFileSelRec source = sources_[0];
-    if (!services_.EditFileSource(destination, projectMode_, source)) return;
-    sources_.AddOrUpdate(0, source);
-    WriteSourceRow(0);
+    if (firstChanged && IsSingleMode(projectMode_)) singlePage_->ShowSource(sources_);
 }
 
 void TRepFrmF::ImportSourceEntries() {
@@ -608,7 +508,7 @@ void TRepFrmF::ImportSourceEntries() {
         sources_.Clear();
         sources_.AddOrUpdate(-1, services_.DecodeSourceEntry(lines.front()));
         sourcePage_->ShowList(sources_);
-        RefreshSingleSource();
+        singlePage_->ShowSource(sources_);
     }
     for (const PString& line : lines) {
         const TSrcFileSelRec source = services_.DecodeSourceEntry(line);
@@ -620,7 +520,7 @@ void TRepFrmF::ImportSourceEntries() {
                 break;
             }
         }
-        WriteSourceRow(sources_.AddOrUpdate(index, source));
+        sourcePage_->WriteSource(sources_.AddOrUpdate(index, source));
     }
     lines.clear();
 }
@@ -633,51 +533,7 @@ void TRepFrmF::TakeSourceEntries(const QStringList& entries) {
 }
 
 void TRepFrmF::ImportPaths(const QStringList& paths, bool checkExists, const PString& dest) {
-    QStringList taken;
-    for (const QString& path : paths)
-        if (!checkExists || QFileInfo::exists(path)) taken << path;
-    if (taken.isEmpty()) return;
-    if (services_.ImportFileSources(taken, projectMode_, dest)) ImportSourceEntries();
-}
-
-void TRepFrmF::PasteFiles(const PString& destination) {
-    ImportPaths(LocalPaths(QApplication::clipboard()->mimeData()), false, destination);
-}
-
-bool TRepFrmF::eventFilter(QObject* watched, QEvent* event) {
-    QTableWidget* grid = sourcePage_ ? sourcePage_->SelList1 : nullptr;
-    QLineEdit* singleSource = singlePage_ ? singlePage_->SingleSourceE : nullptr;
-    const bool dropTarget = (grid && watched == grid->viewport()) || watched == singleSource;
-    if (dropTarget && (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove)) {
-        auto* drag = static_cast<QDropEvent*>(event);
-        if (!LocalPaths(drag->mimeData()).isEmpty()) {
-            drag->acceptProposedAction();
-            return true;
-        }
-    }
-    if (dropTarget && event->type() == QEvent::Drop) {
-        auto* drop = static_cast<QDropEvent*>(event);
-        const QStringList paths = LocalPaths(drop->mimeData());
-        if (!paths.isEmpty()) {
-            drop->acceptProposedAction();
-            ImportPaths(paths, true, FromQString(sourcePage_->ProjectDestE1->text()));
-            return true;
-        }
-    }
-    if (event->type() == QEvent::KeyPress && (watched == grid || watched == singleSource)) {
-        auto* key = static_cast<QKeyEvent*>(event);
-        const bool paste = key->matches(QKeySequence::Paste) ||
-                           (key->key() == Qt::Key_Insert && key->modifiers() == Qt::ShiftModifier);
-        if (paste && watched == grid) {
-            PasteFiles(FromQString(sourcePage_->ProjectDestE1->text()));
-            return true;
-        }
-        if (paste && watched == singleSource && PGCtrl_->currentIndex() == pgSingleSearch) {
-            PasteFiles(FromQString(singlePage_->SingleDestinationE->text()));
-            return true;
-        }
-    }
-    return QMainWindow::eventFilter(watched, event);
+    sourcePage_->ImportPaths(paths, checkExists, dest);
 }
 
 // ---- "Single Search" page ----
@@ -715,60 +571,11 @@ void TRepFrmF::HexDataClick(int box) {
 
 // ---- Search items ----
 
-void TRepFrmF::AddWordItem() {
-    TWordObj item = NewWordDefaults(AppDef());
-    if (!services_.AddWord(projectMode_, item)) return;
-    if (!words_.Add(item, projectMode_)) return;
-    projectChanged_ = true;
-    wordsPage_->ShowList(words_);
-    wordsPage_->SelectItem(words_.Count() - 1);
-}
+void TRepFrmF::AddWordItem() { wordsPage_->AddWordItem(); }
 
-void TRepFrmF::EditWordItem() {
-    const int row = wordsPage_->WordGrid->currentRow();
-    if (row < 0 || row >= words_.Count()) {
-        services_.ShowInfo(kSelectWord);
-        return;
-    }
-    TWordObj copy = words_[row];
-    if (!services_.EditWord(projectMode_, copy)) return;
-    words_.Update(row, copy);
-    wordsPage_->WriteRow(row, words_[row]);
-    projectChanged_ = true;
-}
+void TRepFrmF::EditWordItem() { wordsPage_->EditWordItem(); }
 
-void TRepFrmF::DeleteWordItems() {
-    std::vector<int> rows = wordsPage_->SelectedRows();
-    if (rows.size() <= 1) {
-        const int row = wordsPage_->WordGrid->currentRow();
-        if (row < 0 || row >= words_.Count()) {
-            services_.ShowInfo(kSelectWord);
-            return;
-        }
-        rows = {row};
-    } else if (words_.Empty()) {
-        services_.ShowInfo(kSelectWord);
-        return;
-    }
-    if (services_.AskUser(TProjectWindowServices::akYesNoCancel, kDeleteQuestion) !=
-        TProjectWindowServices::anYes)
-        return;
-    for (auto it = rows.rbegin(); it != rows.rend(); ++it)
-        if (*it < words_.Count()) words_.Remove(*it);
-    wordsPage_->ShowList(words_);
-    projectChanged_ = true;
-}
-
-void TRepFrmF::WordRowMoved(int from, int to) {
-    const int count = words_.Count();
-    if (from < 0 || from >= count || to < 0) return;
-    if (to >= count) to = count - 1;
-    if (from == to) return;
-    words_.Move(from, to);
-    wordsPage_->ShowList(words_);
-    wordsPage_->SelectItem(to);
-    projectChanged_ = true;
-}
+void TRepFrmF::DeleteWordItems() { wordsPage_->DeleteWordItems(); }
 
 // ---- The check ----
 

@@ -1,6 +1,8 @@
 #pragma once
 // The project window: a wizard (PGCtrl) over one project's file sources and search
-// items, its actions and shortcuts, the check page and the import of file sources.
+// items, its actions and shortcuts, the check page and the import of file sources. The
+// input pages edit the lists themselves; the window gives them the session's lists, the
+// dialogs and a change callback, and forwards its shared actions to the current page.
 // The run, the result pages and saving are reached through hooks (TRepFrmFHooks) that
 // the run controller, the result list and the main window set; an action without its
 // hook stays disabled. User-interface thread only.
@@ -25,21 +27,22 @@ class TSingleSearchPage;
 class TSourceListPage;
 class TWordsPage;
 
-// The commands that belong to other parts of the program.
+// The commands that belong to other parts of the program. Each field has a default
+// initialiser so that a designated initialiser may name only the hooks it sets.
 struct TRepFrmFHooks {
-    std::function<void()> Open;  // the main window's open command
-    std::function<bool()> Save;  // writes the project; false when not saved
-    std::function<bool()> SaveAs;
-    std::function<void()> ShowProcessViewer;
-    std::function<void()> StartSearch;    // starts a run
-    std::function<void()> StartReplace;   // the replace run
-    std::function<void()> SaveReport;     // "Report" page
-    std::function<void()> RemoveResults;  // "File List" page: remove the selected files
+    std::function<void()> Open{};  // the main window's open command
+    std::function<bool()> Save{};  // writes the project; false when not saved
+    std::function<bool()> SaveAs{};
+    std::function<void()> ShowProcessViewer{};
+    std::function<void()> StartSearch{};    // starts a run
+    std::function<void()> StartReplace{};   // the replace run
+    std::function<void()> SaveReport{};     // "Report" page
+    std::function<void()> RemoveResults{};  // "File List" page: remove the selected files
     // The difference view; without it "View Diff" stays disabled in every mode.
-    std::function<void()> ViewDiff;
+    std::function<void()> ViewDiff{};
     // Asked after the save question: false keeps the window open for now, while a run
     // is shut down; the window is closed again once that is done.
-    std::function<bool()> CloseNow;
+    std::function<bool()> CloseNow{};
 };
 
 // The window's actions, made once with the window (each is also its child under the
@@ -142,6 +145,7 @@ public:
     void AddActExecute();
     void EditActExecute();
     void DeleteActExecute();
+    // The input pages' commands, reached through the window.
     void AddSource();
     void EditSource(int row);
     void DeleteSource(int row);
@@ -156,7 +160,6 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QAction* NewAction(QAction*& slot, const char* name, const char* caption,
@@ -171,13 +174,8 @@ private:
     void UpdateHookedActions();
     // True when the single page holds values that are not in the stored item.
     bool SinglePageChanged() const;
-    void RefreshSingleSource();
-    void WriteSourceRow(int index);
-    void PasteFiles(const PString& destination);
-    void SourceRowMoved(int from, int to);
-    void WordRowMoved(int from, int to);
-    void DestBtn1Click();
-    void SingleSelDirBtnClick();
+    // A file source was changed on a page; firstChanged when the single page shows it.
+    void SourcesChanged(bool firstChanged);
     void FileFormatClick();
     void HexDataClick(int box);
 

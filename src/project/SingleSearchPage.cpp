@@ -1,10 +1,14 @@
 #include "project/SingleSearchPage.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
+#include <QDropEvent>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -12,9 +16,13 @@
 #include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <cassert>
+#include <utility>
 
 #include "model/AppDefRec.h"
 #include "project/ClickLabel.h"
+#include "project/ProjectWindowServices.h"
+#include "project/SourceListPage.h"
 #include "text/QtText.h"
 
 namespace {
@@ -170,6 +178,78 @@ TSingleSearchPage::TSingleSearchPage(QWidget* parent) : QWidget(parent) {
     SingleDestinationE->setText(ToQString(settings.DestDir));
 
     BuildSysVarMenu();
+
+    connect(SingleSelDirBtn, &QAbstractButton::clicked, this,
+            &TSingleSearchPage::SingleSelDirBtnClick);
+    SingleSourceE->setAcceptDrops(true);
+    SingleSourceE->installEventFilter(this);
+}
+
+void TSingleSearchPage::SetContext(TSingleSourceContext context) { context_ = std::move(context); }
+
+void TSingleSearchPage::ShowSource(const TSrcFileList& sources) {
+    if (sources.Empty()) {
+        SingleSourceE->clear();
+        return;
+    }
+    const TSrcFileSelRec& source = sources[0];
+    QString text = ToQString(source.SourceDir);
+    if (source.SourceKind == 'F') {
+        text += ToQString(source.IncludeMask);
+    } else {
+        text += QStringLiteral(" +(") + ToQString(source.IncludeMask) + QStringLiteral(") -(") +
+                ToQString(source.ExcludeMask) + QStringLiteral(") /Sub Dirs=") +
+                QLatin1Char(source.SubDirs);
+    }
+    SingleSourceE->setText(text);
+    SingleDestinationE->setText(ToQString(source.DestDir));
+}
+
+void TSingleSearchPage::SingleSelDirBtnClick() {
+    assert(context_.Sources && context_.Services);
+    TSrcFileList& sources = *context_.Sources;
+    TProjectWindowServices& services = *context_.Services;
+    const PString destination = FromQString(SingleDestinationE->text());
+    if (sources.Empty()) {
+        if (services.AddFileSource(destination, context_.Mode())) context_.TakeEntries();
+        return;
+    }
+    TSrcFileSelRec source = sources[0];
+    if (!services.EditFileSource(destination, context_.Mode(), source)) return;
+    sources.AddOrUpdate(0, source);
+    context_.SourceChanged(0);
+}
+
+bool TSingleSearchPage::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != SingleSourceE) return QWidget::eventFilter(watched, event);
+    const QEvent::Type type = event->type();
+    if (type == QEvent::DragEnter || type == QEvent::DragMove) {
+        auto* drag = static_cast<QDropEvent*>(event);
+        if (!TSourceListPage::LocalPaths(drag->mimeData()).isEmpty()) {
+            drag->acceptProposedAction();
+            return true;
+        }
+    }
+    if (type == QEvent::Drop) {
+        auto* drop = static_cast<QDropEvent*>(event);
+        const QStringList paths = TSourceListPage::LocalPaths(drop->mimeData());
+        if (!paths.isEmpty()) {
+            drop->acceptProposedAction();
+            context_.ImportPaths(paths, true, context_.DropDestination());
+            return true;
+        }
+    }
+    if (type == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        const bool paste = key->matches(QKeySequence::Paste) ||
+                           (key->key() == Qt::Key_Insert && key->modifiers() == Qt::ShiftModifier);
+        if (paste && context_.IsCurrent()) {
+            context_.ImportPaths(TSourceListPage::LocalPaths(QApplication::clipboard()->mimeData()),
+                                 false, FromQString(SingleDestinationE->text()));
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void TSingleSearchPage::BuildSysVarMenu() {

@@ -1,24 +1,36 @@
 #include "project/SourceListPage.h"
 
+#include <QApplication>
+#include <QClipboard>
+#include <QDropEvent>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPushButton>
 #include <QStyle>
 #include <QTableWidget>
 #include <QToolButton>
+#include <QUrl>
 #include <QVBoxLayout>
+#include <cassert>
+#include <utility>
 
 #include "model/AppDefRec.h"
 #include "model/WordObj.h"
 #include "project/GridCells.h"
+#include "project/ProjectWindowServices.h"
 #include "text/QtText.h"
 
 namespace {
 
-QPushButton* NewButton(const char* text, const char* name, QWidget* parent) {
+const QString kSelectSource = QStringLiteral("Please select a source item.");
+
+QPushButton* NewSourceButton(const char* text, const char* name, QWidget* parent) {
     auto* button = new QPushButton(QString::fromLatin1(text), parent);
     button->setObjectName(QString::fromLatin1(name));
     return button;
@@ -34,13 +46,13 @@ TSourceListPage::TSourceListPage(QWidget* parent) : QWidget(parent) {
     titleFont.setPointSizeF(titleFont.pointSizeF() * 1.3);
     FileSelPgLbl->setFont(titleFont);
 
-    SrcAddBtn = NewButton("Add", "SrcAddBtn", this);
+    SrcAddBtn = NewSourceButton("Add", "SrcAddBtn", this);
     SrcAddBtn->setIcon(style()->standardIcon(QStyle::SP_FileDialogNewFolder));
-    SrcEditBtn = NewButton("Edit", "SrcEditBtn", this);
+    SrcEditBtn = NewSourceButton("Edit", "SrcEditBtn", this);
     SrcEditBtn->setIcon(style()->standardIcon(QStyle::SP_FileDialogDetailedView));
-    SrcDelBtn = NewButton("Delete", "SrcDelBtn", this);
+    SrcDelBtn = NewSourceButton("Delete", "SrcDelBtn", this);
     SrcDelBtn->setIcon(style()->standardIcon(QStyle::SP_TrashIcon));
-    SrcNext1Btn = NewButton("Next", "SrcNext1Btn", this);
+    SrcNext1Btn = NewSourceButton("Next", "SrcNext1Btn", this);
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(SrcAddBtn);
     buttons->addWidget(SrcEditBtn);
@@ -77,7 +89,7 @@ TSourceListPage::TSourceListPage(QWidget* parent) : QWidget(parent) {
     destRow->addWidget(ProjectDestE1, 1);
     destRow->addWidget(DestBtn1);
 
-    BitBtn4 = NewButton("Next", "BitBtn4", this);
+    BitBtn4 = NewSourceButton("Next", "BitBtn4", this);
     auto* bottom = new QHBoxLayout;
     bottom->addWidget(ProjectDestDirPan, 1);
     bottom->addWidget(BitBtn4, 0, Qt::AlignBottom);
@@ -87,6 +99,29 @@ TSourceListPage::TSourceListPage(QWidget* parent) : QWidget(parent) {
     layout->addLayout(buttons);
     layout->addWidget(SelList1, 1);
     layout->addLayout(bottom);
+
+    connect(SrcAddBtn, &QPushButton::clicked, this, &TSourceListPage::AddSource);
+    connect(SrcEditBtn, &QPushButton::clicked, this, [this] { EditSource(CurrentRow()); });
+    connect(SrcDelBtn, &QPushButton::clicked, this, [this] { DeleteSource(CurrentRow()); });
+    connect(DestBtn1, &QAbstractButton::clicked, this, &TSourceListPage::DestBtn1Click);
+    // The grid's edit and delete columns act on their row; the empty row has no source.
+    connect(SelList1, &QTableWidget::cellClicked, this, [this](int row, int column) {
+        if (!context_.Sources || row >= context_.Sources->Count()) return;
+        if (column == colEdit) EditSource(row);
+        if (column == colDelete) DeleteSource(row);
+    });
+    SelList1->installEventFilter(this);
+    SelList1->viewport()->installEventFilter(this);
+}
+
+void TSourceListPage::SetContext(TSourceListContext context) { context_ = std::move(context); }
+
+QStringList TSourceListPage::LocalPaths(const QMimeData* mime) {
+    QStringList paths;
+    if (!mime) return paths;
+    for (const QUrl& url : mime->urls())
+        if (url.isLocalFile()) paths << url.toLocalFile();
+    return paths;
 }
 
 void TSourceListPage::SetColumns(int mode) {
@@ -133,5 +168,127 @@ void TSourceListPage::SectionMoved(int /*logical*/, int oldVisual, int newVisual
     QHeaderView* header = SelList1->verticalHeader();
     const QSignalBlocker blocker(header);
     header->moveSection(newVisual, oldVisual);
-    Q_EMIT rowMoved(oldVisual, newVisual);
+    MoveSource(oldVisual, newVisual);
+}
+
+int TSourceListPage::CurrentRow() const { return SelList1->currentRow(); }
+
+PString TSourceListPage::Destination() const { return FromQString(ProjectDestE1->text()); }
+
+void TSourceListPage::WriteSource(int index) {
+    assert(context_.Sources && index >= 0 && index < context_.Sources->Count());
+    WriteRow(index, (*context_.Sources)[index]);
+    context_.Changed(index == 0);
+}
+
+void TSourceListPage::AddSource() {
+    assert(context_.Services);
+    if (context_.Services->AddFileSource(Destination(), context_.Mode())) context_.TakeEntries();
+}
+
+void TSourceListPage::EditSource(int row) {
+    assert(context_.Sources && context_.Services);
+    TSrcFileList& sources = *context_.Sources;
+    if (sources.Empty()) {
+        AddSource();
+        return;
+    }
+    if (row < 0 || row >= sources.Count()) {
+        context_.Services->ShowInfo(kSelectSource);
+        return;
+    }
+    TSrcFileSelRec source = sources[row];
+    if (!context_.Services->EditFileSource(Destination(), context_.Mode(), source)) return;
+    sources.AddOrUpdate(row, source);
+    WriteSource(row);
+}
+
+void TSourceListPage::DeleteSource(int row) {
+    assert(context_.Sources && context_.Services);
+    TSrcFileList& sources = *context_.Sources;
+    TProjectWindowServices& services = *context_.Services;
+    if (row < 0) {
+        services.ShowInfo(QStringLiteral("A row should be selected"));
+        return;
+    }
+    if (sources.Empty()) {
+        services.ShowInfo(QStringLiteral("File selection list is empty."));
+        return;
+    }
+    if (row >= sources.Count()) {
+        services.ShowInfo(kSelectSource);
+        return;
+    }
+    if (services.AskUser(TProjectWindowServices::akYesNoCancel,
+                         QStringLiteral("Are you sure want to delete?")) !=
+        TProjectWindowServices::anYes)
+        return;
+    sources.Remove(row);
+    ShowList(sources);
+    context_.Changed(true);
+}
+
+void TSourceListPage::MoveSource(int from, int to) {
+    if (!context_.Sources) return;
+    TSrcFileList& sources = *context_.Sources;
+    const int count = sources.Count();
+    if (from < 0 || from >= count || to < 0) return;
+    if (to >= count) to = count - 1;
+    if (from == to) return;
+    sources.Move(from, to);
+    ShowList(sources);
+    SelList1->setCurrentCell(to, colId);
+    context_.Changed(false);
+}
+
+void TSourceListPage::DestBtn1Click() {
+    assert(context_.Services);
+    const PString chosen = context_.Services->SelectDir(Destination());
+    if (!chosen.empty() && ToQString(chosen) != ProjectDestE1->text())
+        ProjectDestE1->setText(ToQString(chosen));
+}
+
+void TSourceListPage::ImportPaths(const QStringList& paths, bool checkExists,
+                                  const PString& destination) {
+    assert(context_.Services);
+    QStringList taken;
+    for (const QString& path : paths)
+        if (!checkExists || QFileInfo::exists(path)) taken << path;
+    if (taken.isEmpty()) return;
+    if (context_.Services->ImportFileSources(taken, context_.Mode(), destination))
+        context_.TakeEntries();
+}
+
+void TSourceListPage::PasteFiles(const PString& destination) {
+    ImportPaths(LocalPaths(QApplication::clipboard()->mimeData()), false, destination);
+}
+
+bool TSourceListPage::eventFilter(QObject* watched, QEvent* event) {
+    const QEvent::Type type = event->type();
+    if (watched == SelList1->viewport() &&
+        (type == QEvent::DragEnter || type == QEvent::DragMove)) {
+        auto* drag = static_cast<QDropEvent*>(event);
+        if (!LocalPaths(drag->mimeData()).isEmpty()) {
+            drag->acceptProposedAction();
+            return true;
+        }
+    }
+    if (watched == SelList1->viewport() && type == QEvent::Drop) {
+        auto* drop = static_cast<QDropEvent*>(event);
+        const QStringList paths = LocalPaths(drop->mimeData());
+        if (!paths.isEmpty()) {
+            drop->acceptProposedAction();
+            ImportPaths(paths, true, Destination());
+            return true;
+        }
+    }
+    if (watched == SelList1 && type == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->matches(QKeySequence::Paste) ||
+            (key->key() == Qt::Key_Insert && key->modifiers() == Qt::ShiftModifier)) {
+            PasteFiles(Destination());
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }

@@ -8,11 +8,17 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <cassert>
+#include <utility>
 
+#include "model/AppDefRec.h"
 #include "project/GridCells.h"
+#include "project/ProjectWindowServices.h"
 #include "text/QtText.h"
 
 namespace {
+
+const QString kSelectWordItem = QStringLiteral("Please select a word");
 
 QPushButton* NewButton(const char* text, const char* name, QWidget* parent) {
     auto* button = new QPushButton(QString::fromLatin1(text), parent);
@@ -57,8 +63,12 @@ TWordsPage::TWordsPage(QWidget* parent) : QWidget(parent) {
                 QHeaderView* header = WordGrid->verticalHeader();
                 const QSignalBlocker blocker(header);
                 header->moveSection(newVisual, oldVisual);
-                Q_EMIT rowMoved(oldVisual, newVisual);
+                MoveWordItem(oldVisual, newVisual);
             });
+    connect(AddWordBtn, &QPushButton::clicked, this, &TWordsPage::AddWordItem);
+    connect(EditWordBtn, &QPushButton::clicked, this, &TWordsPage::EditWordItem);
+    connect(EraseWordBtn, &QPushButton::clicked, this, &TWordsPage::DeleteWordItems);
+    connect(WordGrid, &QTableWidget::cellDoubleClicked, this, &TWordsPage::EditWordItem);
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(WordsSayfaLbl);
@@ -112,4 +122,72 @@ std::vector<int> TWordsPage::SelectedRows() const {
 void TWordsPage::SelectItem(int index) {
     WordGrid->setCurrentCell(index, 0);
     WordGrid->selectRow(index);
+}
+
+void TWordsPage::SetContext(TWordsContext context) { context_ = std::move(context); }
+
+void TWordsPage::AddWordItem() {
+    assert(context_.Words && context_.Services);
+    TWordList& words = *context_.Words;
+    const int mode = context_.Mode();
+    TWordObj item = NewWordDefaults(AppDef());
+    if (!context_.Services->AddWord(mode, item)) return;
+    if (!words.Add(item, mode)) return;
+    context_.Changed();
+    ShowList(words);
+    SelectItem(words.Count() - 1);
+}
+
+void TWordsPage::EditWordItem() {
+    assert(context_.Words && context_.Services);
+    TWordList& words = *context_.Words;
+    const int row = WordGrid->currentRow();
+    if (row < 0 || row >= words.Count()) {
+        context_.Services->ShowInfo(kSelectWordItem);
+        return;
+    }
+    TWordObj copy = words[row];
+    if (!context_.Services->EditWord(context_.Mode(), copy)) return;
+    words.Update(row, copy);
+    WriteRow(row, words[row]);
+    context_.Changed();
+}
+
+void TWordsPage::DeleteWordItems() {
+    assert(context_.Words && context_.Services);
+    TWordList& words = *context_.Words;
+    TProjectWindowServices& services = *context_.Services;
+    std::vector<int> rows = SelectedRows();
+    if (rows.size() <= 1) {
+        const int row = WordGrid->currentRow();
+        if (row < 0 || row >= words.Count()) {
+            services.ShowInfo(kSelectWordItem);
+            return;
+        }
+        rows = {row};
+    } else if (words.Empty()) {
+        services.ShowInfo(kSelectWordItem);
+        return;
+    }
+    if (services.AskUser(TProjectWindowServices::akYesNoCancel,
+                         QStringLiteral("Are you sure want to delete?")) !=
+        TProjectWindowServices::anYes)
+        return;
+    for (auto it = rows.rbegin(); it != rows.rend(); ++it)
+        if (*it < words.Count()) words.Remove(*it);
+    ShowList(words);
+    context_.Changed();
+}
+
+void TWordsPage::MoveWordItem(int from, int to) {
+    if (!context_.Words) return;
+    TWordList& words = *context_.Words;
+    const int count = words.Count();
+    if (from < 0 || from >= count || to < 0) return;
+    if (to >= count) to = count - 1;
+    if (from == to) return;
+    words.Move(from, to);
+    ShowList(words);
+    SelectItem(to);
+    context_.Changed();
 }
