@@ -96,17 +96,31 @@ private:
     std::vector<TReadError> failed_;
 };
 
-// Waits until pred() holds, looking every millisecond; false when it still does not
-// after timeout. For states that nothing signals (a flag set by a hook).
-template <typename Pred>
-bool WaitUntil(Pred pred, std::chrono::milliseconds timeout) {
-    const auto end = std::chrono::steady_clock::now() + timeout;
-    while (!pred()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+// A one-way flag that a hook on an engine thread sets and the test waits for.
+class TestSignal {
+public:
+    void Set() {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            set_ = true;
+        }
+        cv_.notify_all();
     }
-    return true;
-}
+    bool IsSet() const {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return set_;
+    }
+    // True once set; false when it still is not after timeout.
+    bool Wait(std::chrono::milliseconds timeout) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        return cv_.wait_for(lock, timeout, [this] { return set_; });
+    }
+
+private:
+    mutable std::mutex mutex_;
+    std::condition_variable cv_;
+    bool set_ = false;
+};
 
 // A directory source over a folder given as UTF-8.
 inline TSrcFileSelRec DirSource(const std::string& dir, const std::string& include = "*",
@@ -169,8 +183,11 @@ public:
         if (onProgress) onProgress(code, file);
     }
     void WalkEnded() override {
-        std::lock_guard<std::mutex> lock(mutex_);
-        walkEnded = true;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            walkEnded = true;
+        }
+        walkEndedSignal.Set();
     }
     void EngineFailure(const PString&, int item, const std::string& message) override {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -216,6 +233,8 @@ public:
         std::lock_guard<std::mutex> lock(mutex_);
         return finished;
     }
+
+    TestSignal walkEndedSignal;  // set once the walk has ended
 
 private:
     mutable std::mutex mutex_;

@@ -428,11 +428,11 @@ TEST(RunController, PauseInsideAFileReprocessesItOnContinue) {
     RunFixture run;
     run.settings.UsePDFFiles = true;
     std::atomic<int> calls{0};
-    std::atomic<bool> entered{false};
+    TestSignal entered;
     run.controller.SetConvertHook([&](int, const std::string&, const std::string& textFile,
                                       const std::atomic<bool>& cancel) {
         if (calls.fetch_add(1) == 0) {
-            entered = true;
+            entered.Set();
             while (!cancel.load()) std::this_thread::sleep_for(1ms);
             return false;
         }
@@ -442,7 +442,8 @@ TEST(RunController, PauseInsideAFileReprocessesItOnContinue) {
     run.AddItem(Item("one"));
     run.AddSource(DirSource(tree.Path().string()));
     ASSERT_TRUE(run.Start());
-    ASSERT_TRUE(WaitUntil([&] { return entered && !run.controller.EnumerationRunning(); }, 60s));
+    ASSERT_TRUE(entered.Wait(60s));
+    ASSERT_TRUE(run.observer.walkEndedSignal.Wait(60s));  // the walk has handed over
     run.controller.PauseOrContinue();  // after the walk: deactivates the worker
     EXPECT_TRUE(run.controller.PauseShown());
     std::this_thread::sleep_for(50ms);
@@ -474,12 +475,12 @@ TEST(RunController, StopTakesEffectWithin100MsInsideALargeFile) {
     RunFixture run;
     run.AddItem(Item("needle"));
     run.AddSource(DirSource(tree.Path().string()));
-    std::atomic<bool> inBig{false};
+    TestSignal inBig;
     run.observer.onProgress = [&](int code, const PString& file) {
-        if (code == 0 && ToUtf8(file).find("big.txt") != std::string::npos) inBig = true;
+        if (code == 0 && ToUtf8(file).find("big.txt") != std::string::npos) inBig.Set();
     };
     ASSERT_TRUE(run.Start());
-    ASSERT_TRUE(WaitUntil([&] { return inBig.load(); }, 60s));
+    ASSERT_TRUE(inBig.Wait(60s));
     std::this_thread::sleep_for(5ms);
     auto stopAt = std::chrono::steady_clock::now();
     run.controller.StopSearch();

@@ -211,15 +211,17 @@ TEST(SearchSession, ReplaceRefusals) {
     // While a search runs: its conversion is held until the test lets it go.
     f.settings.UsePDFFiles = true;
     f.Write("doc.pdf", "binary");
-    std::atomic<bool> release{false}, entered{false};
+    TestSignal release, entered;
     f.session.Controller().SetConvertHook(
         [&](int, const std::string&, const std::string&, const std::atomic<bool>& cancel) {
-            entered = true;
-            while (!release && !cancel) std::this_thread::sleep_for(1ms);
+            entered.Set();
+            // Held until released; a stop (the test failing early) cancels it too.
+            while (!release.Wait(50ms) && !cancel.load()) {
+            }
             return false;
         });
     ASSERT_TRUE(f.session.StartSearch(pmMultiReplace, f.settings, false));
-    ASSERT_TRUE(WaitUntil([&] { return entered.load(); }, 60s));
+    ASSERT_TRUE(entered.Wait(60s));
     EXPECT_EQ("Replace operation can not start while the search operation is running.",
               f.session.ReplaceRefusal());
     TReplaceResult result;
@@ -227,7 +229,7 @@ TEST(SearchSession, ReplaceRefusals) {
     EXPECT_EQ("Replace operation can not start while the search operation is running.", refusal);
     // Nor does a second search start meanwhile.
     EXPECT_FALSE(f.session.StartSearch(pmMultiReplace, f.settings, false));
-    release = true;
+    release.Set();
     f.session.RunToEnd(20ms);
     EXPECT_EQ("", f.session.ReplaceRefusal());
 
