@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <system_error>
 
 #include "search/DateTexts.h"
@@ -90,6 +91,62 @@ bool WriteReplacing(const fs::path& target, std::string_view bytes, mode_t mode,
                   : PL("can not write ") + Quoted(written.Where);
     *reason += PL(": ") + ErrnoText(written.Error);
     return false;
+}
+
+// What a file is for comparing targets: its device and inode when it exists (links
+// followed), else its absolute path with the links of its existing part resolved.
+std::string FileIdentity(fs::path path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0)
+        return "i" + std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino);
+    ResolveSymbolicLinks(path);
+    std::error_code ec;
+    fs::path full = fs::weakly_canonical(path, ec);
+    if (ec) full = fs::absolute(path, ec).lexically_normal();
+    return "p" + full.string();
+}
+
+// The file a record is written to.
+fs::path TargetOf(const TFoundFileRec& rec) {
+    return ToPath(AddBackslash(rec.TargetDir)) / ToPath(SplitFileName(rec.FileName).Name);
+}
+
+// For each of files, why it must not be written though its content could be replaced
+// (empty when it may): its target is also another file's target, or it is another file
+// of the run that is still to be read. Found before anything is written, so that no
+// file's output overwrites another file's text or output.
+std::vector<PString> TargetConflicts(const std::vector<const TFoundFileRec*>& files) {
+    const size_t n = files.size();
+    std::vector<PString> refusals(n);
+    std::vector<std::string> targets(n);
+    std::map<std::string, std::vector<size_t>> byTarget, bySource;
+    for (size_t i = 0; i < n; ++i) {
+        if (!NotReplacedReason(*files[i]).empty()) continue;  // neither read nor written
+        targets[i] = FileIdentity(TargetOf(*files[i]));
+        byTarget[targets[i]].push_back(i);
+        bySource[FileIdentity(ToPath(files[i]->FileName))].push_back(i);
+    }
+    for (const auto& [key, shared] : byTarget) {
+        if (shared.size() < 2) continue;
+        for (size_t i : shared) {
+            const size_t other = shared[i == shared[0] ? 1 : 0];
+            refusals[i] = PL("its target ") + Quoted(TargetOf(*files[i])) +
+                          PL(" is also the target of ") + files[other]->FileName;
+        }
+    }
+    for (size_t i = 0; i < n; ++i) {
+        if (targets[i].empty() || !refusals[i].empty()) continue;
+        const auto read = bySource.find(targets[i]);
+        if (read == bySource.end()) continue;
+        for (size_t j : read->second) {
+            if (j <= i) continue;  // itself (in place), or read already
+            refusals[i] = PL("its target ") + Quoted(TargetOf(*files[i])) +
+                          PL(" is the listed file ") + files[j]->FileName +
+                          PL(", which is still to be read");
+            break;
+        }
+    }
+    return refusals;
 }
 
 }  // namespace
@@ -189,11 +246,11 @@ PString NotReplacedReason(const TFoundFileRec& rec) {
     return {};
 }
 
-void TReplaceRun::ReplaceFile(const TFoundFileRec& rec, TReplaceResult& result) {
+void TReplaceRun::ReplaceFile(const TFoundFileRec& rec, PStringView refusal,
+                              TReplaceResult& result) {
     TReplaceFileNote note;
     note.FileName = rec.FileName;
-    const PString name = SplitFileName(rec.FileName).Name;
-    fs::path target = ToPath(AddBackslash(rec.TargetDir)) / ToPath(name);
+    fs::path target = TargetOf(rec);
     note.Target = FromPath(target);
     auto skip = [&](PStringView reason) {
         note.Reason = PString(reason);
@@ -205,6 +262,7 @@ void TReplaceRun::ReplaceFile(const TFoundFileRec& rec, TReplaceResult& result) 
     };
 
     if (const PString why = NotReplacedReason(rec); !why.empty()) return skip(why);
+    if (!refusal.empty()) return fail(refusal);
 
     Fd in(::open(ToPath(rec.FileName).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (in.Get() < 0) return fail(PL("can not be read: ") + ErrnoText(errno));
@@ -250,6 +308,7 @@ TReplaceResult TReplaceRun::Run(const TResultList& list, TReplaceObserver* obser
     for (int i = 0; i < list.Count(); ++i)
         if (!list[i].Removed) files.push_back(&list[i]);
     const int total = static_cast<int>(files.size());
+    const std::vector<PString> refusals = TargetConflicts(files);
     for (int i = 0; i < total; ++i) {
         // Cancelling takes effect between files and between the steps of a file, before
         // anything of it is written: every file is old or new.
@@ -261,7 +320,7 @@ TReplaceResult TReplaceRun::Run(const TResultList& list, TReplaceObserver* obser
         if (observer) observer->ReplaceProgress(i, total, files[static_cast<size_t>(i)]->FileName);
         observer_ = observer;
         cancelledInFile_ = false;
-        ReplaceFile(*files[static_cast<size_t>(i)], result);
+        ReplaceFile(*files[static_cast<size_t>(i)], refusals[static_cast<size_t>(i)], result);
         observer_ = nullptr;
         if (cancelledInFile_) {
             result.Cancelled = true;

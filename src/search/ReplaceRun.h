@@ -79,8 +79,9 @@ public:
                       PString* reason);
 
 private:
-    // Replaces one record; the outcome goes into result.
-    void ReplaceFile(const TFoundFileRec& rec, TReplaceResult& result);
+    // Replaces one record; the outcome goes into result. refusal: why its target must
+    // not be written (another file's target or text), empty when it may.
+    void ReplaceFile(const TFoundFileRec& rec, PStringView refusal, TReplaceResult& result);
     // True once the observer of the file being replaced has asked to cancel.
     bool CancelledNow();
 

@@ -11,7 +11,9 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <optional>
+#include <set>
 #include <sstream>
 
 #include "EngineTestSupport.h"
@@ -397,6 +399,97 @@ TEST_F(ReplaceFiles, FullFileSystemLeavesTheOriginalAndNoTemporaryFile) {
     EXPECT_EQ(original, ReadBytes(a));
     EXPECT_EQ(0, TemporaryFilesIn(tmp.Path() / "small"));
 }
+
+// ---------------------------------------------------------------------------------
+// Targets mapped before anything is written: no file's output overwrites another
+// file's text or another file's output.
+
+struct TargetCase {
+    const char* name;
+    struct Record {
+        std::string source;  // below the test folder
+        std::string dest;    // the destination folder, below the test folder
+        bool removed = false;
+    };
+    std::vector<Record> records;
+    std::string outcome;                  // per record: W written, F failed, - neither
+    std::vector<std::string> symlinks{};  // "link=target" made before the run
+};
+
+class ReplaceTargets : public ::testing::TestWithParam<TargetCase> {};
+
+TEST_P(ReplaceTargets, SharedOrStillToBeReadTargetsAreRefused) {
+    const TargetCase& c = GetParam();
+    TempDir tmp;
+    TResultList list;
+    std::map<std::string, std::string> before;  // every file's bytes before the run
+    for (size_t i = 0; i < c.records.size(); ++i) {
+        const std::string src = tmp.File(c.records[i].source);
+        if (!fs::exists(src)) tmp.Write(c.records[i].source, "red " + c.records[i].source);
+        fs::create_directories(tmp.Path() / c.records[i].dest);
+        list.AddFoundFile(FromUtf8(src), FromUtf8(src), false,
+                          FromUtf8(tmp.File(c.records[i].dest) + "/"), 0, 1);
+        list[static_cast<int>(i)].Removed = c.records[i].removed;
+    }
+    for (const std::string& link : c.symlinks) {
+        const size_t eq = link.find('=');
+        fs::create_symlink(link.substr(eq + 1), tmp.Path() / link.substr(0, eq));
+    }
+    for (const auto& e : fs::recursive_directory_iterator(tmp.Path()))
+        if (e.is_regular_file()) before[e.path().string()] = ReadBytes(e.path());
+    const TReplaceResult r = RunOver(list, {Replace("red", "blue")});
+    std::string outcome;
+    for (size_t i = 0; i < c.records.size(); ++i) {
+        const std::string src = tmp.File(c.records[i].source);
+        char o = '-';
+        for (const TReplaceFileNote& n : r.Written)
+            if (ToUtf8(n.FileName) == src) o = 'W';
+        for (const TReplaceFileNote& n : r.Failed) {
+            if (ToUtf8(n.FileName) != src) continue;
+            o = 'F';
+            EXPECT_NE(std::string::npos, ToUtf8(n.Reason).find("target")) << ToUtf8(n.Reason);
+        }
+        outcome += o;
+    }
+    EXPECT_EQ(c.outcome, outcome);
+    // A written file holds its own source's text, replaced; nothing else changed.
+    std::set<std::string> written;
+    for (const TReplaceFileNote& n : r.Written) {
+        written.insert(fs::canonical(ToPath(n.Target)).string());
+        EXPECT_EQ("blue " + fs::relative(ToPath(n.FileName), tmp.Path()).string(),
+                  ReadBytes(ToPath(n.Target)));
+    }
+    for (const auto& [file, bytes] : before) {
+        if (!written.count(fs::canonical(file).string())) {
+            EXPECT_EQ(bytes, ReadBytes(file)) << file;
+        }
+    }
+    EXPECT_EQ(0, TemporaryFilesIn(tmp.Path()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ReplaceTargets,
+    ::testing::Values(
+        // Sources "A" and "A/sub" in place, both with the destination "A": the sub-folder's
+        // file is listed through each source.
+        TargetCase{"OverlappingSourcesInPlace",
+                   {{"A/a.txt", "A"}, {"A/sub/a.txt", "A/sub"}, {"A/sub/a.txt", "A"}},
+                   "FFF"},
+        TargetCase{"TwoSourcesIntoOneDestination",
+                   {{"X/a.txt", "D"}, {"Y/a.txt", "D"}, {"Y/b.txt", "D"}},
+                   "FFW"},
+        TargetCase{"TargetIsAFileStillToBeRead", {{"X/a.txt", "Y"}, {"Y/a.txt", "D"}}, "FW"},
+        TargetCase{"InPlaceTargetOfAnotherFile", {{"X/a.txt", "Y"}, {"Y/a.txt", "Y"}}, "FF"},
+        TargetCase{"TargetIsAFileReadBefore", {{"Y/a.txt", "D"}, {"X/a.txt", "Y"}}, "WW"},
+        TargetCase{"RemovedFileIsNotRead",
+                   {{"Y/a.txt", "Y", true}, {"X/a.txt", "Y"}},
+                   "-W"},
+        TargetCase{"TargetsThatAreOneFileThroughALink",
+                   {{"X/a.txt", "D"}, {"X/b.txt", "D"}},
+                   "FF",
+                   {"D/a.txt=b.txt"}},
+        TargetCase{"InPlaceAndIntoAnotherFolder", {{"X/a.txt", "X"}, {"X/b.txt", "D"}}, "WW"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // Asks to cancel once the file of index at has begun.
 class CancelAt : public TReplaceObserver {
