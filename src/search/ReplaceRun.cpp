@@ -93,6 +93,39 @@ bool WriteReplacing(const fs::path& target, std::string_view bytes, mode_t mode,
     return false;
 }
 
+// True for the character at index of the decoded text when the file has no byte for it:
+// the CR put before a lone LF, the LF put after a lone CR, the added last line break.
+bool IsAddedBreak(const TDecodedText& decoded, size_t index) {
+    if constexpr (!kUnicodeBuild) return false;
+    const PChar c = decoded.Text[index];
+    return (c == PChar('\r') || c == PChar('\n')) &&
+           decoded.ByteOffset(index) == decoded.ByteOffset(index + 1);
+}
+
+// Narrows the match [first, end) of the decoded text to the characters the file has bytes
+// for, so that a replace changes exactly the bytes of what it matched. Where the match
+// begins or ends with added line-break characters and the replacement begins or ends
+// with the same characters, those are taken off the replacement too: they stand for
+// the added ones and must not become new bytes. False when the whole match is added
+// characters: it maps to no bytes and replaces nothing.
+bool TrimAddedBreaks(const TDecodedText& decoded, size_t& first, size_t& end,
+                     PStringView& replacement) {
+    if (first == end) return true;  // an empty match inserts at its place
+    const size_t matchFirst = first;
+    while (first < end && IsAddedBreak(decoded, first)) ++first;
+    if (first == end) return false;
+    const PStringView text = decoded.Text;
+    if (const PStringView added = text.substr(matchFirst, first - matchFirst);
+        !added.empty() && replacement.starts_with(added))
+        replacement.remove_prefix(added.size());
+    const size_t matchEnd = end;
+    while (end > first && IsAddedBreak(decoded, end - 1)) --end;
+    if (const PStringView added = text.substr(end, matchEnd - end);
+        !added.empty() && replacement.ends_with(added))
+        replacement.remove_suffix(added.size());
+    return true;
+}
+
 // What a file is for comparing targets: its device and inode when it exists (links
 // followed), else its absolute path with the links of its existing part resolved.
 std::string FileIdentity(fs::path path) {
@@ -205,15 +238,22 @@ bool TReplaceRun::ReplaceBytes(std::string_view original, PStringView fileName, 
         std::string next;
         next.reserve(bytes.size() + bytes.size() / 8);
         size_t copied = 0;
+        int changed = 0;
         for (const TReplacedMatch& r : replaced) {
-            const size_t first = static_cast<size_t>(r.Position - 1);
+            size_t first = static_cast<size_t>(r.Position - 1);
+            size_t end = first + static_cast<size_t>(r.Length);
+            // A replacement equal to its match changes nothing: the bytes stay as they
+            // are, whatever their line breaks or encoding.
+            if (PStringView(decoded.Text).substr(first, end - first) == r.Replacement) continue;
+            PStringView replacement = r.Replacement;
+            if (!TrimAddedBreaks(decoded, first, end, replacement)) continue;
             const size_t from = decoded.ByteOffset(first);
-            const size_t to = decoded.ByteOffset(first + static_cast<size_t>(r.Length));
+            const size_t to = decoded.ByteOffset(end);
             next.append(bytes, copied, from - copied);
-            const bool hasBreak = r.Replacement.find_first_of(PL("\r\n")) != PString::npos;
+            const bool hasBreak = replacement.find_first_of(PL("\r\n")) != PString::npos;
             const PString piece = hasBreak
-                                      ? WithLineBreaks(r.Replacement, LineBreakAt(decoded, first))
-                                      : r.Replacement;
+                                      ? WithLineBreaks(replacement, LineBreakAt(decoded, first))
+                                      : PString(replacement);
             if (!EncodeForFile(piece, encoding, next)) {
                 if (reason)
                     *reason = PL("the replacement of item ") + FromAscii(std::to_string(idx + 1)) +
@@ -222,9 +262,11 @@ bool TReplaceRun::ReplaceBytes(std::string_view original, PStringView fileName, 
                 return false;
             }
             copied = to;
+            ++changed;
         }
+        if (changed == 0) continue;
         next.append(bytes, copied, std::string::npos);
-        count += static_cast<int>(replaced.size());
+        count += changed;
         bytes.swap(next);
         // The next item sees the text as the search would read the new bytes.
         DecodeTextFile(bytes, encoding, decoded);

@@ -216,6 +216,27 @@ std::vector<ContentCase> ContentCases() {
          {Replace("NAME", "@svFILENAMEWITHEXT")},
          "name: f.txt\n",
          "name: f.txt\n"},
+        // The UTF-16 program searches every line break as CR LF; what it adds has no
+        // bytes, and a match of it must not become new bytes.
+        {"AddedCrReplacedByItselfKeepsLf", "a\nb\n", {Replace("\r", "\r")}, "a\nb\n", "a\nb\n"},
+        {"AddedLfReplacedByItselfKeepsCr", "a\rb\r", {Replace("\n", "\n")}, "a\rb\r", "a\rb\r"},
+        {"AddedCrReplacedByTextMapsToNoBytes", "a\nb", {Replace("\r", "X")}, "a\nb", "a\nb"},
+        {"RealLfOfAnLfFileReplaced", "a\nb", {Replace("\n", "-")}, "a-b", "a-b"},
+        {"MatchEndingOnTheAddedLastBreakAddsNone",
+         "a\nb",
+         {Regex("b\\r\\n", "c\r\n")},
+         "a\nc",
+         "a\nb"},
+        {"MatchEndingOnTheAddedHalfOfABreak",
+         "x\ny\n",
+         {Regex("x\\r", "Z\r")},
+         "Z\ny\n",
+         "x\ny\n"},
+        {"MatchBeginningOnTheAddedHalfOfABreak",
+         "a\rb\r",
+         {Regex("\\nb", "\nc")},
+         "a\rc\r",
+         "a\rb\r"},
         {"NoMatchCopiesUnchanged",
          "nothing here\r\n",
          {Replace("zzz", "y")},
@@ -248,6 +269,49 @@ TEST_P(ReplaceContent, TargetHoldsExactlyTheReplacedBytes) {
 
 INSTANTIATE_TEST_SUITE_P(Run, ReplaceContent, ::testing::ValuesIn(ContentCases()),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A replacement equal to what it matched leaves every file byte for byte as it was,
+// whatever its encoding and line breaks, and the file is not rewritten.
+struct IdentityCase {
+    const char* name;
+    std::string bytes;
+};
+
+class ReplaceIdentity : public ::testing::TestWithParam<IdentityCase> {};
+
+TEST_P(ReplaceIdentity, LeavesTheFileByteEqualAndUnwritten) {
+    const std::string& original = GetParam().bytes;
+    for (const TWordObj& item :
+         {Replace("\r", "\r"), Replace("\n", "\n"), Replace("\r\n", "\r\n"), Replace("a", "a"),
+          Regex("\\r\\n", "\r\n"), Regex("a\\r", "a\r"), Regex("\\n", "\n")}) {
+        SCOPED_TRACE(ToUtf8(item.SearchText));
+        TempDir tmp;
+        const std::string src = tmp.Write("f.txt", original);
+        struct stat before {};
+        ASSERT_EQ(0, ::stat(src.c_str(), &before));
+        TResultList list;
+        list.AddFoundFile(FromUtf8(src), FromUtf8(src), false, FromUtf8(tmp.Path().string()), 0,
+                          1);
+        const TReplaceResult r = RunOver(list, {item});
+        EXPECT_EQ(original, ReadBytes(src));
+        EXPECT_TRUE(r.Written.empty() && r.Failed.empty());
+        struct stat after {};
+        ASSERT_EQ(0, ::stat(src.c_str(), &after));
+        EXPECT_EQ(before.st_ino, after.st_ino);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ReplaceIdentity,
+    ::testing::Values(IdentityCase{"Lf", "a\nb\n"}, IdentityCase{"Cr", "a\rb\r"},
+                      IdentityCase{"CrLf", "a\r\nb\r\n"},
+                      IdentityCase{"Mixed", "a\r\nb\nc\rd\n\n\r\r\n"},
+                      IdentityCase{"NoFinalBreak", "a\nb"}, IdentityCase{"OnlyBreaks", "\n\r\n\r"},
+                      IdentityCase{"Utf8Bom", "\xEF\xBB\xBF" "a\nb\r\nc"},
+                      IdentityCase{"Utf16LE", std::string("\xFF\xFE" "a\0\n\0b\0\r\0", 10)},
+                      IdentityCase{"Utf16BE", std::string("\xFE\xFF\0a\0\r\0\n\0a", 10)},
+                      IdentityCase{"CodePage", "caf\xE9 a\n\x81\r"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ReplaceRun, TextTheCodePageLacksIsRefusedNotQuestionMarked) {
     if (!kUnicodeBuild) GTEST_SKIP() << "8-bit text holds only code-page characters";
