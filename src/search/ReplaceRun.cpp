@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <system_error>
 
 #include "search/DateTexts.h"
@@ -81,9 +82,10 @@ bool ReadAll(int fd, size_t sizeHint, std::string& out, int& error) {
 }
 
 // Writes bytes to target (links followed) through a temporary file in its folder that
-// is renamed over it; target ends up with mode's permission bits. On failure target is
+// is renamed over it; target ends up with mode's permission bits (unset: its own). On failure target is
 // untouched and *reason says why.
-bool WriteReplacing(const fs::path& target, std::string_view bytes, mode_t mode, PString* reason) {
+bool WriteReplacing(const fs::path& target, std::string_view bytes, std::optional<mode_t> mode,
+                    PString* reason) {
     const TAtomicWriteResult written = WriteFileAtomically(target, bytes, {mode});
     if (written) return true;
     *reason = written.Step == TAtomicWriteStep::Create
@@ -91,6 +93,16 @@ bool WriteReplacing(const fs::path& target, std::string_view bytes, mode_t mode,
                   : PL("can not write ") + Quoted(written.Where);
     *reason += PL(": ") + ErrnoText(written.Error);
     return false;
+}
+
+// True when the user has made the existing file path read-only: no write permission in
+// its mode for anyone (which binds the superuser too, who may write anything), or none
+// for this process.
+bool IsReadOnly(const fs::path& path, const struct stat& st) {
+    if ((st.st_mode & 0222) == 0) return true;
+    if (::geteuid() == 0) return false;
+    return ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0 &&
+           (errno == EACCES || errno == EPERM);
 }
 
 // True for the character at index of the decoded text when the file has no byte for it:
@@ -334,12 +346,16 @@ void TReplaceRun::ReplaceFile(const TFoundFileRec& rec, PStringView refusal,
                     FromUtf8(ec.message()));
     if (!ResolveSymbolicLinks(target)) return fail(PL("too many levels of symbolic links"));
     struct stat dstSt {};
+    // A new target gets the source's permission bits; an existing one keeps its own.
+    std::optional<mode_t> mode = srcSt.st_mode;
     if (::stat(target.c_str(), &dstSt) == 0) {
         if (S_ISDIR(dstSt.st_mode)) return fail(Quoted(target) + PL(" is a folder"));
         const bool sameFile = dstSt.st_dev == srcSt.st_dev && dstSt.st_ino == srcSt.st_ino;
         if (sameFile && note.Replacements == 0) return skip(PL("nothing to replace"));
+        if (IsReadOnly(target, dstSt)) return fail(PL("read-only"));
+        if (!sameFile) mode.reset();
     }
-    if (!WriteReplacing(target, replaced, srcSt.st_mode, &reason)) return fail(reason);
+    if (!WriteReplacing(target, replaced, mode, &reason)) return fail(reason);
     result.Written.push_back(std::move(note));
 }
 

@@ -555,6 +555,36 @@ INSTANTIATE_TEST_SUITE_P(
         TargetCase{"InPlaceAndIntoAnotherFolder", {{"X/a.txt", "X"}, {"X/b.txt", "D"}}, "WW"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// ---------------------------------------------------------------------------------
+// Targets the user protects.
+
+TEST_F(ReplaceFiles, ReadOnlyTargetIsNotWritten) {
+    const std::string inPlace = Add("a.txt", "red", ".");
+    const std::string intoDest = Add("b.txt", "red");
+    tmp.Write("out/b.txt", "previous");
+    ASSERT_EQ(0, ::chmod(inPlace.c_str(), 0444));
+    ASSERT_EQ(0, ::chmod(tmp.File("out/b.txt").c_str(), 0444));
+    const TReplaceResult r = RunOver(list, {Replace("red", "blue")});
+    EXPECT_TRUE(r.Written.empty());
+    EXPECT_TRUE(HasNote(r.Failed, inPlace, "read-only"));
+    EXPECT_TRUE(HasNote(r.Failed, intoDest, "read-only"));
+    EXPECT_EQ("red", ReadBytes(inPlace));
+    EXPECT_EQ("previous", ReadBytes(tmp.Path() / "out/b.txt"));
+    EXPECT_EQ(fs::perms(0444), fs::status(tmp.Path() / "out/b.txt").permissions());
+    EXPECT_EQ(0, TemporaryFilesIn(tmp.Path()) + TemporaryFilesIn(tmp.Path() / "out"));
+}
+
+TEST_F(ReplaceFiles, ExistingTargetKeepsItsOwnMode) {
+    const std::string a = Add("a.sh", "red");
+    ASSERT_EQ(0, ::chmod(a.c_str(), 0755));
+    tmp.Write("out/a.sh", "previous");
+    ASSERT_EQ(0, ::chmod(tmp.File("out/a.sh").c_str(), 0600));
+    const TReplaceResult r = RunOver(list, {Replace("red", "blue")});
+    ASSERT_EQ(1u, r.Written.size());
+    EXPECT_EQ("blue", ReadBytes(tmp.Path() / "out/a.sh"));
+    EXPECT_EQ(fs::perms(0600), fs::status(tmp.Path() / "out/a.sh").permissions());
+}
+
 // Asks to cancel once the file of index at has begun.
 class CancelAt : public TReplaceObserver {
 public:
