@@ -95,6 +95,15 @@ bool WriteReplacing(const fs::path& target, std::string_view bytes, std::optiona
     return false;
 }
 
+// True when the existing file path (whose status is st) holds exactly bytes.
+bool HoldsBytes(const fs::path& path, const struct stat& st, std::string_view bytes) {
+    if (!S_ISREG(st.st_mode) || static_cast<uint64_t>(st.st_size) != bytes.size()) return false;
+    Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    std::string content;
+    int error = 0;
+    return fd.Get() >= 0 && ReadAll(fd.Get(), bytes.size(), content, error) && content == bytes;
+}
+
 // True when the user has made the existing file path read-only: no write permission in
 // its mode for anyone (which binds the superuser too, who may write anything), or none
 // for this process.
@@ -352,6 +361,9 @@ void TReplaceRun::ReplaceFile(const TFoundFileRec& rec, PStringView refusal,
         if (S_ISDIR(dstSt.st_mode)) return fail(Quoted(target) + PL(" is a folder"));
         const bool sameFile = dstSt.st_dev == srcSt.st_dev && dstSt.st_ino == srcSt.st_ino;
         if (sameFile && note.Replacements == 0) return skip(PL("nothing to replace"));
+        // A target that already holds the result is left alone: no new file, no new time.
+        if (sameFile ? replaced == original : HoldsBytes(target, dstSt, replaced))
+            return skip(PL("unchanged: the target already holds the replaced text"));
         if (IsReadOnly(target, dstSt)) return fail(PL("read-only"));
         if (!sameFile) mode.reset();
     }

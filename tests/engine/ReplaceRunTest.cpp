@@ -556,7 +556,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------------------------
-// Targets the user protects.
+// Targets the user protects, and targets that already hold the result.
 
 TEST_F(ReplaceFiles, ReadOnlyTargetIsNotWritten) {
     const std::string inPlace = Add("a.txt", "red", ".");
@@ -583,6 +583,45 @@ TEST_F(ReplaceFiles, ExistingTargetKeepsItsOwnMode) {
     ASSERT_EQ(1u, r.Written.size());
     EXPECT_EQ("blue", ReadBytes(tmp.Path() / "out/a.sh"));
     EXPECT_EQ(fs::perms(0600), fs::status(tmp.Path() / "out/a.sh").permissions());
+}
+
+TEST_F(ReplaceFiles, OwnerAndGroupOfTheTargetAreKept) {
+    if (::geteuid() != 0) GTEST_SKIP() << "only root may give a file away";
+    const std::string inPlace = Add("a.txt", "red", ".");
+    Add("b.txt", "red");
+    tmp.Write("out/b.txt", "previous");
+    for (const std::string& f : {inPlace, tmp.File("out/b.txt")})
+        ASSERT_EQ(0, ::chown(f.c_str(), 4321, 4322));
+    const TReplaceResult r = RunOver(list, {Replace("red", "blue")});
+    ASSERT_EQ(2u, r.Written.size());
+    for (const std::string& f : {inPlace, tmp.File("out/b.txt")}) {
+        struct stat st {};
+        ASSERT_EQ(0, ::stat(f.c_str(), &st));
+        EXPECT_EQ(4321u, st.st_uid) << f;
+        EXPECT_EQ(4322u, st.st_gid) << f;
+        EXPECT_EQ("blue", ReadBytes(f));
+    }
+}
+
+TEST_F(ReplaceFiles, TargetAlreadyHoldingTheResultIsNotWritten) {
+    const std::string a = Add("a.txt", "red");
+    const std::string b = Add("b.txt", "same", ".");
+    const std::string target = tmp.Write("out/a.txt", "blue");
+    struct timespec old[2] = {{1000000000, 0}, {1000000000, 0}};
+    ASSERT_EQ(0, ::utimensat(AT_FDCWD, target.c_str(), old, 0));
+    struct stat before {};
+    ASSERT_EQ(0, ::stat(target.c_str(), &before));
+    // "same" -> "step" -> "same" in place: replaced twice, and yet the very same bytes.
+    const TReplaceResult r = RunOver(
+        list, {Replace("red", "blue"), Replace("same", "step"), Replace("step", "same")});
+    EXPECT_TRUE(r.Written.empty());
+    EXPECT_TRUE(HasNote(r.Skipped, a, "unchanged"));
+    EXPECT_TRUE(HasNote(r.Skipped, b, "unchanged"));
+    struct stat after {};
+    ASSERT_EQ(0, ::stat(target.c_str(), &after));
+    EXPECT_EQ(before.st_ino, after.st_ino);
+    EXPECT_EQ(before.st_mtim.tv_sec, after.st_mtim.tv_sec);
+    EXPECT_EQ("same", ReadBytes(b));
 }
 
 // Asks to cancel once the file of index at has begun.
