@@ -1,12 +1,14 @@
 #include "app/DesktopProgram.h"
 
 #include <QApplication>
+#include <QSocketNotifier>
 #include <clocale>
 
 #include "app/DesktopWiring.h"
 #include "app/RepMainF.h"
 #include "app/StartupArguments.h"
 #include "text/PString.h"
+#include "text/StopSignals.h"
 
 int RunDesktopProgram(int argc, char** argv) {
     QApplication app(argc, argv);
@@ -27,5 +29,13 @@ int RunDesktopProgram(int argc, char** argv) {
     // is ended from outside.
     if (!args.StartHidden) mainWindow.show();
     mainWindow.OpenCommandLinePaths(args.Paths);
+    // SIGINT, SIGTERM, SIGHUP: leave the event loop; the windows then close their runs
+    // (a replace stops before its next file and removes its temporary file).
+    InstallStopSignals();
+    QSocketNotifier stopNotifier(StopSignalDescriptor(), QSocketNotifier::Read);
+    QObject::connect(&stopNotifier, &QSocketNotifier::activated, &app, [&stopNotifier] {
+        stopNotifier.setEnabled(false);
+        QApplication::exit(StopSignalExitStatus(StopSignalReceived()));
+    });
     return app.exec();
 }

@@ -9,6 +9,7 @@
 #include "cli/CliMessages.h"
 #include "cli/CliOptions.h"
 #include "cli/CliPrinter.h"
+#include "cli/StopWatcher.h"
 #include "model/AppSettings.h"
 #include "model/Project.h"
 #include "model/ProjectFile.h"
@@ -16,6 +17,7 @@
 #include "search/ResultList.h"
 #include "search/SearchSession.h"
 #include "text/Encoding.h"
+#include "text/StopSignals.h"
 
 namespace {
 
@@ -97,25 +99,38 @@ int Execute(const TCliOptions& options, TCliMessages& messages) {
     const bool exports = !options.ExportCsv.empty() || !options.ExportList.empty();
     session.SetKeepResults(exports || options.Replace);
     std::string error;
+    bool failed = false;
     if (!session.StartSearch(project.ProjectMode, settings, true, &error)) {
         messages.ShowError(error);
         return 2;
     }
-    const TRunSummary summary = session.RunToEnd(kProgressInterval);
-    printer.EndProgress();
-
-    bool failed = false;
-    if (options.Replace) {
-        TReplaceResult result;
-        if (!session.RunReplace(result, &error)) {
-            messages.ShowError(error);
-            return 2;
+    TRunSummary summary;
+    {
+        // A stop signal stops the search and cancels the replace; the replace run also
+        // looks at the signal itself, so one that comes between the two is not lost.
+        TStopWatcher watcher([&session] {
+            session.CancelReplace();
+            session.StopSearch();
+        });
+        summary = session.RunToEnd(kProgressInterval);
+        printer.EndProgress();
+        if (StopSignalReceived() == 0 && options.Replace) {
+            TReplaceResult result;
+            if (!session.RunReplace(result, &error)) {
+                messages.ShowError(error);
+                return 2;
+            }
+            for (const TReplaceFileNote& note : result.Failed)
+                messages.ShowError("cannot replace in " + ToUtf8(note.FileName) + ": " +
+                                   ToUtf8(note.Reason));
+            if (!result.Failed.empty()) failed = true;
         }
-        for (const TReplaceFileNote& note : result.Failed)
-            messages.ShowError("cannot replace in " + ToUtf8(note.FileName) + ": " +
-                               ToUtf8(note.Reason));
-        if (!result.Failed.empty()) failed = true;
     }
+    if (const int signal = StopSignalReceived(); signal != 0) {
+        messages.ShowError(std::string("stopped by SIG") + sigabbrev_np(signal));
+        return StopSignalExitStatus(signal);
+    }
+
     auto writeExport = [&](const std::string& file, TExportKind kind) {
         if (file.empty()) return;
         std::string why;
@@ -163,6 +178,7 @@ int RunCommandLine(int argc, char** argv) {
         return 0;
     }
     if (options.What == TCliOptions::Action::Run || options.What == TCliOptions::Action::Search) {
+        InstallStopSignals();
         TCliMessages messages(program);
         return Execute(options, messages);
     }

@@ -16,6 +16,7 @@
 #include "search/ResultList.h"
 #include "text/AtomicFile.h"
 #include "text/Encoding.h"
+#include "text/StopSignals.h"
 #include "text/RepLib.h"
 #include "text/TextFileCodec.h"
 
@@ -297,7 +298,9 @@ bool TReplaceRun::ReplaceBytes(std::string_view original, PStringView fileName, 
 }
 
 bool TReplaceRun::CancelledNow() {
-    if (!cancelledInFile_ && observer_ && observer_->ReplaceCancelled()) cancelledInFile_ = true;
+    if (!cancelledInFile_ &&
+        ((observer_ && observer_->ReplaceCancelled()) || StopSignalReceived() != 0))
+        cancelledInFile_ = true;
     return cancelledInFile_;
 }
 
@@ -354,6 +357,9 @@ void TReplaceRun::ReplaceFile(const TFoundFileRec& rec, PStringView refusal,
         return fail(PL("can not create the folder ") + Quoted(target.parent_path()) + PL(": ") +
                     FromUtf8(ec.message()));
     if (!ResolveSymbolicLinks(target)) return fail(PL("too many levels of symbolic links"));
+    // Temporaries left beside the targets by a killed run go before this run writes.
+    if (cleanedFolders_.insert(target.parent_path()).second)
+        RemoveOrphanedTemporaries(target.parent_path());
     struct stat dstSt {};
     // A new target gets the source's permission bits; an existing one keeps its own.
     std::optional<mode_t> mode = srcSt.st_mode;
@@ -382,7 +388,7 @@ TReplaceResult TReplaceRun::Run(const TResultList& list, TReplaceObserver* obser
     for (int i = 0; i < total; ++i) {
         // Cancelling takes effect between files and between the steps of a file, before
         // anything of it is written: every file is old or new.
-        if (observer && observer->ReplaceCancelled()) {
+        if ((observer && observer->ReplaceCancelled()) || StopSignalReceived() != 0) {
             result.Cancelled = true;
             result.NotReached = total - i;
             break;

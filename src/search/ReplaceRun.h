@@ -7,7 +7,9 @@
 // the target and renamed over it when complete: every target is either old or new.
 // One failing file is named with its reason and the run goes on.
 
+#include <filesystem>
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -58,7 +60,7 @@ public:
     // Before each file: index of the file among the total files to replace (0-based).
     virtual void ReplaceProgress(int index, int total, PStringView fileName) = 0;
     // Asked between files and between the steps of one; true ends the run, leaving the
-    // file being replaced as it was.
+    // file being replaced as it was. A stop signal (StopSignals.h) ends it as well.
     virtual bool ReplaceCancelled() = 0;
 };
 
@@ -91,6 +93,7 @@ private:
     TFindContext context_;
     TReplaceObserver* observer_ = nullptr;  // while a file of Run is replaced
     bool cancelledInFile_ = false;
+    std::set<std::filesystem::path> cleanedFolders_;  // leftover temporaries removed there
 };
 
 // Why the run leaves a record alone whatever its content (matched by name, searched

@@ -1,6 +1,9 @@
 #include "text/AtomicFile.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <limits.h>
+#include <signal.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,7 +18,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Temporary names: "." + target name + kMarker + kRandomLength characters + kSuffix.
+// Temporary names: "." + target name + kMarker + process id + "-" + kRandomLength
+// characters + kSuffix. Names of earlier versions lack the process id and its dash.
 constexpr std::string_view kMarker = ".plurevo-";
 constexpr std::string_view kSuffix = ".tmp";
 constexpr size_t kRandomLength = 8;
@@ -45,6 +49,52 @@ std::string RandomPart() {
     std::string part(kRandomLength, '0');
     for (size_t i = 0; i < kRandomLength; ++i) part[i] = kChars[bytes[i] % (sizeof kChars - 1)];
     return part;
+}
+
+// The temporaries being written, for a signal handler that must remove them before the
+// process ends: a fixed table, since a handler may neither lock nor allocate. A slot is
+// free (0), being filled (1) or holds a live name (2).
+constexpr int kLiveSlots = 64;
+struct LiveSlot {
+    std::atomic<int> State{0};
+    char Name[PATH_MAX];
+};
+LiveSlot gLive[kLiveSlots];
+static_assert(std::atomic<int>::is_always_lock_free);
+
+// Records name as live; -1 when the table is full (the name is then removed by the
+// normal paths only).
+int RegisterLive(const fs::path& name) {
+    const std::string& text = name.native();
+    if (text.size() >= PATH_MAX) return -1;
+    for (int i = 0; i < kLiveSlots; ++i) {
+        int expected = 0;
+        if (!gLive[i].State.compare_exchange_strong(expected, 1)) continue;
+        std::memcpy(gLive[i].Name, text.c_str(), text.size() + 1);
+        gLive[i].State.store(2);
+        return i;
+    }
+    return -1;
+}
+
+void UnregisterLive(int slot) {
+    if (slot >= 0) gLive[slot].State.store(0);
+}
+
+// The process id of a temporary name of the current shape, 0 for the older one.
+pid_t OwnerOf(std::string_view name) {
+    // name ends in "<pid>-<random>.tmp" after the marker; IsAtomicTemporaryName holds.
+    name.remove_suffix(kSuffix.size() + kRandomLength);
+    if (!name.ends_with('-')) return 0;
+    name.remove_suffix(1);
+    pid_t pid = 0;
+    size_t digits = 0;
+    while (digits < name.size() && name[name.size() - 1 - digits] >= '0' &&
+           name[name.size() - 1 - digits] <= '9')
+        ++digits;
+    if (digits == 0 || digits > 9) return 0;
+    for (char c : name.substr(name.size() - digits)) pid = pid * 10 + (c - '0');
+    return name.substr(0, name.size() - digits).ends_with(kMarker) ? pid : 0;
 }
 
 bool WriteFully(int fd, std::string_view bytes, int& error) {
@@ -82,12 +132,45 @@ bool IsAtomicTemporaryName(std::string_view name) {
     if (name.size() < 1 + kMarker.size() + kRandomLength + kSuffix.size() || name[0] != '.' ||
         !name.ends_with(kSuffix))
         return false;
-    name.remove_suffix(kSuffix.size());
-    const std::string_view random = name.substr(name.size() - kRandomLength);
+    std::string_view rest = name;
+    rest.remove_suffix(kSuffix.size());
+    const std::string_view random = rest.substr(rest.size() - kRandomLength);
     for (char c : random)
         if (!IsRandomChar(c)) return false;
-    name.remove_suffix(kRandomLength);
-    return name.ends_with(kMarker);
+    rest.remove_suffix(kRandomLength);
+    return rest.ends_with(kMarker) || OwnerOf(name) > 0;
+}
+
+pid_t AtomicTemporaryOwner(std::string_view name) {
+    return IsAtomicTemporaryName(name) ? OwnerOf(name) : 0;
+}
+
+int RemoveOrphanedTemporaries(const fs::path& folder) {
+    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0) return 0;
+    DIR* listing = ::fdopendir(dir);
+    if (!listing) {
+        ::close(dir);
+        return 0;
+    }
+    int removed = 0;
+    while (const dirent* entry = ::readdir(listing)) {
+        const std::string_view name = entry->d_name;
+        const pid_t owner = AtomicTemporaryOwner(name);
+        if (owner <= 0 || owner == ::getpid()) continue;
+        if (::kill(owner, 0) == 0 || errno != ESRCH) continue;  // alive, or not ours to know
+        struct stat st {};
+        if (::fstatat(dir, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode))
+            continue;
+        if (::unlinkat(dir, entry->d_name, 0) == 0) ++removed;
+    }
+    ::closedir(listing);
+    return removed;
+}
+
+void RemoveLiveTemporaries() {
+    for (LiveSlot& slot : gLive)
+        if (slot.State.load() == 2) ::unlink(slot.Name);
 }
 
 TAtomicFile::TAtomicFile(fs::path target, TAtomicWriteOptions options)
@@ -106,6 +189,8 @@ void TAtomicFile::Discard() {
     fd_ = -1;
     if (!temp_.empty()) ::unlink(temp_.c_str());
     temp_.clear();
+    UnregisterLive(liveSlot_);
+    liveSlot_ = -1;
 }
 
 TAtomicWriteResult TAtomicFile::Open() {
@@ -117,6 +202,7 @@ TAtomicWriteResult TAtomicFile::Open() {
     std::string base = "." + target_.filename().string();
     if (base.size() > kMaxKeptName) base.resize(kMaxKeptName);
     base += kMarker;
+    base += std::to_string(::getpid()) + "-";
     // 0666 with O_EXCL: the kernel takes off the umask (and applies a default ACL) as for
     // any new file, and no other process can have opened the name before us.
     for (int attempt = 0; attempt < 100; ++attempt) {
@@ -126,6 +212,7 @@ TAtomicWriteResult TAtomicFile::Open() {
         if (fd >= 0) {
             fd_ = fd;
             temp_ = std::move(name);
+            liveSlot_ = RegisterLive(temp_);
             return {};
         }
         if (errno != EEXIST && errno != EINTR) return Fail(TAtomicWriteStep::Create, errno);
@@ -163,6 +250,9 @@ TAtomicWriteResult TAtomicFile::Commit() {
     if (::close(fd) != 0) return Fail(TAtomicWriteStep::Write, errno);
     if (::rename(temp_.c_str(), target_.c_str()) != 0) return Fail(TAtomicWriteStep::Write, errno);
     temp_.clear();
+    // After the rename: a handler that removes the name now finds nothing to remove.
+    UnregisterLive(liveSlot_);
+    liveSlot_ = -1;
     if (!options_.Durable) return {};
     // The rename itself reaches the disk with the folder.
     const fs::path folder = target_.has_parent_path() ? target_.parent_path() : fs::path(".");

@@ -65,6 +65,7 @@ private:
     TAtomicWriteOptions options_;
     std::filesystem::path temp_;
     int fd_ = -1;
+    int liveSlot_ = -1;          // where temp_ is registered for RemoveLiveTemporaries
     TAtomicWriteResult failed_;  // the first failure; every later call returns it
 };
 
@@ -77,6 +78,18 @@ TAtomicWriteResult WriteFileAtomically(const std::filesystem::path& target, std:
 bool ResolveSymbolicLinks(std::filesystem::path& target);
 
 // True for the name (no folder) of a temporary file made by TAtomicFile:
-// ".<target name>.plurevo-<8 letters or digits>.tmp". A process that
-// is killed while writing leaves one behind; the search skips such names.
+// ".<target name>.plurevo-<process id>-<8 letters or digits>.tmp", or the older
+// ".<target name>.plurevo-<8 letters or digits>.tmp". A process that is killed while
+// writing leaves one behind; the search skips such names.
 bool IsAtomicTemporaryName(std::string_view name);
+
+// The process that made the temporary file name; 0 for another name or the older shape.
+pid_t AtomicTemporaryOwner(std::string_view name);
+
+// Removes the temporary files in folder whose process no longer exists (left by a
+// killed process); returns how many. Only regular files of the exact name shape go.
+int RemoveOrphanedTemporaries(const std::filesystem::path& folder);
+
+// Removes the temporary files being written by this process. Async-signal-safe: for a
+// handler that ends the process at once; the writers' own paths remove them otherwise.
+void RemoveLiveTemporaries();

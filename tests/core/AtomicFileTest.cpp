@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -315,7 +316,72 @@ INSTANTIATE_TEST_SUITE_P(
                       NameCase{"ShortRandom", ".a.txt.plurevo-Ab3x.tmp", false},
                       NameCase{"OtherSuffix", ".a.txt.plurevo-Ab3xY9k0.txt", false},
                       NameCase{"PunctuationInRandom", ".a.txt.plurevo-Ab3x-9k0.tmp", false},
-                      NameCase{"PlainFile", "notes.tmp", false}, NameCase{"Empty", "", false}),
+                      NameCase{"PlainFile", "notes.tmp", false}, NameCase{"Empty", "", false},
+                      NameCase{"WithProcessId", ".a.txt.plurevo-4242-Ab3xY9k0.tmp", true},
+                      NameCase{"ProcessIdWithoutDash", ".a.txt.plurevo-4242Ab3xY9k0.tmp", false},
+                      NameCase{"LettersForProcessId", ".a.txt.plurevo-42x2-Ab3xY9k0.tmp", false},
+                      NameCase{"ProcessIdNotHidden", "a.txt.plurevo-4242-Ab3xY9k0.tmp", false}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST(AtomicFile, TemporaryNameCarriesTheProcessId) {
+    TempDir tmp;
+    TAtomicFile file(tmp.Path() / "f.txt");
+    ASSERT_TRUE(file.Open());
+    const std::string name = file.TemporaryName().filename().string();
+    EXPECT_TRUE(IsAtomicTemporaryName(name)) << name;
+    EXPECT_EQ(::getpid(), AtomicTemporaryOwner(name)) << name;
+    EXPECT_EQ(0, AtomicTemporaryOwner(".f.txt.plurevo-Ab3xY9k0.tmp"));
+    EXPECT_EQ(0, AtomicTemporaryOwner("f.txt"));
+}
+
+// The process id of a process that has ended.
+pid_t EndedProcessId() {
+    const pid_t child = ::fork();
+    if (child == 0) ::_exit(0);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return child;
+}
+
+TEST(AtomicFile, LeftoversOfEndedProcessesAreRemovedAndNothingElse) {
+    TempDir tmp;
+    const std::string dead = std::to_string(EndedProcessId());
+    const std::string alive = std::to_string(::getppid());
+    const std::string deadLeftover = ".a.txt.plurevo-" + dead + "-Ab3xY9k0.tmp";
+    tmp.Write(deadLeftover, "left by a killed process");
+    const std::vector<std::string> kept = {
+        ".b.txt.plurevo-" + alive + "-Ab3xY9k0.tmp",          // its process still runs
+        ".c.txt.plurevo-Ab3xY9k0.tmp",                        // older shape: owner unknown
+        "d.txt.plurevo-" + dead + "-Ab3xY9k0.tmp",            // not our shape
+        ".e.txt.plurevo-" + dead + "-Ab3xY9k0.tmp.txt",       // not our shape
+        "a.txt",
+    };
+    for (const std::string& name : kept) tmp.Write(name, "kept");
+    fs::create_directory(tmp.Path() / (".f.plurevo-" + dead + "-Ab3xY9k0.tmp"));  // a folder
+    TAtomicFile own(tmp.Path() / "g.txt");  // this process's own, being written
+    ASSERT_TRUE(own.Open());
+    EXPECT_EQ(1, RemoveOrphanedTemporaries(tmp.Path()));
+    EXPECT_FALSE(fs::exists(tmp.Path() / deadLeftover));
+    for (const std::string& name : kept) EXPECT_TRUE(fs::exists(tmp.Path() / name)) << name;
+    EXPECT_TRUE(fs::is_directory(tmp.Path() / (".f.plurevo-" + dead + "-Ab3xY9k0.tmp")));
+    EXPECT_TRUE(fs::exists(own.TemporaryName()));
+}
+
+TEST(AtomicFile, LiveTemporariesAreRemovedForASignalHandler) {
+    TempDir tmp;
+    const fs::path target = tmp.Write("f.txt", kOld);
+    TAtomicFile open(target);
+    ASSERT_TRUE(open.Open());
+    ASSERT_TRUE(WriteFileAtomically(tmp.Path() / "done.txt", "written"));
+    const fs::path temporary = open.TemporaryName();
+    ASSERT_TRUE(fs::exists(temporary));
+    RemoveLiveTemporaries();
+    EXPECT_FALSE(fs::exists(temporary));
+    // Committed files and targets are no temporaries.
+    EXPECT_EQ("written", ReadFileBytes(tmp.Path() / "done.txt"));
+    EXPECT_EQ(kOld, ReadFileBytes(target));
+    open.Discard();
+    EXPECT_TRUE(Temporaries(tmp.Path()).empty());
+}
 
 }  // namespace
