@@ -166,38 +166,54 @@ fs::path TargetOf(const TFoundFileRec& rec) {
     return ToPath(AddBackslash(rec.TargetDir)) / ToPath(SplitFileName(rec.FileName).Name);
 }
 
-// For each of files, why it must not be written though its content could be replaced
-// (empty when it may): its target is also another file's target, or it is another file
-// of the run that is still to be read. Found before anything is written, so that no
-// file's output overwrites another file's text or output.
-std::vector<PString> TargetConflicts(const std::vector<const TFoundFileRec*>& files) {
+// Why a file of the run must not be written though its content could be replaced.
+struct TTargetRefusal {
+    PString Reason;     // empty: it may be written
+    bool Skip = false;  // the same file listed again for the same target: skipped, not failed
+};
+
+// For each of files, its TTargetRefusal: its target is also another file's target, or
+// it is another file of the run that is still to be read. Found before anything is
+// written, so that no file's output overwrites another file's text or output.
+std::vector<TTargetRefusal> TargetConflicts(const std::vector<const TFoundFileRec*>& files) {
     const size_t n = files.size();
-    std::vector<PString> refusals(n);
-    std::vector<std::string> targets(n);
-    std::map<std::string, std::vector<size_t>> byTarget, bySource;
+    std::vector<TTargetRefusal> refusals(n);
+    std::vector<std::string> targets(n), sources(n);
+    std::map<std::string, std::vector<size_t>> byTarget;
     for (size_t i = 0; i < n; ++i) {
         if (!NotReplacedReason(*files[i]).empty()) continue;  // neither read nor written
         targets[i] = FileIdentity(TargetOf(*files[i]));
+        sources[i] = FileIdentity(ToPath(files[i]->FileName));
         byTarget[targets[i]].push_back(i);
-        bySource[FileIdentity(ToPath(files[i]->FileName))].push_back(i);
     }
     for (const auto& [key, shared] : byTarget) {
         if (shared.size() < 2) continue;
+        bool oneSource = true;
+        for (size_t i : shared) oneSource = oneSource && sources[i] == sources[shared[0]];
         for (size_t i : shared) {
+            if (oneSource) {
+                // Listed twice (overlapping sources): the first record does the work.
+                if (i != shared[0]) refusals[i] = {PL("listed more than once"), true};
+                continue;
+            }
             const size_t other = shared[i == shared[0] ? 1 : 0];
-            refusals[i] = PL("its target ") + Quoted(TargetOf(*files[i])) +
-                          PL(" is also the target of ") + files[other]->FileName;
+            refusals[i].Reason = PL("its target ") + Quoted(TargetOf(*files[i])) +
+                                 PL(" is also the target of ") + files[other]->FileName;
         }
     }
+    // The files the run will read: those replaced and not refused above.
+    std::map<std::string, std::vector<size_t>> bySource;
+    for (size_t i = 0; i < n; ++i)
+        if (!targets[i].empty() && refusals[i].Reason.empty()) bySource[sources[i]].push_back(i);
     for (size_t i = 0; i < n; ++i) {
-        if (targets[i].empty() || !refusals[i].empty()) continue;
+        if (targets[i].empty() || !refusals[i].Reason.empty()) continue;
         const auto read = bySource.find(targets[i]);
         if (read == bySource.end()) continue;
         for (size_t j : read->second) {
             if (j <= i) continue;  // itself (in place), or read already
-            refusals[i] = PL("its target ") + Quoted(TargetOf(*files[i])) +
-                          PL(" is the listed file ") + files[j]->FileName +
-                          PL(", which is still to be read");
+            refusals[i].Reason = PL("its target ") + Quoted(TargetOf(*files[i])) +
+                                 PL(" is the listed file ") + files[j]->FileName +
+                                 PL(", which is still to be read");
             break;
         }
     }
@@ -312,7 +328,7 @@ PString NotReplacedReason(const TFoundFileRec& rec) {
     return {};
 }
 
-void TReplaceRun::ReplaceFile(const TFoundFileRec& rec, PStringView refusal,
+void TReplaceRun::ReplaceFile(const TFoundFileRec& rec, PStringView refusal, bool skipIt,
                               TReplaceResult& result) {
     TReplaceFileNote note;
     note.FileName = rec.FileName;
@@ -328,7 +344,7 @@ void TReplaceRun::ReplaceFile(const TFoundFileRec& rec, PStringView refusal,
     };
 
     if (const PString why = NotReplacedReason(rec); !why.empty()) return skip(why);
-    if (!refusal.empty()) return fail(refusal);
+    if (!refusal.empty()) return skipIt ? skip(refusal) : fail(refusal);
 
     Fd in(::open(ToPath(rec.FileName).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (in.Get() < 0) return fail(PL("can not be read: ") + ErrnoText(errno));
@@ -384,7 +400,7 @@ TReplaceResult TReplaceRun::Run(const TResultList& list, TReplaceObserver* obser
     for (int i = 0; i < list.Count(); ++i)
         if (!list[i].Removed) files.push_back(&list[i]);
     const int total = static_cast<int>(files.size());
-    const std::vector<PString> refusals = TargetConflicts(files);
+    const std::vector<TTargetRefusal> refusals = TargetConflicts(files);
     for (int i = 0; i < total; ++i) {
         // Cancelling takes effect between files and between the steps of a file, before
         // anything of it is written: every file is old or new.
@@ -396,7 +412,8 @@ TReplaceResult TReplaceRun::Run(const TResultList& list, TReplaceObserver* obser
         if (observer) observer->ReplaceProgress(i, total, files[static_cast<size_t>(i)]->FileName);
         observer_ = observer;
         cancelledInFile_ = false;
-        ReplaceFile(*files[static_cast<size_t>(i)], refusals[static_cast<size_t>(i)], result);
+        const TTargetRefusal& refusal = refusals[static_cast<size_t>(i)];
+        ReplaceFile(*files[static_cast<size_t>(i)], refusal.Reason, refusal.Skip, result);
         observer_ = nullptr;
         if (cancelledInFile_) {
             result.Cancelled = true;

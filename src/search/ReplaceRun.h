@@ -82,8 +82,10 @@ public:
 
 private:
     // Replaces one record; the outcome goes into result. refusal: why its target must
-    // not be written (another file's target or text), empty when it may.
-    void ReplaceFile(const TFoundFileRec& rec, PStringView refusal, TReplaceResult& result);
+    // not be written (another file's target or text), empty when it may; skipIt: the
+    // refusal is a skip (the file is listed again), not a failure.
+    void ReplaceFile(const TFoundFileRec& rec, PStringView refusal, bool skipIt,
+                     TReplaceResult& result);
     // True once the observer of the file being replaced has asked to cancel.
     bool CancelledNow();
 

@@ -476,7 +476,7 @@ struct TargetCase {
         bool removed = false;
     };
     std::vector<Record> records;
-    std::string outcome;                  // per record: W written, F failed, - neither
+    std::string outcome;  // per record: W written, F failed, S skipped, - not in the run
     std::vector<std::string> symlinks{};  // "link=target" made before the run
 };
 
@@ -503,15 +503,26 @@ TEST_P(ReplaceTargets, SharedOrStillToBeReadTargetsAreRefused) {
         if (e.is_regular_file()) before[e.path().string()] = ReadBytes(e.path());
     const TReplaceResult r = RunOver(list, {Replace("red", "blue")});
     std::string outcome;
+    // Each record takes the first note not taken yet for its file and target.
+    std::set<const TReplaceFileNote*> taken;
     for (size_t i = 0; i < c.records.size(); ++i) {
         const std::string src = tmp.File(c.records[i].source);
+        const std::string target =
+            (tmp.Path() / c.records[i].dest / fs::path(src).filename()).string();
         char o = '-';
-        for (const TReplaceFileNote& n : r.Written)
-            if (ToUtf8(n.FileName) == src) o = 'W';
-        for (const TReplaceFileNote& n : r.Failed) {
-            if (ToUtf8(n.FileName) != src) continue;
-            o = 'F';
-            EXPECT_NE(std::string::npos, ToUtf8(n.Reason).find("target")) << ToUtf8(n.Reason);
+        for (auto [notes, mark] : {std::pair{&r.Written, 'W'}, std::pair{&r.Failed, 'F'},
+                                   std::pair{&r.Skipped, 'S'}}) {
+            for (const TReplaceFileNote& n : *notes) {
+                if (o != '-' || taken.count(&n) || ToUtf8(n.FileName) != src ||
+                    ToUtf8(n.Target) != target)
+                    continue;
+                taken.insert(&n);
+                o = mark;
+                if (mark == 'F') {
+                    EXPECT_NE(std::string::npos, ToUtf8(n.Reason).find("target"))
+                        << ToUtf8(n.Reason);
+                }
+            }
         }
         outcome += o;
     }
@@ -538,7 +549,12 @@ INSTANTIATE_TEST_SUITE_P(
         // file is listed through each source.
         TargetCase{"OverlappingSourcesInPlace",
                    {{"A/a.txt", "A"}, {"A/sub/a.txt", "A/sub"}, {"A/sub/a.txt", "A"}},
-                   "FFF"},
+                   "FWF"},
+        // Sources "A" and "A/sub", each in place: the sub-folder's file, listed twice,
+        // is replaced once.
+        TargetCase{"OneFileListedTwiceForOneTarget",
+                   {{"A/a.txt", "A"}, {"A/sub/a.txt", "A/sub"}, {"A/sub/a.txt", "A/sub"}},
+                   "WWS"},
         TargetCase{"TwoSourcesIntoOneDestination",
                    {{"X/a.txt", "D"}, {"Y/a.txt", "D"}, {"Y/b.txt", "D"}},
                    "FFW"},
