@@ -180,7 +180,12 @@ int RunCommandLine(int argc, char** argv) {
     if (options.What == TCliOptions::Action::Run || options.What == TCliOptions::Action::Search) {
         InstallStopSignals();
         TCliMessages messages(program);
-        return Execute(options, messages);
+        const int status = Execute(options, messages);
+        // A stop signal that came after the run (while the report was written) still
+        // ends the program with its status.
+        if (const int signal = StopSignalReceived(); signal != 0)
+            return StopSignalExitStatus(signal);
+        return status;
     }
     std::string usage = kUsage;
     for (size_t p; (p = usage.find("PROGRAM")) != std::string::npos;) usage.replace(p, 7, program);
