@@ -267,11 +267,16 @@ std::vector<FaultCase> FaultCases() {
              EXPECT_EQ(0, o.Exit) << o.Err;
              EXPECT_EQ("blue\n", ReadBytes(root / "tree/f.txt"));
              EXPECT_FALSE(fs::exists(root / "tree" / ReadBytes(root / "leftover")));
-             // The exported list (UTF-16LE) names the one real file, not the leftover.
+             // The exported list names the one real file, not the leftover.
              const std::string list = ReadBytes(root / "list");
-             EXPECT_EQ(std::string::npos,
-                       list.find(std::string(".\0p\0l\0u\0r\0e\0v\0o\0-\0", 18)));
-             EXPECT_NE(std::string::npos, list.find(std::string("f\0.\0t\0x\0t\0", 10)));
+             auto holds = [&list](const std::string& ascii) {
+                 std::string utf16;  // the UTF-16 program exports UTF-16LE
+                 for (char c : ascii) utf16 += std::string{c, '\0'};
+                 return list.find(ascii) != std::string::npos ||
+                        list.find(utf16) != std::string::npos;
+             };
+             EXPECT_FALSE(holds(".plurevo-"));
+             EXPECT_TRUE(holds("f.txt"));
          }},
     };
 }
@@ -408,7 +413,6 @@ TEST(ReplaceKilled, EveryTargetIsOldOrNewAndTheNextRunLeavesNoTemporary) {
               << std::chrono::duration_cast<std::chrono::milliseconds>(whole).count() << " ms\n";
 
     const fs::path root = tmp.Path() / "tree";
-    MakeTree(root);
     const unsigned seed = std::random_device{}();
     SCOPED_TRACE("seed " + std::to_string(seed));
     std::mt19937 random(seed);
@@ -416,6 +420,8 @@ TEST(ReplaceKilled, EveryTargetIsOldOrNewAndTheNextRunLeavesNoTemporary) {
         0, std::chrono::duration_cast<std::chrono::microseconds>(whole).count());
     int leftovers = 0;
     for (int round = 0; round < 6; ++round) {
+        // Every round starts from the old texts; what earlier rounds left stays.
+        MakeTree(root);
         ChildProcess child(kProgram, TreeReplaceArgs(root), tmp.File("run"));
         std::this_thread::sleep_for(std::chrono::microseconds(delay(random)));
         child.Signal(SIGKILL);
@@ -461,6 +467,30 @@ TEST_P(ReplaceStopped, EndsWithTheSignalsStatusAndRemovesItsTemporaries) {
     const int replaced = CheckOldOrNew(root);
     EXPECT_GT(replaced, 0);
     EXPECT_LT(replaced, kFolders * kFilesPerFolder);  // it stopped, it did not finish
+    EXPECT_TRUE(Temporaries(root).empty());
+}
+
+// A second signal while the first is being handled: the user insists, and the program
+// ends at once, still without leaving a temporary file.
+TEST(ReplaceStoppedTwice, EndsAtOnceAndRemovesItsTemporaries) {
+    const FastTempDir fast;
+    const TempDir& tmp = fast.Get();
+    const fs::path root = tmp.Path() / "tree";
+    MakeTree(root);
+    ChildProcess child(kProgram, TreeReplaceArgs(root), tmp.File("run"));
+    ASSERT_TRUE(WaitUntil([&] {
+        for (int i = 0; i < kFolders * kFilesPerFolder; i += kFilesPerFolder / 4)
+            for (int j = i; j < i + 4; ++j)
+                if (ReadBytes(FileOf(root, j)) == NewText(j)) return true;
+        return child.Ended();
+    }));
+    child.Signal(SIGSTOP);
+    child.Signal(SIGINT);
+    child.Signal(SIGTERM);
+    child.Signal(SIGCONT);
+    const int exit = child.Wait();
+    EXPECT_TRUE(exit == 130 || exit == 143) << exit << " " << child.Err();
+    CheckOldOrNew(root);
     EXPECT_TRUE(Temporaries(root).empty());
 }
 
