@@ -16,8 +16,8 @@
 #include "search/ResultList.h"
 #include "text/AtomicFile.h"
 #include "text/Encoding.h"
-#include "text/StopSignals.h"
 #include "text/RepLib.h"
+#include "text/StopSignals.h"
 #include "text/TextFileCodec.h"
 
 namespace fs = std::filesystem;
@@ -83,8 +83,8 @@ bool ReadAll(int fd, size_t sizeHint, std::string& out, int& error) {
 }
 
 // Writes bytes to target (links followed) through a temporary file in its folder that
-// is renamed over it; target ends up with mode's permission bits (unset: its own). On failure target is
-// untouched and *reason says why.
+// is renamed over it; target ends up with mode's permission bits (unset: its own). On failure
+// target is untouched and *reason says why.
 bool WriteReplacing(const fs::path& target, std::string_view bytes, std::optional<mode_t> mode,
                     PString* reason) {
     const TAtomicWriteResult written = WriteFileAtomically(target, bytes, {mode});

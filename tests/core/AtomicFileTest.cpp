@@ -350,10 +350,10 @@ TEST(AtomicFile, LeftoversOfEndedProcessesAreRemovedAndNothingElse) {
     const std::string deadLeftover = ".a.txt.plurevo-" + dead + "-Ab3xY9k0.tmp";
     tmp.Write(deadLeftover, "left by a killed process");
     const std::vector<std::string> kept = {
-        ".b.txt.plurevo-" + alive + "-Ab3xY9k0.tmp",          // its process still runs
-        ".c.txt.plurevo-Ab3xY9k0.tmp",                        // older shape: owner unknown
-        "d.txt.plurevo-" + dead + "-Ab3xY9k0.tmp",            // not our shape
-        ".e.txt.plurevo-" + dead + "-Ab3xY9k0.tmp.txt",       // not our shape
+        ".b.txt.plurevo-" + alive + "-Ab3xY9k0.tmp",     // its process still runs
+        ".c.txt.plurevo-Ab3xY9k0.tmp",                   // older shape: owner unknown
+        "d.txt.plurevo-" + dead + "-Ab3xY9k0.tmp",       // not our shape
+        ".e.txt.plurevo-" + dead + "-Ab3xY9k0.tmp.txt",  // not our shape
         "a.txt",
     };
     for (const std::string& name : kept) tmp.Write(name, "kept");

@@ -227,11 +227,7 @@ std::vector<ContentCase> ContentCases() {
          {Regex("b\\r\\n", "c\r\n")},
          "a\nc",
          "a\nb"},
-        {"MatchEndingOnTheAddedHalfOfABreak",
-         "x\ny\n",
-         {Regex("x\\r", "Z\r")},
-         "Z\ny\n",
-         "x\ny\n"},
+        {"MatchEndingOnTheAddedHalfOfABreak", "x\ny\n", {Regex("x\\r", "Z\r")}, "Z\ny\n", "x\ny\n"},
         {"MatchBeginningOnTheAddedHalfOfABreak",
          "a\rb\r",
          {Regex("\\nb", "\nc")},
@@ -290,8 +286,7 @@ TEST_P(ReplaceIdentity, LeavesTheFileByteEqualAndUnwritten) {
         struct stat before {};
         ASSERT_EQ(0, ::stat(src.c_str(), &before));
         TResultList list;
-        list.AddFoundFile(FromUtf8(src), FromUtf8(src), false, FromUtf8(tmp.Path().string()), 0,
-                          1);
+        list.AddFoundFile(FromUtf8(src), FromUtf8(src), false, FromUtf8(tmp.Path().string()), 0, 1);
         const TReplaceResult r = RunOver(list, {item});
         EXPECT_EQ(original, ReadBytes(src));
         EXPECT_TRUE(r.Written.empty() && r.Failed.empty());
@@ -307,8 +302,12 @@ INSTANTIATE_TEST_SUITE_P(
                       IdentityCase{"CrLf", "a\r\nb\r\n"},
                       IdentityCase{"Mixed", "a\r\nb\nc\rd\n\n\r\r\n"},
                       IdentityCase{"NoFinalBreak", "a\nb"}, IdentityCase{"OnlyBreaks", "\n\r\n\r"},
-                      IdentityCase{"Utf8Bom", "\xEF\xBB\xBF" "a\nb\r\nc"},
-                      IdentityCase{"Utf16LE", std::string("\xFF\xFE" "a\0\n\0b\0\r\0", 10)},
+                      IdentityCase{"Utf8Bom",
+                                   "\xEF\xBB\xBF"
+                                   "a\nb\r\nc"},
+                      IdentityCase{"Utf16LE", std::string("\xFF\xFE"
+                                                          "a\0\n\0b\0\r\0",
+                                                          10)},
                       IdentityCase{"Utf16BE", std::string("\xFE\xFF\0a\0\r\0\n\0a", 10)},
                       IdentityCase{"CodePage", "caf\xE9 a\n\x81\r"}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -510,8 +509,8 @@ TEST_P(ReplaceTargets, SharedOrStillToBeReadTargetsAreRefused) {
         const std::string target =
             (tmp.Path() / c.records[i].dest / fs::path(src).filename()).string();
         char o = '-';
-        for (auto [notes, mark] : {std::pair{&r.Written, 'W'}, std::pair{&r.Failed, 'F'},
-                                   std::pair{&r.Skipped, 'S'}}) {
+        for (auto [notes, mark] :
+             {std::pair{&r.Written, 'W'}, std::pair{&r.Failed, 'F'}, std::pair{&r.Skipped, 'S'}}) {
             for (const TReplaceFileNote& n : *notes) {
                 if (o != '-' || taken.count(&n) || ToUtf8(n.FileName) != src ||
                     ToUtf8(n.Target) != target)
@@ -561,9 +560,7 @@ INSTANTIATE_TEST_SUITE_P(
         TargetCase{"TargetIsAFileStillToBeRead", {{"X/a.txt", "Y"}, {"Y/a.txt", "D"}}, "FW"},
         TargetCase{"InPlaceTargetOfAnotherFile", {{"X/a.txt", "Y"}, {"Y/a.txt", "Y"}}, "FF"},
         TargetCase{"TargetIsAFileReadBefore", {{"Y/a.txt", "D"}, {"X/a.txt", "Y"}}, "WW"},
-        TargetCase{"RemovedFileIsNotRead",
-                   {{"Y/a.txt", "Y", true}, {"X/a.txt", "Y"}},
-                   "-W"},
+        TargetCase{"RemovedFileIsNotRead", {{"Y/a.txt", "Y", true}, {"X/a.txt", "Y"}}, "-W"},
         TargetCase{"TargetsThatAreOneFileThroughALink",
                    {{"X/a.txt", "D"}, {"X/b.txt", "D"}},
                    "FF",
@@ -628,8 +625,8 @@ TEST_F(ReplaceFiles, TargetAlreadyHoldingTheResultIsNotWritten) {
     struct stat before {};
     ASSERT_EQ(0, ::stat(target.c_str(), &before));
     // "same" -> "step" -> "same" in place: replaced twice, and yet the very same bytes.
-    const TReplaceResult r = RunOver(
-        list, {Replace("red", "blue"), Replace("same", "step"), Replace("step", "same")});
+    const TReplaceResult r =
+        RunOver(list, {Replace("red", "blue"), Replace("same", "step"), Replace("step", "same")});
     EXPECT_TRUE(r.Written.empty());
     EXPECT_TRUE(HasNote(r.Skipped, a, "unchanged"));
     EXPECT_TRUE(HasNote(r.Skipped, b, "unchanged"));

@@ -76,8 +76,7 @@ std::vector<fs::path> Temporaries(const fs::path& folder) {
 
 // The arguments of an ad-hoc replace of text by with in paths, written to dest.
 std::vector<std::string> ReplaceArgs(const std::string& text, const std::string& with,
-                                     const std::vector<std::string>& paths,
-                                     const std::string& dest,
+                                     const std::vector<std::string>& paths, const std::string& dest,
                                      const std::vector<std::string>& more = {}) {
     std::vector<std::string> args{"--search", text};
     args.insert(args.end(), paths.begin(), paths.end());
@@ -259,8 +258,7 @@ std::vector<FaultCase> FaultCases() {
              return std::string();
          },
          [](const fs::path& root) {
-             return ReplaceArgs("red", "blue", {(root / "tree").string()},
-                                (root / "tree").string(),
+             return ReplaceArgs("red", "blue", {(root / "tree").string()}, (root / "tree").string(),
                                 {"--export-list", (root / "list").string()});
          },
          [](const fs::path& root, const Outcome& o) {
@@ -307,14 +305,15 @@ TEST(ReplaceFaultsWrite, FileSizeLimitLeavesTheTargetWhole) {
     WriteBytes(file, original);
     // The result is larger than the limit, the original smaller: the write fails midway.
     const rlim_t limit = original.size() + 1000;
-    const Outcome o = RunReplace(tmp, ReplaceArgs("red", "a much longer word",
-                                                  {file.parent_path().string()},
-                                                  file.parent_path().string()),
-                                 [limit] {
-                                     ::signal(SIGXFSZ, SIG_IGN);
-                                     rlimit r{limit, limit};
-                                     ::setrlimit(RLIMIT_FSIZE, &r);
-                                 });
+    const Outcome o =
+        RunReplace(tmp,
+                   ReplaceArgs("red", "a much longer word", {file.parent_path().string()},
+                               file.parent_path().string()),
+                   [limit] {
+                       ::signal(SIGXFSZ, SIG_IGN);
+                       rlimit r{limit, limit};
+                       ::setrlimit(RLIMIT_FSIZE, &r);
+                   });
     EXPECT_EQ(2, o.Exit) << o.Err;
     EXPECT_NE(std::string::npos, o.Err.find("f.txt")) << o.Err;
     EXPECT_EQ(original, ReadBytes(file));
