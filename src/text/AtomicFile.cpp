@@ -207,15 +207,20 @@ TAtomicWriteResult TAtomicFile::Open() {
     // any new file, and no other process can have opened the name before us.
     for (int attempt = 0; attempt < 100; ++attempt) {
         fs::path name = folder / (base + RandomPart() + std::string(kSuffix));
+        // Registered before it exists: a signal that comes as open returns must find it.
+        // The name holds our process id, so no other live process can own it.
+        const int slot = RegisterLive(name);
         const int fd =
             ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
         if (fd >= 0) {
             fd_ = fd;
             temp_ = std::move(name);
-            liveSlot_ = RegisterLive(temp_);
+            liveSlot_ = slot;
             return {};
         }
-        if (errno != EEXIST && errno != EINTR) return Fail(TAtomicWriteStep::Create, errno);
+        const int error = errno;
+        UnregisterLive(slot);
+        if (error != EEXIST && error != EINTR) return Fail(TAtomicWriteStep::Create, error);
     }
     return Fail(TAtomicWriteStep::Create, EEXIST);
 }
