@@ -499,6 +499,27 @@ INSTANTIATE_TEST_SUITE_P(Signals, ReplaceStopped,
                                            StopCase{"HangUp", SIGHUP, 129}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// True once the process pid has a handler for signal (its "SigCgt" mask in /proc).
+bool CatchesSignal(pid_t pid, int signal) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("SigCgt:", 0) == 0)
+            return (std::stoull(line.substr(7), nullptr, 16) >> (signal - 1) & 1) != 0;
+    return false;
+}
+
+// The desktop program (hidden, offscreen) ends with 128 + the signal as well.
+TEST_P(ReplaceStopped, WindowProcessEndsWithTheSignalsStatus) {
+    TempDir tmp;
+    ChildProcess child(kProgram, {"-HIDE"}, tmp.File("run"),
+                       [] { setenv("QT_QPA_PLATFORM", "offscreen", 1); });
+    ASSERT_TRUE(
+        WaitUntil([&] { return CatchesSignal(child.Pid(), GetParam().signal) || child.Ended(); }));
+    if (child.Ended()) GTEST_SKIP() << "this build has no desktop program";
+    child.Signal(GetParam().signal);
+    EXPECT_EQ(GetParam().exit, child.Wait()) << child.Err();
+}
+
 // ---------------------------------------------------------------------------------
 // An unprivileged user: the permissions that bind everyone but root.
 
