@@ -5,7 +5,12 @@
 // in list order, and the result keeps the file's encoding and its own line breaks, so
 // that only the replaced stretches differ. A file is written to a temporary file beside
 // the target and renamed over it when complete: every target is either old or new.
-// One failing file is named with its reason and the run goes on.
+// Before anything is written every file is mapped to its target: a file whose target
+// is another file's target, or another listed file still to be read, is refused, and
+// so is a read-only target. A match changes exactly the bytes it covers (line-break
+// characters the decoded text adds map to none), and a target that already holds the
+// result is not rewritten. One failing file is named with its reason and the run goes
+// on.
 
 #include <filesystem>
 #include <memory>
