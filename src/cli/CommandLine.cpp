@@ -50,7 +50,7 @@ bool LoadProject(const TCliOptions& options, const TAppDefRec& settings, TCliMes
     readOptions.SettingsDestDir = settings.DestDir;
     readOptions.SourceEntries = &sourceEntries;
     const bool read =
-        ReadProjectFile(project, FromUtf8(options.ProjectFile), messages, readOptions);
+        ReadProjectFile(project, FromPath(options.ProjectFile), messages, readOptions);
     if (read && project.ProjectMode >= pmSingleSearch && project.ProjectMode <= pmMultiReplace) {
         messages.SetSubject("");
         return true;
@@ -119,7 +119,7 @@ int Execute(const TCliOptions& options, TCliMessages& messages) {
     auto writeExport = [&](const std::string& file, TExportKind kind) {
         if (file.empty()) return;
         std::string why;
-        if (!WriteExport(session.Results(), kind, FromUtf8(file), &why)) {
+        if (!WriteExport(session.Results(), kind, FromPath(file), &why)) {
             messages.ShowError("cannot write " + file + ": " + why);
             failed = true;
         }
@@ -129,7 +129,7 @@ int Execute(const TCliOptions& options, TCliMessages& messages) {
     const std::vector<PString>& report = session.Report().Lines();
     if (!options.ReportFile.empty()) {
         std::string why;
-        if (!SaveReportFile(report, FromUtf8(options.ReportFile), &why)) {
+        if (!SaveReportFile(report, FromPath(options.ReportFile), &why)) {
             messages.ShowError("cannot write " + options.ReportFile + ": " + why);
             failed = true;
         }

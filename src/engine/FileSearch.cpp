@@ -48,32 +48,6 @@ S WithSlash(const S& path) {
     return path + C('/');
 }
 
-// A directory entry's name in the core's text; false when the text cannot hold it
-// exactly (then the file could not be opened again by that name).
-bool NameToText(const char* name, PString& out) {
-    size_t len = std::char_traits<char>::length(name);
-    bool ascii = true;
-    for (size_t i = 0; i < len; ++i)
-        if (static_cast<unsigned char>(name[i]) >= 0x80) {
-            ascii = false;
-            break;
-        }
-    if (ascii) {
-        out.assign(name, name + len);
-        return true;
-    }
-    std::string_view bytes(name, len);
-    if (!ValidUtf8(bytes)) return false;
-#if PLUREVO_UNICODE
-    out = Utf8ToUtf16(bytes);
-    return true;
-#else
-    bool ok = true;
-    out = EncodeCodePage(Utf8ToUtf16(bytes), &ok);
-    return ok;
-#endif
-}
-
 TDateTime FileDate(const struct stat& st) {
     return UnixToDt(static_cast<double>(st.st_mtim.tv_sec) + st.st_mtim.tv_nsec / 1e9);
 }
@@ -260,18 +234,18 @@ void TFileSearchThread::WalkSource(const TSrcFileSelRec& source, const PString& 
         // source is counted as walked already, so its written files are never searched
         // again. A source's own folder is always walked, also when it is a destination.
         struct stat rootSt {};
-        const bool haveRoot = ::stat(dir.empty() ? "/" : ToUtf8(dir).c_str(), &rootSt) == 0;
+        const bool haveRoot = ::stat(dir.empty() ? "/" : ToPath(dir).c_str(), &rootSt) == 0;
         for (const TSrcFileSelRec& s : sources_) {
             if (s.DestDir.empty()) continue;
             struct stat st {};
-            if (::stat(ToUtf8(s.DestDir).c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) continue;
+            if (::stat(ToPath(s.DestDir).c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) continue;
             if (haveRoot && st.st_dev == rootSt.st_dev && st.st_ino == rootSt.st_ino) continue;
             walk.visited.insert({st.st_dev, st.st_ino});
         }
     }
 
     std::deque<Pending> pending;
-    pending.push_back({ToUtf8(dir), dir, dest});
+    pending.push_back({ToPath(dir).native(), dir, dest});
     while (!pending.empty()) {
         if (Stopped()) return;
         const Pending& entry = pending.front();
@@ -328,13 +302,15 @@ void TFileSearchThread::WalkDirectory(SourceWalk& walk, const Pending& entry) {
             type = S_ISDIR(st.st_mode) ? DT_DIR : S_ISREG(st.st_mode) ? DT_REG : DT_FIFO;
         }
         if (type == DT_DIR) {
-            if (walk.subDirs && NameToText(raw, name))
+            if (walk.subDirs) {
+                name = FromPath(raw);
                 walk.subList.push_back({nativeSlash + raw, dirSlash + name, destSlash + name});
+            }
             continue;
         }
         if (type != DT_REG) continue;  // FIFOs, devices and sockets are no files to search
         if (IsAtomicTemporaryName(raw)) continue;  // a file being written, or left by a crash
-        if (!NameToText(raw, name)) continue;
+        name = FromPath(raw);
 
         if (!folderSet) {
             SetCurrentFolder(dirSlash);
