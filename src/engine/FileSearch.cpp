@@ -250,7 +250,7 @@ void TFileSearchThread::WalkSource(const TSrcFileSelRec& source, const PString& 
         if (Stopped()) return;
         const Pending& entry = pending.front();
         struct stat st {};
-        bool exists = ::stat(entry.native.empty() ? "/" : entry.native.c_str(), &st) == 0;
+        bool exists = StatLongPath(entry.native.empty() ? "/" : entry.native, &st);
         if (!exists || S_ISDIR(st.st_mode)) {
             if (walk.subDirs || walk.first) WalkDirectory(walk, entry);
             if (Stopped()) return;
@@ -274,8 +274,14 @@ void TFileSearchThread::WalkDirectory(SourceWalk& walk, const Pending& entry) {
     const PString dirSlash = WithSlash(entry.dir);
     const PString destSlash = WithSlash(entry.dest);
 
-    DIR* d = ::opendir(nativeSlash.c_str());
-    if (!d) return;
+    // Opened through its folders when its path is too long for one call, so depth has
+    // no limit; entries are then looked at relative to it.
+    const int dirFd = OpenLongPath(nativeSlash, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* d = dirFd >= 0 ? ::fdopendir(dirFd) : nullptr;
+    if (!d) {
+        if (dirFd >= 0) ::close(dirFd);
+        return;
+    }
     const int fd = ::dirfd(d);
     struct stat dst {};
     if (::fstat(fd, &dst) != 0 || !walk.visited.insert({dst.st_dev, dst.st_ino}).second) {
@@ -346,7 +352,7 @@ void TFileSearchThread::ConsiderSingleFile(SourceWalk& walk, const Pending& entr
     if (!MatchesMaskList(entry.dir, src.IncludeMask)) return;
     if (!src.ExcludeMask.empty() && MatchesMaskList(parts.Name, src.ExcludeMask)) return;
     struct stat st {};
-    if (::stat(entry.native.c_str(), &st) != 0 || !walk.PassesFilters(st)) return;
+    if (!StatLongPath(entry.native, &st) || !walk.PassesFilters(st)) return;
     TQueueEntry found{entry.dir, WithSlash(entry.dest), src.ByFileName};
     if (Stopped() || Terminated()) return;
     target_->FileFound(found);

@@ -266,7 +266,7 @@ TQueueThread::ReadResult TQueueThread::ReadText(uint64_t epoch, PString& reason)
     }
     textLen_ = 0;
     // O_NONBLOCK: a FIFO put in a file's place must not hang the worker.
-    int fd = ::open(ToPath(done_.TextPath).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    int fd = OpenLongPath(ToPath(done_.TextPath).native(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         reason = ErrnoText(errno);
         return ReadResult::Failed;
