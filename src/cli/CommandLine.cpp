@@ -1,5 +1,6 @@
 #include "cli/CommandLine.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -104,7 +105,17 @@ int Execute(const TCliOptions& options, TCliMessages& messages) {
     const TRunSummary summary = session.RunToEnd(kProgressInterval);
     printer.EndProgress();
 
+    // A run that could read nothing it was given, or whose expression was cut short by
+    // the engine's limits in some file, gives no trustworthy "no match": it is an error.
     bool failed = false;
+    const TSearchSession::TRunProblems problems = session.Problems();
+    if (!problems.Unreadable.empty()) {
+        const auto unreadableFiles = std::count_if(
+            problems.Unreadable.begin(), problems.Unreadable.end(),
+            [](const TReadError& e) { return e.Path.empty() || e.Path.back() != PChar('/'); });
+        if (summary.Counters.PatternMatchCount <= unreadableFiles) failed = true;
+    }
+    if (problems.EngineFailures > 0) failed = true;
     if (options.Replace) {
         TReplaceResult result;
         if (!session.RunReplace(result, &error)) {

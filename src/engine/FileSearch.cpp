@@ -6,7 +6,9 @@
 #include <time.h>
 
 #include <cassert>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <deque>
 #include <set>
 #include <utility>
@@ -279,7 +281,12 @@ void TFileSearchThread::WalkDirectory(SourceWalk& walk, const Pending& entry) {
     const int dirFd = OpenLongPath(nativeSlash, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     DIR* d = dirFd >= 0 ? ::fdopendir(dirFd) : nullptr;
     if (!d) {
+        const int error = errno;
         if (dirFd >= 0) ::close(dirFd);
+        // A folder that is there but cannot be listed (no permission, too deep, an I/O
+        // error) is named and counted; one that went away meanwhile is not.
+        if (error != ENOENT && error != ENOTDIR)
+            target_->FileFailed(TReadError{dirSlash, FromUtf8(std::strerror(error))});
         return;
     }
     const int fd = ::dirfd(d);
