@@ -115,7 +115,7 @@ TDetailF::TDetailF(const TDetailInputs& inputs, QWidget* parent)
     edit->addAction(QStringLiteral("Last Word"), QKeySequence(Qt::Key_F8), this,
                     &TDetailF::LastWordClick);
     OpenWithDesktop = [](const QString& path) {
-        QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+        QDesktopServices::openUrl(FileUrl(FromQString(path)));
     };
     resize(800, 600);
 }

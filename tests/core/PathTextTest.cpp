@@ -4,10 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QUrl>
 #include <map>
 #include <string>
 
+#include "TempDir.h"
 #include "text/Encoding.h"
+#include "text/QtText.h"
 
 namespace {
 
@@ -59,6 +63,22 @@ TEST(PathText, RawBytesShowAsHexEscapes) {
     EXPECT_EQ("\\xff\\xfebad.txt", ToUtf8(FromPath("\xFF\xFE" "bad.txt")));
     EXPECT_EQ("a\\x80z", ToUtf8(FromPath("a\x80z")));
     EXPECT_EQ("\xC3\xA9t\xC3\xA9", ToUtf8(FromPath("\xC3\xA9t\xC3\xA9")));
+}
+
+// Qt's file classes get such names byte for byte: a URL for the desktop, a file opened
+// for reading.
+TEST(PathText, QtFileClassesGetTheExactBytes) {
+    const PString name = FromPath(std::string("/t/\xFF\xFE b\xEF\xBB\xBF.txt"));
+    EXPECT_EQ("file:///t/%FF%FE%20b%EF%BB%BF.txt", FileUrl(name).toEncoded().toStdString());
+
+    TempDir dir;
+    const std::string raw = dir.Write("\xFF\xFE" "bad.txt", "raw");
+    dir.Write("\xEF\xBF\xBD\xEF\xBF\xBD" "bad.txt", "replacement characters");
+    QFile file;
+    ASSERT_TRUE(OpenFileByName(file, FromPath(raw)));
+    EXPECT_EQ("raw", file.readAll().toStdString());
+    QFile missing;
+    EXPECT_FALSE(OpenFileByName(missing, FromPath(dir.File("missing.txt"))));
 }
 
 }  // namespace
