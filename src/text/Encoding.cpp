@@ -180,9 +180,11 @@ void AppendUtf8(std::string& out, char32_t cp) {
     }
 }
 
+#if PLUREVO_UNICODE
 constexpr char16_t kRawByteBase = 0xDC00;  // U+DC80..U+DCFF hold the bytes 0x80..0xFF
 
 bool IsRawByteUnit(char16_t c) { return c >= 0xDC80 && c <= 0xDCFF; }
+#endif
 
 void AppendEscapedByte(PString& out, unsigned char b) {
     static const char digits[] = "0123456789abcdef";
