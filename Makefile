@@ -3,6 +3,8 @@
 #            program's core and engine tests under AddressSanitizer +
 #            UndefinedBehaviorSanitizer and its engine tests under ThreadSanitizer)
 # make bench the benchmarks (optimised build in build-bench)
+# make fuzz  the libFuzzer targets of fuzz/ (clang, build-fuzz), each run for
+#            FUZZ_SECONDS (default 60) from its seed corpus in fuzz/corpus/
 # Every build but the benchmarks' treats compiler warnings as errors. The sanitizer
 # builds keep assert() (no NDEBUG) and build only the tests they run.
 
@@ -13,7 +15,8 @@ SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 JOBS ?= $(shell nproc)
 CTEST := ctest --output-on-failure -j$(JOBS) --timeout 300
 
-.PHONY: run test deps build bench build-asan build-tsan test-main test-asan test-tsan clean
+.PHONY: run test deps build bench build-asan build-tsan test-main test-asan test-tsan clean \
+        build-fuzz fuzz
 
 run: build
 	./build/uniplurevo $(ARGS)
@@ -61,5 +64,28 @@ test-asan: build-asan
 test-tsan: build-tsan
 	cd build-tsan && TSAN_OPTIONS=halt_on_error=1 $(CTEST) -L engine -R '^uni\.'
 
+FUZZ_SECONDS ?= 60
+FUZZ_TARGETS := fuzz_project_file fuzz_text_decode fuzz_escapes fuzz_replace_bytes
+
+FUZZ_PACKAGES := clang libclang-rt-14-dev libfuzzer-14-dev
+
+build-fuzz: deps
+	@$(MAKE) --no-print-directory deps PACKAGES="$(FUZZ_PACKAGES)"
+	CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=Release \
+	  -DCMAKE_CXX_FLAGS_RELEASE="-O1 -g1" -DPLUREVO_GUI=OFF -DPLUREVO_TESTS=OFF \
+	  -DPLUREVO_BENCH=OFF -DPLUREVO_FUZZ=ON -DPLUREVO_SANITIZE=address,undefined >/dev/null
+	cmake --build build-fuzz -j$(JOBS) --target $(FUZZ_TARGETS)
+
+# Each target starts from its seed corpus (copied, so that the repository's stays small)
+# and stops at the first finding, which then fails the make.
+fuzz: build-fuzz
+	@for t in $(FUZZ_TARGETS); do \
+	  mkdir -p build-fuzz/corpus/$$t && cp -n fuzz/corpus/$$t/* build-fuzz/corpus/$$t/ 2>/dev/null; \
+	  echo "== $$t ($(FUZZ_SECONDS) s)"; \
+	  UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 ./build-fuzz/fuzz/$$t \
+	    -max_total_time=$(FUZZ_SECONDS) -max_len=65536 -timeout=30 -rss_limit_mb=4096 \
+	    -artifact_prefix=build-fuzz/$$t- build-fuzz/corpus/$$t || exit 1; \
+	done
+
 clean:
-	rm -rf build build-asan build-tsan
+	rm -rf build build-asan build-tsan build-fuzz

@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QCursor>
 #include <QFile>
+#include <cerrno>
+#include <cstring>
 
 #include "text/QtText.h"
 #include "widgets/GuiUserMessages.h"
@@ -83,10 +85,10 @@ void TResultViews::ViewDiff(int recordIndex, int viewKind) {
     WaitCursor wait;
 
     // "From": the file as it is on disk; "To": what the replace run would write for it.
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    QFile file;
+    if (!OpenFileByName(file, rec.FileName)) {
         services_.ShowError(QStringLiteral("The file can not be read: ") + path + u'\n' +
-                            file.errorString());
+                            QString::fromLocal8Bit(std::strerror(errno)));
         return;
     }
     const QByteArray bytes = file.readAll();

@@ -1,5 +1,6 @@
 #include "cli/CommandLine.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -52,7 +53,7 @@ bool LoadProject(const TCliOptions& options, const TAppDefRec& settings, TCliMes
     readOptions.SettingsDestDir = settings.DestDir;
     readOptions.SourceEntries = &sourceEntries;
     const bool read =
-        ReadProjectFile(project, FromUtf8(options.ProjectFile), messages, readOptions);
+        ReadProjectFile(project, FromPath(options.ProjectFile), messages, readOptions);
     if (read && project.ProjectMode >= pmSingleSearch && project.ProjectMode <= pmMultiReplace) {
         messages.SetSubject("");
         return true;
@@ -114,6 +115,18 @@ int Execute(const TCliOptions& options, TCliMessages& messages) {
         });
         summary = session.RunToEnd(kProgressInterval);
         printer.EndProgress();
+
+        // A run that could read nothing it was given, or whose expression was cut short
+        // by the engine's limits in some file, gives no trustworthy "no match": it is an
+        // error.
+        const TSearchSession::TRunProblems problems = session.Problems();
+        if (!problems.Unreadable.empty()) {
+            const auto unreadableFiles = std::count_if(
+                problems.Unreadable.begin(), problems.Unreadable.end(),
+                [](const TReadError& e) { return e.Path.empty() || e.Path.back() != PChar('/'); });
+            if (summary.Counters.PatternMatchCount <= unreadableFiles) failed = true;
+        }
+        if (problems.EngineFailures > 0) failed = true;
         if (StopSignalReceived() == 0 && options.Replace) {
             TReplaceResult result;
             if (!session.RunReplace(result, &error)) {
@@ -134,7 +147,7 @@ int Execute(const TCliOptions& options, TCliMessages& messages) {
     auto writeExport = [&](const std::string& file, TExportKind kind) {
         if (file.empty()) return;
         std::string why;
-        if (!WriteExport(session.Results(), kind, FromUtf8(file), &why)) {
+        if (!WriteExport(session.Results(), kind, FromPath(file), &why)) {
             messages.ShowError("cannot write " + file + ": " + why);
             failed = true;
         }
@@ -144,7 +157,7 @@ int Execute(const TCliOptions& options, TCliMessages& messages) {
     const std::vector<PString>& report = session.Report().Lines();
     if (!options.ReportFile.empty()) {
         std::string why;
-        if (!SaveReportFile(report, FromUtf8(options.ReportFile), &why)) {
+        if (!SaveReportFile(report, FromPath(options.ReportFile), &why)) {
             messages.ShowError("cannot write " + options.ReportFile + ": " + why);
             failed = true;
         }

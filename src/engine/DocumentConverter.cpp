@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -14,6 +15,8 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
+#include <set>
 #include <thread>
 #include <type_traits>
 #include <vector>
@@ -124,6 +127,79 @@ bool WaitForExit(pid_t pid, std::chrono::steady_clock::time_point deadline,
     return exited;
 }
 
+// Every process a conversion starts carries this variable with a value of its own
+// conversion in its environment, so that its descendants can be told apart from the
+// program's other children after they have left the conversion's process group
+// (setsid) and their parent has ended.
+constexpr const char* kConversionVariable = "PLUREVO_CONVERSION";
+
+std::string NewConversionMark() {
+    static std::atomic<unsigned> counter{0};
+    return std::string(kConversionVariable) + "=" + std::to_string(getpid()) + "-" +
+           std::to_string(++counter);
+}
+
+// The program becomes a child subreaper once: a converter's descendant that is left
+// without a parent is then handed to this process (not to init), so it can be ended
+// and reaped here.
+void BecomeSubreaper() {
+    static std::once_flag once;
+    std::call_once(once, [] { prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0); });
+}
+
+// The live processes whose environment holds mark (a whole "NAME=value" entry).
+std::vector<pid_t> MarkedProcesses(const std::string& mark) {
+    std::vector<pid_t> pids;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator("/proc", ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.empty() || !std::all_of(name.begin(), name.end(), [](char c) {
+                return c >= '0' && c <= '9';
+            }))
+            continue;
+        std::ifstream in(entry.path() / "environ", std::ios::binary);
+        if (!in) continue;
+        const std::string env((std::istreambuf_iterator<char>(in)),
+                              std::istreambuf_iterator<char>());
+        // Entries are NUL-terminated; a match must be a whole entry.
+        for (size_t at = 0; at < env.size();) {
+            const size_t end = env.find('\0', at);
+            const size_t len = (end == std::string::npos ? env.size() : end) - at;
+            if (len == mark.size() && env.compare(at, len, mark) == 0) {
+                pids.push_back(static_cast<pid_t>(std::stol(name)));
+                break;
+            }
+            if (end == std::string::npos) break;
+            at = end + 1;
+        }
+    }
+    return pids;
+}
+
+// Kills every process that still carries the conversion's mark and reaps those that
+// come back to this process, until none is left (bounded by a few seconds). pending
+// holds processes killed already that may still have to be reaped.
+void EndMarkedProcesses(const std::string& mark, std::set<pid_t> pending) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    for (;;) {
+        for (pid_t pid : MarkedProcesses(mark)) {
+            kill(pid, SIGKILL);
+            pending.insert(pid);
+        }
+        for (auto it = pending.begin(); it != pending.end();) {
+            int status = 0;
+            const pid_t r = waitpid(*it, &status, WNOHANG);
+            // Reaped here, or gone (reaped by the parent it still had).
+            const bool gone = r == *it || (r < 0 && errno == ECHILD &&
+                                           !fs::exists("/proc/" + std::to_string(*it)));
+            it = gone ? pending.erase(it) : std::next(it);
+        }
+        if (pending.empty() && MarkedProcesses(mark).empty()) return;
+        if (std::chrono::steady_clock::now() >= deadline) return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
+
 // Runs argv[0] (a path, or a name looked up in PATH) with argv as its argument list,
 // in a new process group, stdin and stdout on /dev/null and stderr into stderrFile.
 // Whatever remains of the group when the program ends, times out or is cancelled is
@@ -153,9 +229,19 @@ TRunResult RunInGroup(const std::vector<std::string>& args, const fs::path& stde
     posix_spawnattr_setflags(
         &attr, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
 
+    const std::string mark = NewConversionMark();
+    std::vector<char*> envp;
+    for (char** e = environ; e && *e; ++e)
+        if (std::strncmp(*e, kConversionVariable, std::strlen(kConversionVariable)) != 0 ||
+            (*e)[std::strlen(kConversionVariable)] != '=')
+            envp.push_back(*e);
+    envp.push_back(const_cast<char*>(mark.c_str()));
+    envp.push_back(nullptr);
+    BecomeSubreaper();
+
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     pid_t pid = -1;
-    const int rc = posix_spawnp(&pid, argv[0], &actions, &attr, argv.data(), environ);
+    const int rc = posix_spawnp(&pid, argv[0], &actions, &attr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attr);
     if (rc != 0) {
@@ -168,10 +254,20 @@ TRunResult RunInGroup(const std::vector<std::string>& args, const fs::path& stde
     WaitForExit(pid, deadline, cancel, why);
     // The leader is ended or still unreaped, so its id still names the group: take
     // down everything it started, also helpers it left behind after a normal end.
+    // Those that left the group (setsid) are found by their mark, before the kill
+    // makes them zombies whose environment can no longer be read.
+    const std::vector<pid_t> marked = MarkedProcesses(mark);
     kill(-pid, SIGKILL);
+    std::set<pid_t> pending;
+    for (pid_t p : marked) {
+        if (p == pid) continue;
+        kill(p, SIGKILL);
+        pending.insert(p);
+    }
     int status = 0;
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
+    EndMarkedProcesses(mark, std::move(pending));
     if (why == TRunEnd::TimedOut || why == TRunEnd::Cancelled) {
         result.End = why;
     } else if (WIFEXITED(status)) {

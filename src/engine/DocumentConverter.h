@@ -2,7 +2,10 @@
 // Turns a document (PDF, Word-type, Excel-type) into a text file with an outside
 // program: pdftotext for PDF, LibreOffice headless for the office kinds. Every
 // conversion runs in its own process group under a time limit and can be cancelled;
-// the whole group is killed when either ends it. May be called from any thread.
+// the whole group is killed when either ends it, and so is every process the
+// conversion started that left the group: the program is a child subreaper, so such
+// orphans come back to it and are ended and reaped with the conversion. May be called
+// from any thread.
 
 #include <atomic>
 #include <chrono>

@@ -6,7 +6,9 @@
 #include <time.h>
 
 #include <cassert>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <deque>
 #include <set>
 #include <utility>
@@ -46,32 +48,6 @@ S WithSlash(const S& path) {
     using C = typename S::value_type;
     if (!path.empty() && path.back() == C('/')) return path;
     return path + C('/');
-}
-
-// A directory entry's name in the core's text; false when the text cannot hold it
-// exactly (then the file could not be opened again by that name).
-bool NameToText(const char* name, PString& out) {
-    size_t len = std::char_traits<char>::length(name);
-    bool ascii = true;
-    for (size_t i = 0; i < len; ++i)
-        if (static_cast<unsigned char>(name[i]) >= 0x80) {
-            ascii = false;
-            break;
-        }
-    if (ascii) {
-        out.assign(name, name + len);
-        return true;
-    }
-    std::string_view bytes(name, len);
-    if (!ValidUtf8(bytes)) return false;
-#if PLUREVO_UNICODE
-    out = Utf8ToUtf16(bytes);
-    return true;
-#else
-    bool ok = true;
-    out = EncodeCodePage(Utf8ToUtf16(bytes), &ok);
-    return ok;
-#endif
 }
 
 TDateTime FileDate(const struct stat& st) {
@@ -260,23 +236,23 @@ void TFileSearchThread::WalkSource(const TSrcFileSelRec& source, const PString& 
         // source is counted as walked already, so its written files are never searched
         // again. A source's own folder is always walked, also when it is a destination.
         struct stat rootSt {};
-        const bool haveRoot = ::stat(dir.empty() ? "/" : ToUtf8(dir).c_str(), &rootSt) == 0;
+        const bool haveRoot = ::stat(dir.empty() ? "/" : ToPath(dir).c_str(), &rootSt) == 0;
         for (const TSrcFileSelRec& s : sources_) {
             if (s.DestDir.empty()) continue;
             struct stat st {};
-            if (::stat(ToUtf8(s.DestDir).c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) continue;
+            if (::stat(ToPath(s.DestDir).c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) continue;
             if (haveRoot && st.st_dev == rootSt.st_dev && st.st_ino == rootSt.st_ino) continue;
             walk.visited.insert({st.st_dev, st.st_ino});
         }
     }
 
     std::deque<Pending> pending;
-    pending.push_back({ToUtf8(dir), dir, dest});
+    pending.push_back({ToPath(dir).native(), dir, dest});
     while (!pending.empty()) {
         if (Stopped()) return;
         const Pending& entry = pending.front();
         struct stat st {};
-        bool exists = ::stat(entry.native.empty() ? "/" : entry.native.c_str(), &st) == 0;
+        bool exists = StatLongPath(entry.native.empty() ? "/" : entry.native, &st);
         if (!exists || S_ISDIR(st.st_mode)) {
             if (walk.subDirs || walk.first) WalkDirectory(walk, entry);
             if (Stopped()) return;
@@ -300,8 +276,19 @@ void TFileSearchThread::WalkDirectory(SourceWalk& walk, const Pending& entry) {
     const PString dirSlash = WithSlash(entry.dir);
     const PString destSlash = WithSlash(entry.dest);
 
-    DIR* d = ::opendir(nativeSlash.c_str());
-    if (!d) return;
+    // Opened through its folders when its path is too long for one call, so depth has
+    // no limit; entries are then looked at relative to it.
+    const int dirFd = OpenLongPath(nativeSlash, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* d = dirFd >= 0 ? ::fdopendir(dirFd) : nullptr;
+    if (!d) {
+        const int error = errno;
+        if (dirFd >= 0) ::close(dirFd);
+        // A folder that is there but cannot be listed (no permission, too deep, an I/O
+        // error) is named and counted; one that went away meanwhile is not.
+        if (error != ENOENT && error != ENOTDIR)
+            target_->FileFailed(TReadError{dirSlash, FromUtf8(std::strerror(error))});
+        return;
+    }
     const int fd = ::dirfd(d);
     struct stat dst {};
     if (::fstat(fd, &dst) != 0 || !walk.visited.insert({dst.st_dev, dst.st_ino}).second) {
@@ -328,13 +315,15 @@ void TFileSearchThread::WalkDirectory(SourceWalk& walk, const Pending& entry) {
             type = S_ISDIR(st.st_mode) ? DT_DIR : S_ISREG(st.st_mode) ? DT_REG : DT_FIFO;
         }
         if (type == DT_DIR) {
-            if (walk.subDirs && NameToText(raw, name))
+            if (walk.subDirs) {
+                name = FromPath(raw);
                 walk.subList.push_back({nativeSlash + raw, dirSlash + name, destSlash + name});
+            }
             continue;
         }
         if (type != DT_REG) continue;  // FIFOs, devices and sockets are no files to search
         if (IsAtomicTemporaryName(raw)) continue;  // a file being written, or left by a crash
-        if (!NameToText(raw, name)) continue;
+        name = FromPath(raw);
 
         if (!folderSet) {
             SetCurrentFolder(dirSlash);
@@ -370,7 +359,7 @@ void TFileSearchThread::ConsiderSingleFile(SourceWalk& walk, const Pending& entr
     if (!MatchesMaskList(entry.dir, src.IncludeMask)) return;
     if (!src.ExcludeMask.empty() && MatchesMaskList(parts.Name, src.ExcludeMask)) return;
     struct stat st {};
-    if (::stat(entry.native.c_str(), &st) != 0 || !walk.PassesFilters(st)) return;
+    if (!StatLongPath(entry.native, &st) || !walk.PassesFilters(st)) return;
     TQueueEntry found{entry.dir, WithSlash(entry.dest), src.ByFileName};
     if (Stopped() || Terminated()) return;
     target_->FileFound(found);

@@ -266,7 +266,7 @@ TQueueThread::ReadResult TQueueThread::ReadText(uint64_t epoch, PString& reason)
     }
     textLen_ = 0;
     // O_NONBLOCK: a FIFO put in a file's place must not hang the worker.
-    int fd = ::open(ToUtf8(done_.TextPath).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    int fd = OpenLongPath(ToPath(done_.TextPath).native(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         reason = ErrnoText(errno);
         return ReadResult::Failed;
@@ -352,7 +352,7 @@ bool TQueueThread::ProcessFile(uint64_t epoch) {
         Progress(code);
         if (Interrupted(epoch)) return abandon();
         convertedOk = setup_.Convert &&
-                      setup_.Convert(code, ToUtf8(done_.FileName), textFile.string(), cancel_);
+                      setup_.Convert(code, ToPath(done_.FileName).native(), textFile.string(), cancel_);
         if (!convertedOk) fs::remove(textFile, ec);
         if (Interrupted(epoch)) return abandon();
     }

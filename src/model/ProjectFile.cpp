@@ -1,5 +1,8 @@
 #include "model/ProjectFile.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <QFile>
 #include <QString>
 #include <string>
@@ -77,7 +80,6 @@ TWordObj DecodeWordLine(PStringView line, bool replaceMode) {
     return w;
 }
 
-QString FileNameFor(PStringView name) { return QString::fromStdString(ToPath(name).string()); }
 
 std::string Replace(std::string text, std::string_view placeholder, const std::string& value) {
     const size_t at = text.find(placeholder);
@@ -147,8 +149,15 @@ private:
 enum class TReadBytes { Ok, Unreadable, TooLarge };
 
 TReadBytes ReadBytes(PStringView fileName, std::string& bytes) {
-    QFile file(FileNameFor(fileName));
-    if (!file.open(QIODevice::ReadOnly)) return TReadBytes::Unreadable;
+    // Opened by its bytes: a QString name would lose the bytes of a name that is not
+    // valid UTF-8.
+    const int fd = ::open(ToPath(fileName).c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return TReadBytes::Unreadable;
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return TReadBytes::Unreadable;
+    }
     const qint64 size = file.size();
     if (size > kMaxProjectFileBytes) return TReadBytes::TooLarge;
     bytes.clear();

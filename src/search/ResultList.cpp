@@ -190,6 +190,8 @@ std::vector<PString> ExportLines(const TResultList& list, TExportKind kind) {
                 break;
         }
     }
+    // A name's raw bytes (not valid UTF-8) show as "\xNN".
+    for (PString& line : lines) line = PathDisplayText(line);
     return lines;
 }
 

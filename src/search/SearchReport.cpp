@@ -203,5 +203,8 @@ void TSearchReport::AddSummary(const TSearchCounters& counters, TDateTime startT
 }
 
 PString ReadErrorText(const TReadError& error) {
+    // The walker names a folder it cannot list with its trailing "/".
+    if (!error.Path.empty() && error.Path.back() == PChar('/'))
+        return PL("Can not read folder \"") + error.Path + PL("\" (") + error.Reason + PL(").");
     return PL("Can not reading file \"") + error.Path + PL("\".");
 }

@@ -49,7 +49,8 @@ private:
     std::vector<PString> lines_;
 };
 
-// The report's line of a file that could not be read: "Can not reading file "path"."
+// The report's line of a file that could not be read: "Can not reading file "path".";
+// of a folder (its path ends in "/"): "Can not read folder "path/" (reason)."
 PString ReadErrorText(const TReadError& error);
 
 // Replaces every occurrence of placeholder in text by value, scanning forward (a

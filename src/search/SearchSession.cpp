@@ -4,6 +4,8 @@
 #include <cassert>
 
 #include "engine/DocumentConverter.h"
+#include "search/SearchReport.h"
+#include "text/Encoding.h"
 #include "text/RepLib.h"
 
 namespace {
@@ -66,6 +68,8 @@ bool TSearchSession::StartSearch(int projectMode, const TAppDefRec& settings, bo
     {
         std::lock_guard<std::mutex> lock(foundMutex_);
         found_.clear();
+        unreadable_.clear();
+        engineFailures_.clear();
     }
     results_.Clear();
     results_.NoteViewUpdated(TResultList::Clock::now());
@@ -123,11 +127,23 @@ int TSearchSession::FinishRun(const TRunSummary& summary) {
     counters.FilesWithMatches = summary.Counters.FilesWithMatches;
     counters.TotalMatches = summary.Counters.TotalMatches;
     counters.UnreadableCount = summary.Counters.UnreadableCount;
+    {
+        // Every file and folder that could not be read, and every item cut short in a
+        // file, is named before the counters.
+        std::lock_guard<std::mutex> lock(foundMutex_);
+        for (const TReadError& error : unreadable_) report_.Append(ReadErrorText(error));
+        for (const PString& line : engineFailures_) report_.Append(line);
+    }
     report_.AddSummary(counters, summary.StartTime, NowDateTime());
 
     const int marked = results_.ApplyRemovedNames(removedNames_);
     removedNames_.clear();
     return marked;
+}
+
+TSearchSession::TRunProblems TSearchSession::Problems() const {
+    std::lock_guard<std::mutex> lock(foundMutex_);
+    return {unreadable_, static_cast<int>(engineFailures_.size())};
 }
 
 TRunSummary TSearchSession::RunToEnd(std::chrono::milliseconds interval) {
@@ -178,6 +194,10 @@ bool TSearchSession::FileMatched(const TFoundFileResult& result) {
 
 // The one way an unreadable file takes from the engine to the front ends.
 void TSearchSession::FileUnreadable(const TReadError& error) {
+    {
+        std::lock_guard<std::mutex> lock(foundMutex_);
+        unreadable_.push_back(error);
+    }
     if (observer_) observer_->FileUnreadable(error);
 }
 
@@ -195,6 +215,12 @@ void TSearchSession::WalkEnded() {
 
 void TSearchSession::EngineFailure(const PString& fileName, int itemIndex,
                                    const std::string& message) {
+    {
+        std::lock_guard<std::mutex> lock(foundMutex_);
+        engineFailures_.push_back(PL("Search item ") + FromAscii(std::to_string(itemIndex + 1)) +
+                                  PL(" stopped early in \"") + fileName + PL("\": ") +
+                                  FromUtf8(message) + PL("."));
+    }
     if (observer_) observer_->EngineFailure(fileName, itemIndex, message);
 }
 

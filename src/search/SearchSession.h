@@ -127,6 +127,14 @@ public:
     // True once a finished run has been completed by FinishRun and no run is active.
     bool HasResults() const { return hasRun_ && runFinished_ && !Running(); }
     TRunCounters Counters() const;
+    // The last finished run's problems, as the report names them: files and folders
+    // that could not be read, and search items cut short in a file by the expression
+    // engine's limits.
+    struct TRunProblems {
+        std::vector<TReadError> Unreadable;
+        int EngineFailures = 0;
+    };
+    TRunProblems Problems() const;
 
     TResultList& Results() { return results_; }
     const TResultList& Results() const { return results_; }
@@ -205,9 +213,11 @@ private:
     bool hasRun_ = false;
     bool runFinished_ = false;  // FinishRun has completed the last run
 
-    std::mutex foundMutex_;  // guards the two below against the engine threads
+    mutable std::mutex foundMutex_;  // guards the four below against the engine threads
     std::vector<TFoundFileResult> found_;
     TRunSummary lastSummary_;
+    std::vector<TReadError> unreadable_;  // the run's unreadable files and folders
+    std::vector<PString> engineFailures_;  // the report's lines of the run's engine failures
 
     std::thread replaceThread_;
     std::atomic<bool> replaceCancel_{false};  // set by the owner, read by the replace

@@ -134,20 +134,236 @@ bool ValidUtf8(std::string_view bytes) {
     return true;
 }
 
+namespace {
+
+// The UTF-8 sequence at bytes[i]: its length and code point, or 0 when the byte at i
+// starts no well-formed sequence (overlong forms, surrogates and values past U+10FFFF
+// are not well formed).
+size_t Utf8SequenceAt(std::string_view bytes, size_t i, char32_t& cp) {
+    const auto* s = reinterpret_cast<const unsigned char*>(bytes.data());
+    const unsigned char c = s[i];
+    if (c < 0x80) {
+        cp = c;
+        return 1;
+    }
+    size_t len;
+    if ((c & 0xE0) == 0xC0) len = 2, cp = c & 0x1F;
+    else if ((c & 0xF0) == 0xE0) len = 3, cp = c & 0x0F;
+    else if ((c & 0xF8) == 0xF0) len = 4, cp = c & 0x07;
+    else return 0;
+    if (i + len > bytes.size()) return 0;
+    for (size_t k = 1; k < len; ++k) {
+        if ((s[i + k] & 0xC0) != 0x80) return 0;
+        cp = (cp << 6) | (s[i + k] & 0x3F);
+    }
+    if ((len == 2 && cp < 0x80) || (len == 3 && cp < 0x800) || (len == 4 && cp < 0x10000) ||
+        cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
+        return 0;
+    return len;
+}
+
+void AppendUtf8(std::string& out, char32_t cp) {
+    if (cp < 0x80) {
+        out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        out += static_cast<char>(0xC0 | (cp >> 6));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        out += static_cast<char>(0xE0 | (cp >> 12));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (cp >> 18));
+        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+}
+
 #if PLUREVO_UNICODE
+constexpr char16_t kRawByteBase = 0xDC00;  // U+DC80..U+DCFF hold the bytes 0x80..0xFF
+
+bool IsRawByteUnit(char16_t c) { return c >= 0xDC80 && c <= 0xDCFF; }
+#endif
+
+void AppendEscapedByte(PString& out, unsigned char b) {
+    static const char digits[] = "0123456789abcdef";
+    out += PChar('\\');
+    out += PChar('x');
+    out += PChar(digits[b >> 4]);
+    out += PChar(digits[b & 0xF]);
+}
+
+}  // namespace
+
+char PathByteEscape() {
+    static const char escape = [] {
+        const CodePageTable& t = Table();
+        for (int b = 0x80; b < 0x100; ++b)
+            if (!t.defined[b]) return static_cast<char>(b);
+        // Every byte has a character: the one of 0x81 is then escaped like a raw byte.
+        return static_cast<char>(0x81);
+    }();
+    return escape;
+}
+
+#if PLUREVO_UNICODE
+
+std::filesystem::path ToPath(PStringView name) {
+    std::string out;
+    out.reserve(name.size());
+    for (size_t i = 0; i < name.size(); ++i) {
+        const char16_t c = name[i];
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < name.size() && name[i + 1] >= 0xDC00 &&
+            name[i + 1] <= 0xDFFF) {
+            AppendUtf8(out, 0x10000 + ((char32_t(c) - 0xD800) << 10) + (name[i + 1] - 0xDC00));
+            ++i;
+        } else if (IsRawByteUnit(c)) {
+            out += static_cast<char>(c - kRawByteBase);
+        } else if (c >= 0xD800 && c <= 0xDFFF) {
+            AppendUtf8(out, 0xFFFD);  // a lone surrogate no name decodes to
+        } else {
+            AppendUtf8(out, c);
+        }
+    }
+    return std::filesystem::path(std::move(out));
+}
+
+PString FromPath(const std::filesystem::path& path) {
+    const std::string& bytes = path.native();
+    PString out;
+    out.reserve(bytes.size());
+    for (size_t i = 0; i < bytes.size();) {
+        char32_t cp = 0;
+        const size_t len = Utf8SequenceAt(bytes, i, cp);
+        if (len == 0) {
+            out += static_cast<char16_t>(kRawByteBase + static_cast<unsigned char>(bytes[i]));
+            ++i;
+            continue;
+        }
+        if (cp >= 0x10000) {
+            out += static_cast<char16_t>(0xD800 + ((cp - 0x10000) >> 10));
+            out += static_cast<char16_t>(0xDC00 + ((cp - 0x10000) & 0x3FF));
+        } else {
+            out += static_cast<char16_t>(cp);
+        }
+        i += len;
+    }
+    return out;
+}
+
+PString PathDisplayText(PStringView name) {
+    PString out;
+    out.reserve(name.size());
+    for (size_t i = 0; i < name.size(); ++i) {
+        const char16_t c = name[i];
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < name.size() && name[i + 1] >= 0xDC00 &&
+            name[i + 1] <= 0xDFFF) {
+            out += c;
+            out += name[++i];
+        } else if (IsRawByteUnit(c)) {
+            AppendEscapedByte(out, static_cast<unsigned char>(c - kRawByteBase));
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+static bool HasRawByteUnit(PStringView text) {
+    for (char16_t c : text)
+        if (IsRawByteUnit(c)) return true;
+    return false;
+}
+
 PString FromUtf8(std::string_view bytes) { return Utf8ToUtf16(bytes); }
-std::string ToUtf8(PStringView text) { return Utf16ToUtf8(text); }
+std::string ToUtf8(PStringView text) {
+    return HasRawByteUnit(text) ? Utf16ToUtf8(PathDisplayText(text)) : Utf16ToUtf8(text);
+}
 PString FromUtf16(std::u16string_view text) { return PString(text); }
 std::u16string ToUtf16(PStringView text) { return std::u16string(text); }
+
 #else
+
+std::filesystem::path ToPath(PStringView name) {
+    const CodePageTable& t = Table();
+    const char escape = PathByteEscape();
+    std::string out;
+    out.reserve(name.size());
+    for (size_t i = 0; i < name.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(name[i]);
+        if (name[i] == escape && i + 1 < name.size() &&
+            static_cast<unsigned char>(name[i + 1]) >= 0x80) {
+            out += name[++i];
+        } else if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else {
+            AppendUtf8(out, t.toUnicode[c]);
+        }
+    }
+    return std::filesystem::path(std::move(out));
+}
+
+PString FromPath(const std::filesystem::path& path) {
+    const std::string& bytes = path.native();
+    const char escape = PathByteEscape();
+    PString out;
+    out.reserve(bytes.size());
+    for (size_t i = 0; i < bytes.size();) {
+        const unsigned char b = static_cast<unsigned char>(bytes[i]);
+        if (b < 0x80) {
+            out += bytes[i++];
+            continue;
+        }
+        char32_t cp = 0;
+        size_t len = Utf8SequenceAt(bytes, i, cp);
+        if (len != 0 && cp < 0x10000) {
+            const char16_t unit = static_cast<char16_t>(cp);
+            bool ok = false;
+            const std::string code = EncodeCodePage(std::u16string_view(&unit, 1), &ok);
+            if (ok && code.size() == 1 && static_cast<unsigned char>(code[0]) >= 0x80 &&
+                code[0] != escape) {
+                out += code[0];
+                i += len;
+                continue;
+            }
+        }
+        // Kept as raw bytes: an undecodable byte, or the bytes of a character that has
+        // no code of its own here.
+        if (len == 0) len = 1;
+        for (size_t k = 0; k < len; ++k) {
+            out += escape;
+            out += bytes[i + k];
+        }
+        i += len;
+    }
+    return out;
+}
+
+PString PathDisplayText(PStringView name) {
+    const char escape = PathByteEscape();
+    PString out;
+    out.reserve(name.size());
+    for (size_t i = 0; i < name.size(); ++i) {
+        if (name[i] == escape && i + 1 < name.size() &&
+            static_cast<unsigned char>(name[i + 1]) >= 0x80) {
+            AppendEscapedByte(out, static_cast<unsigned char>(name[++i]));
+        } else {
+            out += name[i];
+        }
+    }
+    return out;
+}
+
 PString FromUtf8(std::string_view bytes) { return EncodeCodePage(Utf8ToUtf16(bytes)); }
-std::string ToUtf8(PStringView text) { return Utf16ToUtf8(DecodeCodePage(text)); }
+std::string ToUtf8(PStringView text) {
+    if (text.find(PathByteEscape()) != PStringView::npos)
+        return Utf16ToUtf8(DecodeCodePage(PathDisplayText(text)));
+    return Utf16ToUtf8(DecodeCodePage(text));
+}
 PString FromUtf16(std::u16string_view text) { return EncodeCodePage(text); }
 std::u16string ToUtf16(PStringView text) { return DecodeCodePage(text); }
+
 #endif
 
 PString FromAscii(std::string_view ascii) { return PString(ascii.begin(), ascii.end()); }
-
-std::filesystem::path ToPath(PStringView name) { return std::filesystem::path(ToUtf8(name)); }
-
-PString FromPath(const std::filesystem::path& path) { return FromUtf8(path.string()); }

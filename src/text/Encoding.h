@@ -30,6 +30,20 @@ std::u16string ToUtf16(PStringView text);
 // A literal or other ASCII text in the core's type.
 PString FromAscii(std::string_view ascii);
 
-// File names: the core's text <-> a file-system path (UTF-8 on disk).
+// File names: the core's text <-> a file-system path. A name is any byte string the
+// kernel accepts; the pair is lossless, ToPath(FromPath(p)) == p for every p:
+// - UTF-16 program: valid UTF-8 decodes as UTF-8 (a leading U+FEFF is kept), every
+//   other byte b becomes the lone surrogate U+DC00 + b (U+DC80..U+DCFF) and back.
+// - 8-bit program: a UTF-8 character the code page holds becomes its code-page byte;
+//   every other byte b of the name (undecodable, or part of a character the code page
+//   lacks) becomes kPathByteEscape followed by b.
+// Every piece of code that opens, names or stores a file by its path uses this pair.
 std::filesystem::path ToPath(PStringView name);
 PString FromPath(const std::filesystem::path& path);
+// The 8-bit program's lead byte of a raw name byte: a byte the code page leaves
+// undefined, so that no decoded character takes it.
+char PathByteEscape();
+// A name as people read it: every raw byte kept by FromPath shows as "\xNN"
+// (lower-case hex). Exports, reports and messages show names through it; ToUtf8
+// applies it too.
+PString PathDisplayText(PStringView name);

@@ -4,16 +4,64 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <filesystem>
+#include <cerrno>
+#include <string>
+#include <string_view>
 
 #include "text/Encoding.h"
 #include "text/RepLib.h"
+
+int OpenLongPath(const std::string& path, int flags) {
+    const int fd = ::open(path.c_str(), flags, 0666);
+    if (fd >= 0 || errno != ENAMETOOLONG) return fd;
+    // Pieces well under PATH_MAX, each ending at a "/", opened relative to the last.
+    constexpr size_t kPiece = 3072;
+    int dir = ::open(path[0] == '/' ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0) return -1;
+    std::string_view rest(path);
+    while (!rest.empty() && rest.front() == '/') rest.remove_prefix(1);
+    while (rest.size() >= kPiece) {
+        const size_t cut = rest.rfind('/', kPiece);
+        if (cut == std::string_view::npos || cut == 0) {
+            ::close(dir);
+            errno = ENAMETOOLONG;
+            return -1;
+        }
+        const std::string piece(rest.substr(0, cut));
+        const int next = ::openat(dir, piece.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        const int error = errno;
+        ::close(dir);
+        if (next < 0) {
+            errno = error;
+            return -1;
+        }
+        dir = next;
+        rest.remove_prefix(cut + 1);
+        while (!rest.empty() && rest.front() == '/') rest.remove_prefix(1);
+    }
+    const std::string last = rest.empty() ? std::string(".") : std::string(rest);
+    const int opened = ::openat(dir, last.c_str(), flags, 0666);
+    const int error = errno;
+    ::close(dir);
+    errno = error;
+    return opened;
+}
+
+bool StatLongPath(const std::string& path, struct stat* st) {
+    if (::stat(path.c_str(), st) == 0) return true;
+    if (errno != ENAMETOOLONG) return false;
+    const int fd = OpenLongPath(path, O_PATH | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool ok = ::fstat(fd, st) == 0;
+    ::close(fd);
+    return ok;
+}
 
 std::optional<TDateTime> FileModifyTime(PStringView fileName) {
     if (fileName.empty()) return std::nullopt;
     // Only a file that can be opened for reading gives its time (non-blocking, so
     // that a named pipe does not wait for a writer).
-    const int fd = ::open(ToPath(fileName).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    const int fd = OpenLongPath(ToPath(fileName).native(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return std::nullopt;
     struct stat st {};
     const bool ok = ::fstat(fd, &st) == 0;
@@ -26,9 +74,7 @@ std::optional<TDateTime> FileModifyTime(PStringView fileName) {
 
 int64_t FileSizeOf(PStringView fileName) {
     if (fileName.empty()) return 0;
-    std::error_code ec;
-    const std::filesystem::path path = ToPath(fileName);
-    if (!std::filesystem::is_regular_file(path, ec)) return 0;
-    const auto size = std::filesystem::file_size(path, ec);
-    return ec ? 0 : static_cast<int64_t>(size);
+    struct stat st {};
+    if (!StatLongPath(ToPath(fileName).native(), &st) || !S_ISREG(st.st_mode)) return 0;
+    return static_cast<int64_t>(st.st_size);
 }

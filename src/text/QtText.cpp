@@ -1,9 +1,13 @@
 #include "text/QtText.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <string>
 #include <string_view>
 
 #include "text/Encoding.h"
+#include "text/RepLib.h"
 
 PString FromQString(const QString& text) {
     return FromUtf16(std::u16string_view(reinterpret_cast<const char16_t*>(text.utf16()),
@@ -13,4 +17,19 @@ PString FromQString(const QString& text) {
 QString ToQString(PStringView text) {
     std::u16string u = ToUtf16(text);
     return QString(reinterpret_cast<const QChar*>(u.data()), static_cast<qsizetype>(u.size()));
+}
+
+QUrl FileUrl(PStringView fileName) {
+    const std::string bytes = ToPath(fileName).native();
+    const QByteArray path = QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size()))
+                                .toPercentEncoding("/");
+    return QUrl::fromEncoded(QByteArray("file://") + path, QUrl::StrictMode);
+}
+
+bool OpenFileByName(QFile& file, PStringView fileName) {
+    const int fd = OpenLongPath(ToPath(fileName).native(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return false;
+    if (file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) return true;
+    ::close(fd);
+    return false;
 }

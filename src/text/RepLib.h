@@ -69,6 +69,12 @@ TSplitFileName SplitFileName(PStringView fullName);
 PString ShortenPath(PStringView text, int width);
 PString PadText(PStringView text, PChar padChar, int width, bool atRight);
 
+// open(2) and stat(2) for a path of any length: a path longer than the kernel takes
+// in one piece (PATH_MAX) is opened through its folders a few thousand bytes at a time
+// with openat, so folder depth has no limit. path is the name's bytes (ToPath).
+int OpenLongPath(const std::string& path, int flags);
+bool StatLongPath(const std::string& path, struct stat* st);
+
 // Last-write time in UTC as a date-time; std::nullopt when the file cannot be read.
 std::optional<TDateTime> FileModifyTime(PStringView fileName);
 // Size in bytes; 0 for a directory or a missing file.

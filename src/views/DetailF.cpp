@@ -115,7 +115,7 @@ TDetailF::TDetailF(const TDetailInputs& inputs, QWidget* parent)
     edit->addAction(QStringLiteral("Last Word"), QKeySequence(Qt::Key_F8), this,
                     &TDetailF::LastWordClick);
     OpenWithDesktop = [](const QString& path) {
-        QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+        QDesktopServices::openUrl(FileUrl(FromQString(path)));
     };
     resize(800, 600);
 }
@@ -139,7 +139,7 @@ bool TDetailF::LoadContent() {
     if (rec.MatchedByName) {
         units = ToUnits(SplitFileName(rec.FileName).Name);
     } else {
-        const std::string path = ToUtf8(rec.TextPath);
+        const std::string path = ToPath(rec.TextPath).native();
         const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
         struct stat st {};
         std::string bytes;

@@ -394,7 +394,7 @@ void TDiffUtilF::ShellOpenClick() {
             return;
         }
     }
-    QDesktopServices::openUrl(QUrl::fromLocalFile(ToQString(fileName_)));
+    QDesktopServices::openUrl(FileUrl(fileName_));
 }
 
 void TDiffUtilF::resizeEvent(QResizeEvent* event) {

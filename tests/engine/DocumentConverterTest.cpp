@@ -260,6 +260,34 @@ TEST(DocumentConverter, ChildLeftBehindBySuccessfulConverterIsKilled) {
     EXPECT_TRUE(ProcessGone(pids[0]));
 }
 
+// A grandchild that starts a session of its own leaves the process group; its parent
+// ends before the converter, so it has no parent left either. It still ends with the
+// conversion and is reaped, also when the conversion fails.
+TEST(DocumentConverter, GrandchildInItsOwnSessionEndsWithTheConversion) {
+    if (std::system("command -v setsid >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "the setsid command is not installed";
+    for (const char* end : {"printf converted > \"$2\"\n", "exit 4\n"}) {
+        SCOPED_TRACE(end);
+        TempDir dir;
+        WriteScript(dir, "bin/pdftotext",
+                    "sh -c 'setsid sh -c \"echo \\$\\$ > PIDS/tmp; mv PIDS/tmp PIDS/gc.pid; "
+                    "exec sleep 60\" &'\n"
+                    "while [ ! -s PIDS/gc.pid ]; do sleep 0.01; done\n" +
+                        std::string(end));
+        const std::string pdf = dir.Write("in.pdf", "x");
+        const std::string out = dir.File("out.txt");
+        TConvertOptions options;
+        options.ProgramDir = dir.File("bin");
+        std::string error;
+        ConvertDocument(TDocKind::Pdf, pdf, out, nullptr, &error, options);
+        const auto pids = RecordedPids(dir.File("pids"));
+        ASSERT_EQ(pids.size(), 1u);
+        // Gone at once: no zombie of this process either (waitpid finds none).
+        EXPECT_FALSE(fs::exists("/proc/" + std::to_string(pids[0]))) << pids[0];
+        EXPECT_TRUE(ProcessGone(pids[0]));
+    }
+}
+
 TEST(DocumentConverter, CancelKillsTheGroupQuickly) {
     TempDir dir;
     WriteScript(dir, "bin/pdftotext",

@@ -352,8 +352,10 @@ TEST(Walker, KeepsUnicodeNames) {
                                             "\xE6\x97\xA5\xE6\x9C\xAC.txt"}),
                   found);
     } else {
-        // The 8-bit program cannot name the second file in its code page.
-        EXPECT_EQ((std::vector<std::string>{"gr\xC3\xBC\xC3\x9F"
+        // The 8-bit program has no letters for the second name: it keeps its bytes raw,
+        // and they show as escapes.
+        EXPECT_EQ((std::vector<std::string>{"\\xe6\\x97\\xa5\\xe6\\x9c\\xac.txt",
+                                            "gr\xC3\xBC\xC3\x9F"
                                             "e.txt"}),
                   found);
     }
