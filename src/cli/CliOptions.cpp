@@ -17,7 +17,8 @@ const std::map<std::string, Kind>& KnownOptions() {
         {"--replace", Kind::Flag},       {"--report", Kind::Value},
         {"--export-csv", Kind::Value},   {"--export-list", Kind::Value},
         {"--quiet", Kind::Flag},         {"--help", Kind::Flag},
-        {"--version", Kind::Flag},
+        {"--version", Kind::Flag},       {"--json", Kind::Flag},
+        {"--count", Kind::Flag},         {"--files-with-matches", Kind::Flag},
     };
     return known;
 }
@@ -100,6 +101,15 @@ bool ParseCliOptions(int argc, char** argv, TCliOptions& o, std::string& error) 
             o.ExportList = value;
         else if (a == "--quiet")
             o.Quiet = true;
+        else if (a == "--json" || a == "--count" || a == "--files-with-matches") {
+            if (o.List != TCliOptions::Listing::None) {
+                error = "--json, --count and --files-with-matches exclude each other";
+                return false;
+            }
+            o.List = a == "--json"    ? TCliOptions::Listing::Json
+                     : a == "--count" ? TCliOptions::Listing::Count
+                                      : TCliOptions::Listing::FilesWithMatches;
+        }
     }
 
     if (seen.count("--help")) {

@@ -25,6 +25,11 @@ struct TCliOptions {
     std::string ExportCsv;              // --export-csv
     std::string ExportList;             // --export-list
     bool Quiet = false;                 // --quiet
+    // What standard output shows instead of the report: one JSON object per line
+    // (--json), "path:count" per file (--count), the paths of files with matches
+    // (--files-with-matches). At most one of them.
+    enum class Listing { None, Json, Count, FilesWithMatches };
+    Listing List = Listing::None;
     std::vector<std::string> GuiFiles;  // project files to open in the GUI
 };
 

@@ -12,6 +12,7 @@
 #include "model/AppSettings.h"
 #include "model/Project.h"
 #include "model/ProjectFile.h"
+#include "search/JsonLines.h"
 #include "search/ReportFile.h"
 #include "search/ResultList.h"
 #include "search/SearchSession.h"
@@ -32,6 +33,10 @@ const char* const kUsage =
     "  --export-csv FILE    the detailed CSV export of the result list\n"
     "  --export-list FILE   the list of matched file names with paths\n"
     "  --quiet              no report on standard output\n"
+    "  --json               the matches as JSON, one object per line (begin, match, end,\n"
+    "                       summary), instead of the report on standard output\n"
+    "  --count              \"path:count\" for each file with matches, instead of the report\n"
+    "  --files-with-matches the path of each file with matches, instead of the report\n"
     "  --help, --version\n"
     "exit status: 0 some file matched, 1 no file matched, 2 error\n";
 
@@ -70,6 +75,47 @@ void PrintReport(const std::vector<PString>& lines) {
     std::fflush(stdout);
 }
 
+void Print(const std::string& text) { std::fwrite(text.data(), 1, text.size(), stdout); }
+
+// The listing that stands in for the report on standard output, from the result list of
+// the run that ended with summary. Returns false when a file's matches could not be read
+// (named on standard error).
+bool PrintListing(TCliOptions::Listing listing, const TSearchSession& session,
+                  const TRunSummary& summary, TCliMessages& messages) {
+    const TResultList& list = session.Results();
+    bool ok = true;
+    int64_t bytes = 0, lines = 0;
+    for (int i = 0; i < list.Count(); ++i) {
+        const TFoundFileRec& rec = list[i];
+        if (rec.Removed) continue;
+        // Paths as their bytes on disk.
+        const std::string path = ToPath(rec.FileName).native();
+        if (listing == TCliOptions::Listing::Count) {
+            Print(path + ":" + std::to_string(rec.MatchCount) + "\n");
+        } else if (listing == TCliOptions::Listing::FilesWithMatches) {
+            Print(path + "\n");
+        } else {
+            TFileMatches matches;
+            std::string error;
+            if (!session.FileMatchesOf(i, matches, &error)) {
+                messages.ShowError(error);
+                ok = false;
+                continue;
+            }
+            std::string out = JsonBeginLine(rec.FileName);
+            for (const TMatchBlock& block : matches.Blocks)
+                out += JsonMatchLine(rec.FileName, block);
+            out += JsonEndLine(rec.FileName, matches, rec.MatchCount);
+            Print(out);
+            bytes += matches.BytesSearched;
+            lines += matches.MatchedLines;
+        }
+    }
+    if (listing == TCliOptions::Listing::Json) Print(JsonSummaryLine(summary, bytes, lines));
+    std::fflush(stdout);
+    return ok;
+}
+
 // How often the progress line is redrawn.
 constexpr std::chrono::milliseconds kProgressInterval{250};
 
@@ -92,10 +138,12 @@ int Execute(const TCliOptions& options, TCliMessages& messages) {
     // Nothing here shows the matches themselves: the run writes no match files and
     // gathers no matched texts or lines. The replace run works on the result list, so
     // it keeps the records too.
-    session.Controller().SetWriteMatchFiles(false);
+    // The JSON output reads the match record files.
+    const bool listing = options.List != TCliOptions::Listing::None;
+    session.Controller().SetWriteMatchFiles(options.List == TCliOptions::Listing::Json);
     session.Controller().SetCollectMatchedTexts(false);
     const bool exports = !options.ExportCsv.empty() || !options.ExportList.empty();
-    session.SetKeepResults(exports || options.Replace);
+    session.SetKeepResults(exports || options.Replace || listing);
     std::string error;
     if (!session.StartSearch(project.ProjectMode, settings, true, &error)) {
         messages.ShowError(error);
@@ -105,6 +153,8 @@ int Execute(const TCliOptions& options, TCliMessages& messages) {
     printer.EndProgress();
 
     bool failed = false;
+    // Before a replace, which may rewrite the files the JSON output reads.
+    if (listing && !PrintListing(options.List, session, summary, messages)) failed = true;
     if (options.Replace) {
         TReplaceResult result;
         if (!session.RunReplace(result, &error)) {
@@ -133,7 +183,7 @@ int Execute(const TCliOptions& options, TCliMessages& messages) {
             messages.ShowError("cannot write " + options.ReportFile + ": " + why);
             failed = true;
         }
-    } else if (!options.Quiet) {
+    } else if (!options.Quiet && !listing) {
         PrintReport(report);
     }
     if (failed) return 2;

@@ -149,6 +149,12 @@ TRunCounters TSearchSession::Counters() const {
     return controller_ ? controller_->Counters() : TRunCounters{};
 }
 
+bool TSearchSession::FileMatchesOf(int index, TFileMatches& out, std::string* error) const {
+    if (!controller_ || index < 0 || index >= results_.Count()) return false;
+    return ReadFileMatches(results_[index], controller_->TempFolder(), controller_->RunNo(),
+                           runWords_.Count(), out, error);
+}
+
 TReplaceSetup TSearchSession::ReplaceSetup() const {
     return MakeReplaceSetup(runWords_, controller_ ? controller_->StartTime() : 0, runRegex_);
 }

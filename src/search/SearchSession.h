@@ -24,6 +24,7 @@
 #include "model/AppDefRec.h"
 #include "model/SrcFileSelRec.h"
 #include "model/WordObj.h"
+#include "search/FileMatches.h"
 #include "search/ReplaceRun.h"
 #include "search/ResultList.h"
 #include "search/RunController.h"
@@ -136,6 +137,10 @@ public:
     const TWordList& RunWords() const { return runWords_; }
     const std::vector<PString>& MatchedWords() const { return matchedWords_; }
     const std::vector<PString>& MatchedLines() const { return matchedLines_; }
+    // The matches of result record index of the last run, from its text and the match
+    // record files the run wrote (Controller().SetWriteMatchFiles). False with *error
+    // set when the text cannot be read.
+    bool FileMatchesOf(int index, TFileMatches& out, std::string* error = nullptr) const;
     // The setup of a replace over the last run's results: its items, its start time and
     // the expression options of its settings.
     TReplaceSetup ReplaceSetup() const;

@@ -49,7 +49,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadArgs{
             "ReplaceOnSearch", {"--search", "x", "DIR", "--replace"}, "needs a replace project"},
         BadArgs{"SearchOptionOnRun", {"--run", "p.upvf", "--regex"}, "--search only"},
-        BadArgs{"OptionsWithoutAction", {"--quiet"}, "need --run PROJECT or --search"}),
+        BadArgs{"OptionsWithoutAction", {"--quiet"}, "need --run PROJECT or --search"},
+        BadArgs{"TwoListings", {"--search", "x", "DIR", "--json", "--count"}, "exclude each other"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(CliArguments, HelpAndVersion) {
