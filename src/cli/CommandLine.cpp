@@ -13,9 +13,12 @@
 #include "model/Project.h"
 #include "model/ProjectFile.h"
 #include "search/JsonLines.h"
+#include "search/ReplaceJournal.h"
+#include "search/ReplacePreview.h"
 #include "search/ReportFile.h"
 #include "search/ResultList.h"
 #include "search/SearchSession.h"
+#include "text/AtomicFile.h"
 #include "text/Encoding.h"
 
 namespace {
@@ -29,6 +32,10 @@ const char* const kUsage =
     "  --replace-with TEXT --dest DIR          makes it a replace project\n"
     "OPTIONS\n"
     "  --replace            after the search, perform the replace run (replace projects)\n"
+    "  --dry-run            with --replace: write nothing; show a unified diff of every file\n"
+    "                       the replace would write, then the report (\"would write\")\n"
+    "  --diff-out FILE      with --dry-run: write the diff to FILE instead\n"
+    "  --no-journal         with --replace: keep no undo journal of the files it overwrites\n"
     "  --report FILE        write the report to FILE instead of standard output\n"
     "  --export-csv FILE    the detailed CSV export of the result list\n"
     "  --export-list FILE   the list of matched file names with paths\n"
@@ -37,6 +44,8 @@ const char* const kUsage =
     "                       summary), instead of the report on standard output\n"
     "  --count              \"path:count\" for each file with matches, instead of the report\n"
     "  --files-with-matches the path of each file with matches, instead of the report\n"
+    "       PROGRAM --undo [RUN]                  put back the files of the last replace (or RUN)\n"
+    "       PROGRAM --list-journal                the replaces that can be undone\n"
     "  --help, --version\n"
     "exit status: 0 some file matched, 1 no file matched, 2 error\n";
 
@@ -156,6 +165,27 @@ int Execute(const TCliOptions& options, TCliMessages& messages) {
     // Before a replace, which may rewrite the files the JSON output reads.
     if (listing && !PrintListing(options.List, session, summary, messages)) failed = true;
     if (options.Replace) {
+        TReplacePreview preview;
+        const TJournalLimits limits = JournalLimitsFromSettings();
+        TReplaceJournal journal(DefaultJournalFolder(), limits);
+        const bool journaled = !options.DryRun && !options.NoJournal;
+        if (journaled) {
+            const int64_t needed = JournalBytesNeeded(session.Results());
+            if (needed > limits.MaxBytes) {
+                messages.ShowError("the files this replace overwrites hold " +
+                                   std::to_string(needed) +
+                                   " bytes, more than the undo "
+                                   "journal's limit of " +
+                                   std::to_string(limits.MaxBytes) +
+                                   " bytes; nothing is written (--no-journal replaces without "
+                                   "undo)");
+                return 2;
+            }
+        }
+        if (options.DryRun)
+            session.SetReplaceWriter(&preview);
+        else if (journaled)
+            session.SetReplaceWriter(&journal);
         TReplaceResult result;
         if (!session.RunReplace(result, &error)) {
             messages.ShowError(error);
@@ -165,6 +195,19 @@ int Execute(const TCliOptions& options, TCliMessages& messages) {
             messages.ShowError("cannot replace in " + ToUtf8(note.FileName) + ": " +
                                ToUtf8(note.Reason));
         if (!result.Failed.empty()) failed = true;
+        if (journaled && !journal.Finish(&error)) {
+            messages.ShowError(error);
+            failed = true;
+        }
+        if (options.DryRun && !options.DiffOut.empty()) {
+            if (const auto w = WriteFileAtomically(options.DiffOut, preview.Diff()); !w) {
+                messages.ShowError("cannot write " + options.DiffOut + ": " + w.ErrorText());
+                failed = true;
+            }
+        } else if (options.DryRun) {
+            Print(preview.Diff());
+            std::fflush(stdout);
+        }
     }
     auto writeExport = [&](const std::string& file, TExportKind kind) {
         if (file.empty()) return;
@@ -211,6 +254,25 @@ int RunCommandLine(int argc, char** argv) {
     if (options.What == TCliOptions::Action::Version) {
         std::printf("%s %s\n", program.c_str(), PLUREVO_VERSION);
         return 0;
+    }
+    if (options.What == TCliOptions::Action::ListJournal) {
+        for (const TJournalRun& run : ListJournal(DefaultJournalFolder()))
+            std::printf("%s\t%d files\t%lld bytes%s\n", run.Name.c_str(), run.Files,
+                        static_cast<long long>(run.Bytes), run.Undone ? "\tundone" : "");
+        return 0;
+    }
+    if (options.What == TCliOptions::Action::Undo) {
+        TCliMessages messages(program);
+        const TUndoResult undo = UndoReplace(DefaultJournalFolder(), options.UndoRun);
+        if (!undo.Error.empty()) {
+            messages.ShowError(undo.Error);
+            return 2;
+        }
+        for (const std::string& path : undo.Restored) std::printf("restored %s\n", path.c_str());
+        for (const std::string& path : undo.Removed) std::printf("removed %s\n", path.c_str());
+        for (const auto& [path, why] : undo.Refused)
+            messages.ShowError("not restored " + path + ": " + why);
+        return undo.Refused.empty() ? 0 : 2;
     }
     if (options.What == TCliOptions::Action::Run || options.What == TCliOptions::Action::Search) {
         TCliMessages messages(program);

@@ -26,17 +26,17 @@ struct TSubMatch {
 // One or more consecutive lines holding matches: a match that crosses a line break
 // takes the following lines into its block.
 struct TMatchBlock {
-    std::string Lines;           // UTF-8, each line with the file's own line break
-    int64_t LineNumber = 0;      // of the first line, from 1
-    int64_t AbsoluteOffset = 0;  // byte offset of the first line in the file
+    std::string Lines;               // UTF-8, each line with the file's own line break
+    int64_t LineNumber = 0;          // of the first line, from 1
+    int64_t AbsoluteOffset = 0;      // byte offset of the first line in the file
     std::vector<TSubMatch> Matches;  // in order of position
 };
 
 struct TFileMatches {
     std::vector<TMatchBlock> Blocks;
-    int64_t MatchCount = 0;    // submatches listed
-    int64_t MatchedLines = 0;  // lines of all blocks
-    int64_t BytesSearched = 0; // size of the searched text's file
+    int64_t MatchCount = 0;     // submatches listed
+    int64_t MatchedLines = 0;   // lines of all blocks
+    int64_t BytesSearched = 0;  // size of the searched text's file
 };
 
 // Reads record's text (its TextPath) and the match records of items 1..itemCount that

@@ -239,7 +239,17 @@ void TReplaceRun::ReplaceFile(const TFoundFileRec& rec, TReplaceResult& result) 
         const bool sameFile = dstSt.st_dev == srcSt.st_dev && dstSt.st_ino == srcSt.st_ino;
         if (sameFile && note.Replacements == 0) return skip(PL("nothing to replace"));
     }
-    if (!WriteReplacing(target, replaced, srcSt.st_mode, &reason)) return fail(reason);
+    if (TReplaceWriter* writer = setup_.Writer) {
+        const auto action = writer->BeforeWrite(note, target, original, replaced, &reason);
+        if (action == TReplaceWriter::Action::Fail) return fail(reason);
+        if (action == TReplaceWriter::Action::Taken) {
+            result.Written.push_back(std::move(note));
+            return;
+        }
+    }
+    const bool written = WriteReplacing(target, replaced, srcSt.st_mode, &reason);
+    if (setup_.Writer) setup_.Writer->AfterWrite(target, written);
+    if (!written) return fail(reason);
     result.Written.push_back(std::move(note));
 }
 

@@ -4,6 +4,7 @@
 #include <cassert>
 
 #include "engine/DocumentConverter.h"
+#include "search/ReplacePreview.h"
 #include "text/RepLib.h"
 
 namespace {
@@ -156,7 +157,10 @@ bool TSearchSession::FileMatchesOf(int index, TFileMatches& out, std::string* er
 }
 
 TReplaceSetup TSearchSession::ReplaceSetup() const {
-    return MakeReplaceSetup(runWords_, controller_ ? controller_->StartTime() : 0, runRegex_);
+    TReplaceSetup setup =
+        MakeReplaceSetup(runWords_, controller_ ? controller_->StartTime() : 0, runRegex_);
+    setup.Writer = replaceWriter_;
+    return setup;
 }
 
 int TSearchSession::ReplaceFileCount() const {
@@ -239,7 +243,7 @@ bool TSearchSession::StartReplace(std::string* refusal) {
     replaceActive_ = true;
     replaceThread_ = std::thread([this] {
         TReplaceResult result = ReplaceOnThisThread();
-        std::vector<PString> lines = ReplaceReportLines(result);
+        std::vector<PString> lines = ReplaceLinesOf(result);
         {
             std::lock_guard<std::mutex> lock(replaceMutex_);
             replaceResult_ = result;
@@ -261,11 +265,16 @@ bool TSearchSession::RunReplace(TReplaceResult& result, std::string* refusal) {
     replaceCancel_ = false;
     replaceActive_ = true;
     result = ReplaceOnThisThread();
-    const std::vector<PString> lines = ReplaceReportLines(result);
+    const std::vector<PString> lines = ReplaceLinesOf(result);
     for (const PString& line : lines) report_.Append(line);
     replaceActive_ = false;
     if (observer_) observer_->ReplaceFinished(result, lines);
     return true;
+}
+
+std::vector<PString> TSearchSession::ReplaceLinesOf(const TReplaceResult& result) const {
+    return replaceWriter_ && replaceWriter_->WritesNothing() ? PreviewReportLines(result)
+                                                             : ReplaceReportLines(result);
 }
 
 TReplaceResult TSearchSession::ReplaceOnThisThread() {

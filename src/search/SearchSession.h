@@ -161,6 +161,9 @@ public:
     // list without a file to replace gives an empty replace. False with *refusal set
     // while a search runs or before a finished one.
     bool RunReplace(TReplaceResult& result, std::string* refusal = nullptr);
+    // Sees every file the following replaces are about to write (a preview, a journal);
+    // null for none. Set while no replace is active; the writer outlives the replaces.
+    void SetReplaceWriter(TReplaceWriter* writer) { replaceWriter_ = writer; }
     // The replace ends before its next file.
     void CancelReplace() { replaceCancel_ = true; }
     // True from StartReplace until CompleteReplace: the result list must not change.
@@ -195,6 +198,8 @@ private:
     // Frees the controller (its threads end) and deletes the run's temporary files.
     void FreeController();
     TReplaceResult ReplaceOnThisThread();
+    // The report lines of a replace (a preview's say "would write").
+    std::vector<PString> ReplaceLinesOf(const TReplaceResult& result) const;
 
     TSessionObserver* observer_;
     TWordList words_;
@@ -214,6 +219,7 @@ private:
     std::vector<TFoundFileResult> found_;
     TRunSummary lastSummary_;
 
+    TReplaceWriter* replaceWriter_ = nullptr;
     std::thread replaceThread_;
     std::atomic<bool> replaceCancel_{false};  // set by the owner, read by the replace
     std::atomic<bool> replaceActive_{false};

@@ -88,8 +88,8 @@ struct OutputTree {
 TEST(CliJson, EveryLineIsJsonAndAgreesWithTheCsvExport) {
     OutputTree t;
     const std::string csv = t.dir.File("out.csv");
-    auto r = RunProgram(PLUREVO_PROGRAM, {"--json", "--export-csv", csv, "--search", "needle",
-                                          t.root});
+    auto r =
+        RunProgram(PLUREVO_PROGRAM, {"--json", "--export-csv", csv, "--search", "needle", t.root});
     ASSERT_EQ(r.ExitCode, 0) << r.Err;
     EXPECT_TRUE(r.Err.empty()) << r.Err;
     const std::map<std::string, int> expected = CsvCounts(csv);
@@ -131,9 +131,8 @@ TEST(CliJson, EveryLineIsJsonAndAgreesWithTheCsvExport) {
                 const auto start = s["start"].toInteger(), end = s["end"].toInteger();
                 ASSERT_TRUE(0 <= start && start < end && end <= text.size()) << line;
                 // Byte offsets in the UTF-8 line.
-                EXPECT_EQ(text.mid(start, end - start), s["match"].toObject()["text"]
-                                                            .toString()
-                                                            .toUtf8())
+                EXPECT_EQ(text.mid(start, end - start),
+                          s["match"].toObject()["text"].toString().toUtf8())
                     << line;
                 ++submatches[path];
             }
@@ -190,8 +189,8 @@ TEST(CliJson, MatchAcrossALineBreakTakesBothLines) {
 TEST(CliListing, CountAndFilesWithMatchesAgreeWithTheExports) {
     OutputTree t;
     const std::string csv = t.dir.File("out.csv"), list = t.dir.File("list.txt");
-    auto count = RunProgram(PLUREVO_PROGRAM, {"--count", "--export-csv", csv, "--search",
-                                              "needle", t.root});
+    auto count =
+        RunProgram(PLUREVO_PROGRAM, {"--count", "--export-csv", csv, "--search", "needle", t.root});
     ASSERT_EQ(count.ExitCode, 0) << count.Err;
     std::map<std::string, int> counted;
     for (const std::string& line : Lines(count.Out)) {
