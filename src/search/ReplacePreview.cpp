@@ -48,8 +48,9 @@ TReplaceWriter::Action TReplacePreview::BeforeWrite(const TReplaceFileNote& note
     std::string toLabel = ToPath(note.Target).native();
     if (!fromNote.empty()) fromLabel += "\t(" + fromNote + ")";
     if (!toNote.empty()) toLabel += "\t(" + toNote + ")";
-    diff_ += UnifiedDiff(fromLabel, toLabel, from, to);
-    files_.push_back({note.FileName, note.Target, note.Replacements});
+    std::string diff = UnifiedDiff(fromLabel, toLabel, from, to);
+    diff_ += diff;
+    files_.push_back({note.FileName, note.Target, note.Replacements, std::move(diff)});
     return Action::Taken;
 }
 

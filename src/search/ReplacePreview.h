@@ -17,6 +17,7 @@ public:
         PString FileName;  // the listed file
         PString Target;    // the file that would be written
         int Changes = 0;   // replaced stretches
+        std::string Diff;  // its part of Diff()
     };
 
     Action BeforeWrite(const TReplaceFileNote& note, const std::filesystem::path& target,

@@ -242,6 +242,7 @@ void TReplaceRun::ReplaceFile(const TFoundFileRec& rec, TReplaceResult& result) 
     if (TReplaceWriter* writer = setup_.Writer) {
         const auto action = writer->BeforeWrite(note, target, original, replaced, &reason);
         if (action == TReplaceWriter::Action::Fail) return fail(reason);
+        if (action == TReplaceWriter::Action::Skip) return skip(reason);
         if (action == TReplaceWriter::Action::Taken) {
             result.Written.push_back(std::move(note));
             return;

@@ -74,6 +74,7 @@ public:
         Write,  // the run writes the file
         Taken,  // the writer has dealt with it: counted as written, nothing is written
         Fail,   // the file fails with the writer's reason; nothing is written
+        Skip,   // the file is skipped with the writer's reason; nothing is written
     };
     virtual ~TReplaceWriter() = default;
     // note: the listed file, its target and replacements; target: the file to be

@@ -72,6 +72,7 @@ bool TSearchSession::StartSearch(int projectMode, const TAppDefRec& settings, bo
     results_.NoteViewUpdated(TResultList::Clock::now());
     matchedWords_.clear();
     matchedLines_.clear();
+    leftOut_.clear();
     hasRun_ = true;
     runFinished_ = false;
     runRegex_ = RegexOptionsOf(settings);
@@ -157,10 +158,7 @@ bool TSearchSession::FileMatchesOf(int index, TFileMatches& out, std::string* er
 }
 
 TReplaceSetup TSearchSession::ReplaceSetup() const {
-    TReplaceSetup setup =
-        MakeReplaceSetup(runWords_, controller_ ? controller_->StartTime() : 0, runRegex_);
-    setup.Writer = replaceWriter_;
-    return setup;
+    return MakeReplaceSetup(runWords_, controller_ ? controller_->StartTime() : 0, runRegex_);
 }
 
 int TSearchSession::ReplaceFileCount() const {
@@ -277,9 +275,44 @@ std::vector<PString> TSearchSession::ReplaceLinesOf(const TReplaceResult& result
                                                              : ReplaceReportLines(result);
 }
 
-TReplaceResult TSearchSession::ReplaceOnThisThread() {
-    TReplaceRun replace(ReplaceSetup());
+TReplaceResult TSearchSession::ReplaceOnThisThread(TReplaceWriter* writer) {
+    TReplaceSetup setup = ReplaceSetup();
+    setup.Writer = writer ? writer : this;
+    TReplaceRun replace(std::move(setup));
     return replace.Run(results_, this);
+}
+
+TReplaceWriter::Action TSearchSession::BeforeWrite(const TReplaceFileNote& note,
+                                                   const std::filesystem::path& target,
+                                                   std::string_view original,
+                                                   std::string_view replaced, PString* reason) {
+    if (leftOut_.count(note.FileName)) {
+        *reason = PL("left out of the replace");
+        return Action::Skip;
+    }
+    return replaceWriter_ ? replaceWriter_->BeforeWrite(note, target, original, replaced, reason)
+                          : Action::Write;
+}
+
+void TSearchSession::AfterWrite(const std::filesystem::path& target, bool written) {
+    if (replaceWriter_) replaceWriter_->AfterWrite(target, written);
+}
+
+bool TSearchSession::PreviewReplace(TReplacePreview& preview, TReplaceResult* result,
+                                    std::string* refusal) {
+    if (replaceActive_ || !controller_) return false;
+    const std::string why = RunStateRefusal();
+    if (!why.empty()) {
+        if (refusal) *refusal = why;
+        return false;
+    }
+    replaceCancel_ = false;
+    replaceActive_ = true;
+    // Every file goes to the preview, the left-out ones too: it shows them all.
+    TReplaceResult outcome = ReplaceOnThisThread(&preview);
+    replaceActive_ = false;
+    if (result) *result = std::move(outcome);
+    return true;
 }
 
 void TSearchSession::ReplaceProgress(int index, int total, PStringView fileName) {
