@@ -24,12 +24,23 @@
 namespace {
 
 const char* const kUsage =
-    "usage: PROGRAM [FILE.upvf ...]                open the GUI, each project in its own window\n"
-    "       PROGRAM --run PROJECT [OPTIONS]        run a saved project headless\n"
+    "usage: PROGRAM [FILE.upvf ...]                 open the GUI, each project in its own window\n"
+    "       PROGRAM --run PROJECT [OPTIONS]         run a saved project headless\n"
     "       PROGRAM --search TEXT PATH... [OPTIONS] run an ad-hoc project headless\n"
-    "  --include PATTERNS   (default \"*\")      --exclude PATTERNS    --no-subdirs\n"
-    "  --regex   --case   --word               (plain, case-insensitive, any position by default)\n"
-    "  --replace-with TEXT --dest DIR          makes it a replace project\n"
+    "       PROGRAM --undo [RUN]                    put back the files of the last replace\n"
+    "                                               (or of RUN)\n"
+    "       PROGRAM --list-journal                  the replaces that can be undone\n"
+    "\n"
+    "The ad-hoc search (plain, case-insensitive, any position unless told otherwise):\n"
+    "  --include PATTERNS   the file patterns to search (default \"*\")\n"
+    "  --exclude PATTERNS   the file patterns to leave out\n"
+    "  --no-subdirs         the folders named only, not their sub-folders\n"
+    "  --regex              TEXT is a regular expression\n"
+    "  --case               upper and lower case differ\n"
+    "  --word               whole words only\n"
+    "  --replace-with TEXT  the replacement; with --dest DIR it makes a replace project\n"
+    "  --dest DIR           the folder the replaced files are written to\n"
+    "\n"
     "OPTIONS\n"
     "  --replace            after the search, perform the replace run (replace projects)\n"
     "  --dry-run            with --replace: write nothing; show a unified diff of every file\n"
@@ -44,10 +55,11 @@ const char* const kUsage =
     "                       summary), instead of the report on standard output\n"
     "  --count              \"path:count\" for each file with matches, instead of the report\n"
     "  --files-with-matches the path of each file with matches, instead of the report\n"
-    "       PROGRAM --undo [RUN]                  put back the files of the last replace (or RUN)\n"
-    "       PROGRAM --list-journal                the replaces that can be undone\n"
-    "  --help, --version\n"
-    "exit status: 0 some file matched, 1 no file matched, 2 error\n";
+    "  --help               this text\n"
+    "  --version            the program's name and version\n"
+    "\n"
+    "exit status: 0 some file matched, 1 no file matched, 2 error (also a file --undo\n"
+    "could not restore)\n";
 
 // Reads the project of --run or builds the one of --search.
 bool LoadProject(const TCliOptions& options, const TAppDefRec& settings, TCliMessages& messages,
