@@ -59,12 +59,15 @@ std::map<std::string, std::string> Contents(const fs::path& root) {
 std::string FarLines() {
     std::string text;
     for (int i = 1; i <= 30; ++i)
-        text += "line " + std::to_string(i) + (i == 2 || i == 25 ? " needle" : "") + "\n";
+        text += "line " + std::to_string(i) + (i == 2 || i == 25 ? " needle" : "") +
+                (i == 30 ? " é" : "") + "\n";
     return text;
 }
 
 // UTF-8 with LF and non-ASCII letters, UTF-8 with a byte-order mark and CR LF, CR LF
-// without a last line break, two changes far apart (two hunks), and no match.
+// without a last line break, two changes far apart (two hunks), and no match. Each file
+// holds a non-ASCII letter: the 8-bit program reads a pure ASCII file as code-page
+// text, whose diff is shown converted.
 struct PreviewTree {
     TempDir dir;
     fs::path src = dir.Path() / "src";
@@ -73,7 +76,7 @@ struct PreviewTree {
         dir.Write("src/bom.txt",
                   "\xEF\xBB\xBF"
                   "first\r\na needle\r\nlast\r\n");
-        dir.Write("src/sub/crlf.txt", "x\r\ny\r\nneedle");
+        dir.Write("src/sub/crlf.txt", "x é\r\ny\r\nneedle");
         dir.Write("src/far.txt", FarLines());
         dir.Write("src/none.txt", "nothing\n");
     }
@@ -138,20 +141,27 @@ TEST(CliPreview, WritesNothingAndItsDiffPatchesACopyToTheRealResult) {
 }
 
 TEST(CliPreview, OtherEncodingsAreShownAsUtf8Text) {
-    // The 8-bit program does not write UTF-16 files.
-    if (!kUnicodeBuild) GTEST_SKIP();
     TempDir dir;
-    // "needle é" in UTF-16LE with a byte-order mark and CR LF.
-    std::string utf16 = "\xFF\xFE";
-    for (char c : std::string("a\r\nneedle \xE9\r\n")) utf16 += std::string{c, '\0'};
-    dir.Write("src/w.txt", utf16);
+    // "needle é" with CR LF: UTF-16LE with a byte-order mark (the 8-bit program does
+    // not write UTF-16 files), or code-page text.
+    std::string bytes, encoding;
+    if (kUnicodeBuild) {
+        bytes = "\xFF\xFE";
+        for (char c : std::string("a\r\nneedle \xE9\r\n")) bytes += std::string{c, '\0'};
+        encoding = "UTF-16LE";
+    } else {
+        bytes = "a\r\nneedle \xE9\r\n";
+        encoding = "windows-1252";
+    }
+    dir.Write("src/w.txt", bytes);
     const std::string src = dir.File("src");
     auto r = RunProgram(PLUREVO_PROGRAM, {"--search", "needle", src, "--replace-with", "pin",
                                           "--dest", src, "--replace", "--dry-run"});
     ASSERT_EQ(r.ExitCode, 0) << r.Err;
-    EXPECT_NE(r.Out.find("w.txt\t(UTF-16LE, shown as UTF-8)\n"), std::string::npos) << r.Out;
+    EXPECT_NE(r.Out.find("w.txt\t(" + encoding + ", shown as UTF-8)\n"), std::string::npos)
+        << r.Out;
     EXPECT_NE(r.Out.find("\n-needle é\n+pin é\n"), std::string::npos) << r.Out;
-    EXPECT_EQ(ReadBytes(dir.File("src/w.txt")), utf16);
+    EXPECT_EQ(ReadBytes(dir.File("src/w.txt")), bytes);
 }
 
 }  // namespace
