@@ -186,6 +186,23 @@ TEST_F(UndoFixture, JournalKeepsTheNewestRunsWithinItsLimits) {
     EXPECT_EQ(Journal().size(), 2u);
 }
 
+TEST_F(UndoFixture, JournalDropsTheOldestRunsBeyondItsSize) {
+    Settings("JournalMaxMB=1\n");
+    const std::string filler(700 * 1024, 'x');
+    MakeFile(src / "a.txt", "old\n" + filler, 0644, 1600000000);
+    ASSERT_EQ(Replace(src).ExitCode, 0);
+    const auto first = Journal();
+    ASSERT_EQ(first.size(), 1u);
+    WriteBytes(src / "a.txt", "old again\n" + filler);
+    ASSERT_EQ(Replace(src).ExitCode, 0);
+    // Both runs' originals would pass 1 MB: only the newer one stays.
+    const auto runs = Journal();
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_NE(runs[0], first[0]);
+    ASSERT_EQ(RunProgram(PLUREVO_PROGRAM, {"--undo"}).ExitCode, 0);
+    EXPECT_EQ(ReadBytes(src / "a.txt"), "old again\n" + filler);
+}
+
 TEST_F(UndoFixture, AFileWhoseOriginalCannotBeKeptIsNotOverwritten) {
     MakeFile(src / "a.txt", "old\n", 0644, 1600000000);
     // A file where the journal's folder should be: no copy can be made.
