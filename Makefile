@@ -5,18 +5,23 @@
 # make bench the benchmarks (optimised build in build-bench)
 # make fuzz  the libFuzzer targets of fuzz/ (clang, build-fuzz), each run for
 #            FUZZ_SECONDS (default 60) from its seed corpus in fuzz/corpus/
+# make install PREFIX=/usr/local   build, then install the programs, their desktop
+#            entries, icon, metainfo, MIME type, man pages and bash completion
+# make package                     build, then the Debian package (build/plurevo_*.deb)
 # Every build but the benchmarks' treats compiler warnings as errors. The sanitizer
 # builds keep assert() (no NDEBUG) and build only the tests they run.
 
 PACKAGES := build-essential cmake ninja-build pkg-config qt6-base-dev libpcre2-dev \
             libgtest-dev libgmock-dev libbenchmark-dev libdtl-dev poppler-utils \
-            libreoffice-writer-nogui libreoffice-calc-nogui shared-mime-info
+            libreoffice-writer-nogui libreoffice-calc-nogui shared-mime-info help2man appstream
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 JOBS ?= $(shell nproc)
 CTEST := ctest --output-on-failure -j$(JOBS) --timeout 300
 
-.PHONY: run test deps build bench build-asan build-tsan test-main test-asan test-tsan clean \
-        build-fuzz fuzz
+PREFIX ?= /usr/local
+
+.PHONY: run test deps build bench install package build-asan build-tsan test-main test-asan test-tsan \
+        clean build-fuzz fuzz
 
 run: build
 	./build/uniplurevo $(ARGS)
@@ -38,6 +43,12 @@ build: deps
 	cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release \
 	  -DCMAKE_CXX_FLAGS_RELEASE="-O1 -DNDEBUG" -DPLUREVO_BENCH=OFF -DPLUREVO_WERROR=ON >/dev/null
 	cmake --build build -j$(JOBS)
+
+install: build
+	cmake --install build --prefix $(PREFIX)
+
+package: build
+	cmake --build build --target package
 
 bench: deps
 	cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DPLUREVO_TESTS=OFF >/dev/null

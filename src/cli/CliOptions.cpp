@@ -17,7 +17,11 @@ const std::map<std::string, Kind>& KnownOptions() {
         {"--replace", Kind::Flag},       {"--report", Kind::Value},
         {"--export-csv", Kind::Value},   {"--export-list", Kind::Value},
         {"--quiet", Kind::Flag},         {"--help", Kind::Flag},
-        {"--version", Kind::Flag},
+        {"--version", Kind::Flag},       {"--json", Kind::Flag},
+        {"--count", Kind::Flag},         {"--files-with-matches", Kind::Flag},
+        {"--dry-run", Kind::Flag},       {"--diff-out", Kind::Value},
+        {"--no-journal", Kind::Flag},    {"--undo", Kind::Flag},
+        {"--list-journal", Kind::Flag},
     };
     return known;
 }
@@ -100,6 +104,21 @@ bool ParseCliOptions(int argc, char** argv, TCliOptions& o, std::string& error) 
             o.ExportList = value;
         else if (a == "--quiet")
             o.Quiet = true;
+        else if (a == "--dry-run")
+            o.DryRun = true;
+        else if (a == "--no-journal")
+            o.NoJournal = true;
+        else if (a == "--diff-out")
+            o.DiffOut = value;
+        else if (a == "--json" || a == "--count" || a == "--files-with-matches") {
+            if (o.List != TCliOptions::Listing::None) {
+                error = "--json, --count and --files-with-matches exclude each other";
+                return false;
+            }
+            o.List = a == "--json"    ? TCliOptions::Listing::Json
+                     : a == "--count" ? TCliOptions::Listing::Count
+                                      : TCliOptions::Listing::FilesWithMatches;
+        }
     }
 
     if (seen.count("--help")) {
@@ -109,6 +128,32 @@ bool ParseCliOptions(int argc, char** argv, TCliOptions& o, std::string& error) 
     if (seen.count("--version")) {
         o.What = TCliOptions::Action::Version;
         return true;
+    }
+    const bool undo = seen.count("--undo") > 0, list = seen.count("--list-journal") > 0;
+    if (undo || list) {
+        if (seen.size() > 1) {
+            error = std::string(undo ? "--undo" : "--list-journal") + " takes no other option";
+            return false;
+        }
+        if (words.size() > (undo ? 1u : 0u)) {
+            error = "unexpected argument: " + words.back();
+            return false;
+        }
+        o.What = undo ? TCliOptions::Action::Undo : TCliOptions::Action::ListJournal;
+        if (undo && !words.empty()) o.UndoRun = words.front();
+        return true;
+    }
+    if (o.DryRun && !o.Replace) {
+        error = "--dry-run needs --replace";
+        return false;
+    }
+    if (!o.DiffOut.empty() && !o.DryRun) {
+        error = "--diff-out needs --dry-run";
+        return false;
+    }
+    if (o.NoJournal && (!o.Replace || o.DryRun)) {
+        error = "--no-journal needs --replace without --dry-run";
+        return false;
     }
     bool run = seen.count("--run") > 0, search = seen.count("--search") > 0;
     if (run && search) {

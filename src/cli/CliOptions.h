@@ -7,7 +7,7 @@
 #include <vector>
 
 struct TCliOptions {
-    enum class Action { Gui, Run, Search, Help, Version };
+    enum class Action { Gui, Run, Search, Help, Version, Undo, ListJournal };
     Action What = Action::Gui;
 
     std::string ProjectFile;         // --run
@@ -20,11 +20,20 @@ struct TCliOptions {
     std::optional<std::string> ReplaceWith;  // --replace-with
     std::string Dest;                        // --dest
 
-    bool Replace = false;               // --replace
-    std::string ReportFile;             // --report
-    std::string ExportCsv;              // --export-csv
-    std::string ExportList;             // --export-list
-    bool Quiet = false;                 // --quiet
+    bool Replace = false;    // --replace
+    bool DryRun = false;     // --dry-run: the replace writes nothing, shows a diff
+    std::string DiffOut;     // --diff-out: the dry run's diff goes to this file
+    bool NoJournal = false;  // --no-journal: a replace keeps no undo journal
+    std::string UndoRun;     // --undo [RUN]: "" for the newest run
+    std::string ReportFile;  // --report
+    std::string ExportCsv;   // --export-csv
+    std::string ExportList;  // --export-list
+    bool Quiet = false;      // --quiet
+    // What standard output shows instead of the report: one JSON object per line
+    // (--json), "path:count" per file (--count), the paths of files with matches
+    // (--files-with-matches). At most one of them.
+    enum class Listing { None, Json, Count, FilesWithMatches };
+    Listing List = Listing::None;
     std::vector<std::string> GuiFiles;  // project files to open in the GUI
 };
 

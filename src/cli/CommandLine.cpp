@@ -14,29 +14,55 @@
 #include "model/AppSettings.h"
 #include "model/Project.h"
 #include "model/ProjectFile.h"
+#include "search/JsonLines.h"
+#include "search/ReplaceJournal.h"
+#include "search/ReplacePreview.h"
 #include "search/ReportFile.h"
 #include "search/ResultList.h"
 #include "search/SearchSession.h"
+#include "text/AtomicFile.h"
 #include "text/Encoding.h"
 #include "text/StopSignals.h"
 
 namespace {
 
 const char* const kUsage =
-    "usage: PROGRAM [FILE.upvf ...]                open the GUI, each project in its own window\n"
-    "       PROGRAM --run PROJECT [OPTIONS]        run a saved project headless\n"
+    "usage: PROGRAM [FILE.upvf ...]                 open the GUI, each project in its own window\n"
+    "       PROGRAM --run PROJECT [OPTIONS]         run a saved project headless\n"
     "       PROGRAM --search TEXT PATH... [OPTIONS] run an ad-hoc project headless\n"
-    "  --include PATTERNS   (default \"*\")      --exclude PATTERNS    --no-subdirs\n"
-    "  --regex   --case   --word               (plain, case-insensitive, any position by default)\n"
-    "  --replace-with TEXT --dest DIR          makes it a replace project\n"
+    "       PROGRAM --undo [RUN]                    put back the files of the last replace\n"
+    "                                               (or of RUN)\n"
+    "       PROGRAM --list-journal                  the replaces that can be undone\n"
+    "\n"
+    "The ad-hoc search (plain, case-insensitive, any position unless told otherwise):\n"
+    "  --include PATTERNS   the file patterns to search (default \"*\")\n"
+    "  --exclude PATTERNS   the file patterns to leave out\n"
+    "  --no-subdirs         the folders named only, not their sub-folders\n"
+    "  --regex              TEXT is a regular expression\n"
+    "  --case               upper and lower case differ\n"
+    "  --word               whole words only\n"
+    "  --replace-with TEXT  the replacement; with --dest DIR it makes a replace project\n"
+    "  --dest DIR           the folder the replaced files are written to\n"
+    "\n"
     "OPTIONS\n"
     "  --replace            after the search, perform the replace run (replace projects)\n"
+    "  --dry-run            with --replace: write nothing; show a unified diff of every file\n"
+    "                       the replace would write, then the report (\"would write\")\n"
+    "  --diff-out FILE      with --dry-run: write the diff to FILE instead\n"
+    "  --no-journal         with --replace: keep no undo journal of the files it overwrites\n"
     "  --report FILE        write the report to FILE instead of standard output\n"
     "  --export-csv FILE    the detailed CSV export of the result list\n"
     "  --export-list FILE   the list of matched file names with paths\n"
     "  --quiet              no report on standard output\n"
-    "  --help, --version\n"
-    "exit status: 0 some file matched, 1 no file matched, 2 error\n";
+    "  --json               the matches as JSON, one object per line (begin, match, end,\n"
+    "                       summary), instead of the report on standard output\n"
+    "  --count              \"path:count\" for each file with matches, instead of the report\n"
+    "  --files-with-matches the path of each file with matches, instead of the report\n"
+    "  --help               this text\n"
+    "  --version            the program's name and version\n"
+    "\n"
+    "exit status: 0 some file matched, 1 no file matched, 2 error (also a file --undo\n"
+    "could not restore)\n";
 
 // Reads the project of --run or builds the one of --search.
 bool LoadProject(const TCliOptions& options, const TAppDefRec& settings, TCliMessages& messages,
@@ -73,6 +99,47 @@ void PrintReport(const std::vector<PString>& lines) {
     std::fflush(stdout);
 }
 
+void Print(const std::string& text) { std::fwrite(text.data(), 1, text.size(), stdout); }
+
+// The listing that stands in for the report on standard output, from the result list of
+// the run that ended with summary. Returns false when a file's matches could not be read
+// (named on standard error).
+bool PrintListing(TCliOptions::Listing listing, const TSearchSession& session,
+                  const TRunSummary& summary, TCliMessages& messages) {
+    const TResultList& list = session.Results();
+    bool ok = true;
+    int64_t bytes = 0, lines = 0;
+    for (int i = 0; i < list.Count(); ++i) {
+        const TFoundFileRec& rec = list[i];
+        if (rec.Removed) continue;
+        // Paths as their bytes on disk.
+        const std::string path = ToPath(rec.FileName).native();
+        if (listing == TCliOptions::Listing::Count) {
+            Print(path + ":" + std::to_string(rec.MatchCount) + "\n");
+        } else if (listing == TCliOptions::Listing::FilesWithMatches) {
+            Print(path + "\n");
+        } else {
+            TFileMatches matches;
+            std::string error;
+            if (!session.FileMatchesOf(i, matches, &error)) {
+                messages.ShowError(error);
+                ok = false;
+                continue;
+            }
+            std::string out = JsonBeginLine(rec.FileName);
+            for (const TMatchBlock& block : matches.Blocks)
+                out += JsonMatchLine(rec.FileName, block);
+            out += JsonEndLine(rec.FileName, matches, rec.MatchCount);
+            Print(out);
+            bytes += matches.BytesSearched;
+            lines += matches.MatchedLines;
+        }
+    }
+    if (listing == TCliOptions::Listing::Json) Print(JsonSummaryLine(summary, bytes, lines));
+    std::fflush(stdout);
+    return ok;
+}
+
 // How often the progress line is redrawn.
 constexpr std::chrono::milliseconds kProgressInterval{250};
 
@@ -95,10 +162,12 @@ int Execute(const TCliOptions& options, TCliMessages& messages) {
     // Nothing here shows the matches themselves: the run writes no match files and
     // gathers no matched texts or lines. The replace run works on the result list, so
     // it keeps the records too.
-    session.Controller().SetWriteMatchFiles(false);
+    // The JSON output reads the match record files.
+    const bool listing = options.List != TCliOptions::Listing::None;
+    session.Controller().SetWriteMatchFiles(options.List == TCliOptions::Listing::Json);
     session.Controller().SetCollectMatchedTexts(false);
     const bool exports = !options.ExportCsv.empty() || !options.ExportList.empty();
-    session.SetKeepResults(exports || options.Replace);
+    session.SetKeepResults(exports || options.Replace || listing);
     std::string error;
     bool failed = false;
     if (!session.StartSearch(project.ProjectMode, settings, true, &error)) {
@@ -127,7 +196,30 @@ int Execute(const TCliOptions& options, TCliMessages& messages) {
             if (summary.Counters.PatternMatchCount <= unreadableFiles) failed = true;
         }
         if (problems.EngineFailures > 0) failed = true;
+        // Before a replace, which may rewrite the files the JSON output reads.
+        if (listing && !PrintListing(options.List, session, summary, messages)) failed = true;
         if (StopSignalReceived() == 0 && options.Replace) {
+            TReplacePreview preview;
+            const TJournalLimits limits = JournalLimitsFromSettings();
+            TReplaceJournal journal(DefaultJournalFolder(), limits);
+            const bool journaled = !options.DryRun && !options.NoJournal;
+            if (journaled) {
+                const int64_t needed = JournalBytesNeeded(session.Results());
+                if (needed > limits.MaxBytes) {
+                    messages.ShowError("the files this replace overwrites hold " +
+                                       std::to_string(needed) +
+                                       " bytes, more than the undo "
+                                       "journal's limit of " +
+                                       std::to_string(limits.MaxBytes) +
+                                       " bytes; nothing is written (--no-journal replaces without "
+                                       "undo)");
+                    return 2;
+                }
+            }
+            if (options.DryRun)
+                session.SetReplaceWriter(&preview);
+            else if (journaled)
+                session.SetReplaceWriter(&journal);
             TReplaceResult result;
             if (!session.RunReplace(result, &error)) {
                 messages.ShowError(error);
@@ -137,6 +229,19 @@ int Execute(const TCliOptions& options, TCliMessages& messages) {
                 messages.ShowError("cannot replace in " + ToUtf8(note.FileName) + ": " +
                                    ToUtf8(note.Reason));
             if (!result.Failed.empty()) failed = true;
+            if (journaled && !journal.Finish(&error)) {
+                messages.ShowError(error);
+                failed = true;
+            }
+            if (options.DryRun && !options.DiffOut.empty()) {
+                if (const auto w = WriteFileAtomically(options.DiffOut, preview.Diff()); !w) {
+                    messages.ShowError("cannot write " + options.DiffOut + ": " + w.ErrorText());
+                    failed = true;
+                }
+            } else if (options.DryRun) {
+                Print(preview.Diff());
+                std::fflush(stdout);
+            }
         }
     }
     if (const int signal = StopSignalReceived(); signal != 0) {
@@ -161,7 +266,7 @@ int Execute(const TCliOptions& options, TCliMessages& messages) {
             messages.ShowError("cannot write " + options.ReportFile + ": " + why);
             failed = true;
         }
-    } else if (!options.Quiet) {
+    } else if (!options.Quiet && !listing) {
         PrintReport(report);
     }
     if (failed) return 2;
@@ -189,6 +294,25 @@ int RunCommandLine(int argc, char** argv) {
     if (options.What == TCliOptions::Action::Version) {
         std::printf("%s %s\n", program.c_str(), PLUREVO_VERSION);
         return 0;
+    }
+    if (options.What == TCliOptions::Action::ListJournal) {
+        for (const TJournalRun& run : ListJournal(DefaultJournalFolder()))
+            std::printf("%s\t%d files\t%lld bytes%s\n", run.Name.c_str(), run.Files,
+                        static_cast<long long>(run.Bytes), run.Undone ? "\tundone" : "");
+        return 0;
+    }
+    if (options.What == TCliOptions::Action::Undo) {
+        TCliMessages messages(program);
+        const TUndoResult undo = UndoReplace(DefaultJournalFolder(), options.UndoRun);
+        if (!undo.Error.empty()) {
+            messages.ShowError(undo.Error);
+            return 2;
+        }
+        for (const std::string& path : undo.Restored) std::printf("restored %s\n", path.c_str());
+        for (const std::string& path : undo.Removed) std::printf("removed %s\n", path.c_str());
+        for (const auto& [path, why] : undo.Refused)
+            messages.ShowError("not restored " + path + ": " + why);
+        return undo.Refused.empty() ? 0 : 2;
     }
     if (options.What == TCliOptions::Action::Run || options.What == TCliOptions::Action::Search) {
         InstallStopSignals();

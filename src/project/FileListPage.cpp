@@ -358,6 +358,12 @@ void TFileListPage::ViewDiff(int viewKind) {
     if (viewHooks_.ViewDiff && index >= 0) viewHooks_.ViewDiff(index, viewKind);
 }
 
+bool TFileListPage::ViewDiffOfRecord(int recordIndex) {
+    if (!viewHooks_.ViewDiff || recordIndex < 0) return false;
+    viewHooks_.ViewDiff(recordIndex, 0);
+    return true;
+}
+
 void TFileListPage::ShowRemovedFiles() {
     if (viewHooks_.ShowRemovedFiles) viewHooks_.ShowRemovedFiles();
 }

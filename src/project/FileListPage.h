@@ -72,6 +72,8 @@ public:
     // The commands of the other result windows (enabled only with their hooks).
     void ViewDetail(int viewKind);
     void ViewDiff(int viewKind);
+    // The difference view on the record at recordIndex; false without its hook.
+    bool ViewDiffOfRecord(int recordIndex);
     void ShowRemovedFiles();
     void ShowMatches();
     void ShowMatchedWords();

@@ -9,10 +9,14 @@
 #include <QVBoxLayout>
 #include <initializer_list>
 
+#include "project/FileListPage.h"
 #include "project/ProjectRun.h"
 #include "project/ProjectWindowServices.h"
 #include "project/RepFrmF.h"
+#include "project/ReplacePreviewDialog.h"
 #include "project/SessionBridge.h"
+#include "search/ReplaceJournal.h"
+#include "search/ReplacePreview.h"
 #include "search/SearchSession.h"
 #include "text/Encoding.h"
 #include "text/QtText.h"
@@ -49,12 +53,20 @@ TReplacePage::TReplacePage(TRepFrmF& window, TProjectRun& run, TProjectWindowSer
     ReplaceCancelBtn_->setEnabled(false);
     layout->addWidget(ReplaceStatusL_);
     layout->addWidget(ReplacePB_);
+    PreviewBtn_ = new QPushButton(QStringLiteral("Preview..."), body);
+    PreviewBtn_->setObjectName(QStringLiteral("PreviewBtn"));
+    UndoBtn_ = new QPushButton(QStringLiteral("Undo Last Replace"), body);
+    UndoBtn_->setObjectName(QStringLiteral("UndoBtn"));
     auto* row = new QHBoxLayout;
+    row->addWidget(PreviewBtn_);
+    row->addWidget(UndoBtn_);
     row->addStretch(1);
     row->addWidget(ReplaceCancelBtn_);
     layout->addLayout(row);
     layout->addStretch(1);
     connect(ReplaceCancelBtn_, &QPushButton::clicked, this, &TReplacePage::Cancel);
+    connect(PreviewBtn_, &QPushButton::clicked, this, &TReplacePage::Preview);
+    connect(UndoBtn_, &QPushButton::clicked, this, &TReplacePage::UndoLast);
 
     TSessionBridge& bridge = run_.Bridge();
     bridge.OnReplaceProgress = [this](int index, const PString& file) { ShowProgress(index, file); };
@@ -86,6 +98,22 @@ void TReplacePage::Start() {
         services_.ShowError(QString::fromStdString(refusal));
         return;
     }
+    const TJournalLimits limits = JournalLimitsFromSettings();
+    journal_ = std::make_unique<TReplaceJournal>(DefaultJournalFolder(), limits);
+    if (const int64_t needed = JournalBytesNeeded(session_.Results()); needed > limits.MaxBytes) {
+        const int answer = services_.AskUser(
+            TProjectWindowServices::akYesNoCancel,
+            QStringLiteral("The files this replace overwrites hold %1 bytes, more than the undo "
+                           "journal keeps (%2 bytes). Replace them without a way to undo?")
+                .arg(needed)
+                .arg(limits.MaxBytes));
+        if (answer != TProjectWindowServices::anYes) {
+            journal_.reset();
+            return;
+        }
+        journal_.reset();
+    }
+    session_.SetReplaceWriter(journal_.get());
     total_ = session_.ReplaceFileCount();
     cancelled_ = false;
     LockCommands();
@@ -116,6 +144,11 @@ void TReplacePage::ShowProgress(int index, const PString& fileName) {
 
 void TReplacePage::Finish() {
     const TReplaceResult result = session_.CompleteReplace();
+    session_.SetReplaceWriter(nullptr);
+    std::string journalError;
+    if (journal_ && !journal_->Finish(&journalError) && !closing_)
+        services_.ShowError(QString::fromStdString(journalError));
+    journal_.reset();
     ReplaceCancelBtn_->setEnabled(false);
     run_.ShowReport();
     if (closing_) {
@@ -154,6 +187,69 @@ void TReplacePage::Finish() {
     Q_EMIT replaceFinished();
 }
 
+void TReplacePage::Preview() {
+    if (Running() || closing_ || run_.ShuttingDown()) return;
+    std::string refusal = session_.ReplaceRefusal();
+    TReplacePreview preview;
+    if (refusal.empty()) session_.PreviewReplace(preview, nullptr, &refusal);
+    if (!refusal.empty()) {
+        services_.ShowError(QString::fromStdString(refusal));
+        return;
+    }
+    if (preview.Files().empty()) {
+        services_.ShowInfo(QStringLiteral("The replace would write no file."));
+        return;
+    }
+    auto viewDiff = [this](const PString& fileName) {
+        const TResultList& list = session_.Results();
+        for (int i = 0; i < list.Count(); ++i)
+            if (!list[i].Removed && list[i].FileName == fileName) {
+                run_.FileList().ViewDiffOfRecord(i);
+                return;
+            }
+    };
+    if (previewDialog_) previewDialog_->close();
+    previewDialog_ = new TReplacePreviewDialog(
+        preview.Files(), session_.ReplaceLeftOut(),
+        run_.FileList().HasViewDiff() ? std::function<void(const PString&)>(viewDiff) : nullptr,
+        &window_);
+    previewDialog_->setAttribute(Qt::WA_DeleteOnClose);
+    connect(previewDialog_, &QDialog::accepted, this, [this] {
+        // The list may have changed meanwhile only through a new search, which the
+        // dialog's modality keeps out.
+        if (previewDialog_ && !Running()) session_.SetReplaceLeftOut(previewDialog_->LeftOut());
+    });
+    previewDialog_->open();
+}
+
+void TReplacePage::UndoLast() {
+    if (Running() || closing_) return;
+    const TUndoResult undo = UndoReplace(DefaultJournalFolder(), std::string());
+    if (!undo.Error.empty()) {
+        services_.ShowError(QString::fromStdString(undo.Error));
+        return;
+    }
+    const QString done = QStringLiteral("Undo of the replace %1: %2 files restored, %3 removed.")
+                             .arg(QString::fromStdString(undo.Run))
+                             .arg(undo.Restored.size())
+                             .arg(undo.Removed.size());
+    ReplaceStatusL_->setText(done);
+    if (undo.Refused.empty()) {
+        services_.ShowInfo(done);
+        return;
+    }
+    QString message = done + QStringLiteral("\nThese files were not restored:");
+    const int refused = static_cast<int>(undo.Refused.size());
+    for (int i = 0; i < refused && i < kFailedNamesShown; ++i) {
+        const auto& [path, why] = undo.Refused[static_cast<size_t>(i)];
+        message += QLatin1Char('\n') + ToQString(FromPath(path)) + QStringLiteral(": ") +
+                   QString::fromStdString(why);
+    }
+    if (refused > kFailedNamesShown)
+        message += QStringLiteral("\n... and %1 more.").arg(refused - kFailedNamesShown);
+    services_.ShowError(message);
+}
+
 void TReplacePage::LockCommands() {
     lockedActions_.clear();
     lockedWidgets_.clear();
@@ -164,8 +260,9 @@ void TReplacePage::LockCommands() {
         lockedActions_.emplace_back(a, a->isEnabled());
         a->setEnabled(false);
     }
-    for (QWidget* w : std::initializer_list<QWidget*>{
-             window_.StartReplaceButton(), window_.StartSearchButton(), run_.RemoveButton()}) {
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{window_.StartReplaceButton(), window_.StartSearchButton(),
+                                         run_.RemoveButton(), PreviewBtn_, UndoBtn_}) {
         lockedWidgets_.emplace_back(w, !w->testAttribute(Qt::WA_ForceDisabled));
         w->setEnabled(false);
     }

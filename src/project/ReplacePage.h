@@ -8,13 +8,17 @@
 // Threads: the replace thread reads the result list, so while it runs the commands that
 // change the list (a new search, "Remove", the removed files window) are disabled and
 // refused. Its progress and end reach this page through the session bridge, on the
-// user-interface thread. Cancel and closing take effect between files.
+// user-interface thread. Cancel and closing take effect between files. Every replace
+// keeps the files it overwrites in the undo journal ("Undo Last Replace"), asking first
+// when they would not fit.
 
 #include <QObject>
 #include <QPointer>
+#include <memory>
 #include <utility>
 #include <vector>
 
+#include "project/ReplacePreviewDialog.h"
 #include "text/PString.h"
 
 class QAction;
@@ -25,6 +29,7 @@ class QWidget;
 class TProjectRun;
 class TProjectWindowServices;
 class TRepFrmF;
+class TReplaceJournal;
 class TSearchSession;
 struct TRepFrmFHooks;
 
@@ -48,10 +53,20 @@ public:
     // "Cancel": the run ends before its next file.
     void Cancel();
     bool Running() const;
+    // "Preview": the files the replace would write in a dialog (see
+    // TReplacePreviewDialog); its "OK" sets the files the next replace leaves out.
+    void Preview();
+    // "Undo Last Replace": puts back the files of the newest replace in the undo journal
+    // (of this window or another run) and says what it restored and what it refused.
+    void UndoLast();
 
     QProgressBar* ProgressBar() const { return ReplacePB_; }
     QLabel* StatusLabel() const { return ReplaceStatusL_; }
     QPushButton* CancelButton() const { return ReplaceCancelBtn_; }
+    QPushButton* PreviewButton() const { return PreviewBtn_; }
+    QPushButton* UndoButton() const { return UndoBtn_; }
+    // The open preview, null when none.
+    TReplacePreviewDialog* PreviewDialog() const { return previewDialog_; }
 
 Q_SIGNALS:
     // A replace has ended (also a cancelled one) and its report lines are shown.
@@ -80,4 +95,9 @@ private:
     QProgressBar* ReplacePB_ = nullptr;
     QLabel* ReplaceStatusL_ = nullptr;
     QPushButton* ReplaceCancelBtn_ = nullptr;
+    QPushButton* PreviewBtn_ = nullptr;
+    QPushButton* UndoBtn_ = nullptr;
+    QPointer<TReplacePreviewDialog> previewDialog_;
+    // The undo journal of the running replace; null when it keeps none.
+    std::unique_ptr<TReplaceJournal> journal_;
 };

@@ -389,7 +389,18 @@ void TReplaceRun::ReplaceFile(const TFoundFileRec& rec, PStringView refusal, boo
         if (IsReadOnly(target, dstSt)) return fail(PL("read-only"));
         if (!sameFile) mode.reset();
     }
-    if (!WriteReplacing(target, replaced, mode, &reason)) return fail(reason);
+    if (TReplaceWriter* writer = setup_.Writer) {
+        const auto action = writer->BeforeWrite(note, target, original, replaced, &reason);
+        if (action == TReplaceWriter::Action::Fail) return fail(reason);
+        if (action == TReplaceWriter::Action::Skip) return skip(reason);
+        if (action == TReplaceWriter::Action::Taken) {
+            result.Written.push_back(std::move(note));
+            return;
+        }
+    }
+    const bool written = WriteReplacing(target, replaced, mode, &reason);
+    if (setup_.Writer) setup_.Writer->AfterWrite(target, written);
+    if (!written) return fail(reason);
     result.Written.push_back(std::move(note));
 }
 

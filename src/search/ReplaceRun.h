@@ -27,6 +27,7 @@
 
 class TResultList;
 class TWordList;
+class TReplaceWriter;
 struct TFoundFileRec;
 
 // What a run needs besides the result list.
@@ -34,6 +35,7 @@ struct TReplaceSetup {
     std::vector<TWordObj> Items;  // the project's search items, in list order
     TDateTime StartTime = 0;      // the search's start, for the "@sv" date and time tokens
     TRegexOptions Regex;          // the expression options of the settings
+    TReplaceWriter* Writer = nullptr;  // sees every write first; null: none
 };
 
 // The setup of a replace run after a search that began at startTime with items and
@@ -67,6 +69,32 @@ public:
     // Asked between files and between the steps of one; true ends the run, leaving the
     // file being replaced as it was. A stop signal (StopSignals.h) ends it as well.
     virtual bool ReplaceCancelled() = 0;
+};
+
+// Sees each file a run is about to write, before the write: a preview takes the write
+// instead, an undo journal keeps the target's old content first. Called on the thread
+// that runs the replace.
+class TReplaceWriter {
+public:
+    enum class Action {
+        Write,  // the run writes the file
+        Taken,  // the writer has dealt with it: counted as written, nothing is written
+        Fail,   // the file fails with the writer's reason; nothing is written
+        Skip,   // the file is skipped with the writer's reason; nothing is written
+    };
+    virtual ~TReplaceWriter() = default;
+    // note: the listed file, its target and replacements; target: the file to be
+    // written (links resolved; it may exist); original: the listed file's bytes;
+    // replaced: the bytes target is to get.
+    virtual Action BeforeWrite(const TReplaceFileNote& note, const std::filesystem::path& target,
+                               std::string_view original, std::string_view replaced,
+                               PString* reason) = 0;
+    // After the run wrote target (written: whether the write succeeded).
+    virtual void AfterWrite(const std::filesystem::path& target, bool written) {
+        (void)target, (void)written;
+    }
+    // True for a writer that takes every write (its report says "would write").
+    virtual bool WritesNothing() const { return false; }
 };
 
 class TReplaceRun {

@@ -4,6 +4,7 @@
 #include <cassert>
 
 #include "engine/DocumentConverter.h"
+#include "search/ReplacePreview.h"
 #include "search/SearchReport.h"
 #include "text/Encoding.h"
 #include "text/RepLib.h"
@@ -75,6 +76,7 @@ bool TSearchSession::StartSearch(int projectMode, const TAppDefRec& settings, bo
     results_.NoteViewUpdated(TResultList::Clock::now());
     matchedWords_.clear();
     matchedLines_.clear();
+    leftOut_.clear();
     hasRun_ = true;
     runFinished_ = false;
     runRegex_ = RegexOptionsOf(settings);
@@ -163,6 +165,12 @@ TRunSummary TSearchSession::RunToEnd(std::chrono::milliseconds interval) {
 
 TRunCounters TSearchSession::Counters() const {
     return controller_ ? controller_->Counters() : TRunCounters{};
+}
+
+bool TSearchSession::FileMatchesOf(int index, TFileMatches& out, std::string* error) const {
+    if (!controller_ || index < 0 || index >= results_.Count()) return false;
+    return ReadFileMatches(results_[index], controller_->TempFolder(), controller_->RunNo(),
+                           runWords_.Count(), out, error);
 }
 
 TReplaceSetup TSearchSession::ReplaceSetup() const {
@@ -259,7 +267,7 @@ bool TSearchSession::StartReplace(std::string* refusal) {
     replaceActive_ = true;
     replaceThread_ = std::thread([this] {
         TReplaceResult result = ReplaceOnThisThread();
-        std::vector<PString> lines = ReplaceReportLines(result);
+        std::vector<PString> lines = ReplaceLinesOf(result);
         {
             std::lock_guard<std::mutex> lock(replaceMutex_);
             replaceResult_ = result;
@@ -281,16 +289,56 @@ bool TSearchSession::RunReplace(TReplaceResult& result, std::string* refusal) {
     replaceCancel_ = false;
     replaceActive_ = true;
     result = ReplaceOnThisThread();
-    const std::vector<PString> lines = ReplaceReportLines(result);
+    const std::vector<PString> lines = ReplaceLinesOf(result);
     for (const PString& line : lines) report_.Append(line);
     replaceActive_ = false;
     if (observer_) observer_->ReplaceFinished(result, lines);
     return true;
 }
 
-TReplaceResult TSearchSession::ReplaceOnThisThread() {
-    TReplaceRun replace(ReplaceSetup());
+std::vector<PString> TSearchSession::ReplaceLinesOf(const TReplaceResult& result) const {
+    return replaceWriter_ && replaceWriter_->WritesNothing() ? PreviewReportLines(result)
+                                                             : ReplaceReportLines(result);
+}
+
+TReplaceResult TSearchSession::ReplaceOnThisThread(TReplaceWriter* writer) {
+    TReplaceSetup setup = ReplaceSetup();
+    setup.Writer = writer ? writer : this;
+    TReplaceRun replace(std::move(setup));
     return replace.Run(results_, this);
+}
+
+TReplaceWriter::Action TSearchSession::BeforeWrite(const TReplaceFileNote& note,
+                                                   const std::filesystem::path& target,
+                                                   std::string_view original,
+                                                   std::string_view replaced, PString* reason) {
+    if (leftOut_.count(note.FileName)) {
+        *reason = PL("left out of the replace");
+        return Action::Skip;
+    }
+    return replaceWriter_ ? replaceWriter_->BeforeWrite(note, target, original, replaced, reason)
+                          : Action::Write;
+}
+
+void TSearchSession::AfterWrite(const std::filesystem::path& target, bool written) {
+    if (replaceWriter_) replaceWriter_->AfterWrite(target, written);
+}
+
+bool TSearchSession::PreviewReplace(TReplacePreview& preview, TReplaceResult* result,
+                                    std::string* refusal) {
+    if (replaceActive_ || !controller_) return false;
+    const std::string why = RunStateRefusal();
+    if (!why.empty()) {
+        if (refusal) *refusal = why;
+        return false;
+    }
+    replaceCancel_ = false;
+    replaceActive_ = true;
+    // Every file goes to the preview, the left-out ones too: it shows them all.
+    TReplaceResult outcome = ReplaceOnThisThread(&preview);
+    replaceActive_ = false;
+    if (result) *result = std::move(outcome);
+    return true;
 }
 
 void TSearchSession::ReplaceProgress(int index, int total, PStringView fileName) {

@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -24,6 +25,7 @@
 #include "model/AppDefRec.h"
 #include "model/SrcFileSelRec.h"
 #include "model/WordObj.h"
+#include "search/FileMatches.h"
 #include "search/ReplaceRun.h"
 #include "search/ResultList.h"
 #include "search/RunController.h"
@@ -72,7 +74,9 @@ public:
     }
 };
 
-class TSearchSession : private TRunObserver, private TReplaceObserver {
+class TReplacePreview;
+
+class TSearchSession : private TRunObserver, private TReplaceObserver, private TReplaceWriter {
 public:
     explicit TSearchSession(TSessionObserver* observer = nullptr);
     // Cancels a replace and stops a run, waits for their threads and deletes the
@@ -144,6 +148,10 @@ public:
     const TWordList& RunWords() const { return runWords_; }
     const std::vector<PString>& MatchedWords() const { return matchedWords_; }
     const std::vector<PString>& MatchedLines() const { return matchedLines_; }
+    // The matches of result record index of the last run, from its text and the match
+    // record files the run wrote (Controller().SetWriteMatchFiles). False with *error
+    // set when the text cannot be read.
+    bool FileMatchesOf(int index, TFileMatches& out, std::string* error = nullptr) const;
     // The setup of a replace over the last run's results: its items, its start time and
     // the expression options of its settings.
     TReplaceSetup ReplaceSetup() const;
@@ -164,6 +172,18 @@ public:
     // list without a file to replace gives an empty replace. False with *refusal set
     // while a search runs or before a finished one.
     bool RunReplace(TReplaceResult& result, std::string* refusal = nullptr);
+    // Sees every file the following replaces are about to write (a preview, a journal);
+    // null for none. Set while no replace is active; the writer outlives the replaces.
+    void SetReplaceWriter(TReplaceWriter* writer) { replaceWriter_ = writer; }
+    // The listed files (by name) that the following replaces leave alone: skipped as
+    // left out. A new search clears them.
+    void SetReplaceLeftOut(std::set<PString> fileNames) { leftOut_ = std::move(fileNames); }
+    const std::set<PString>& ReplaceLeftOut() const { return leftOut_; }
+    // Runs the replace as a preview on the caller's thread: nothing is written, preview
+    // gets every file the replace would write, the report stays as it is. False with
+    // *refusal set as RunReplace.
+    bool PreviewReplace(TReplacePreview& preview, TReplaceResult* result = nullptr,
+                        std::string* refusal = nullptr);
     // The replace ends before its next file.
     void CancelReplace() { replaceCancel_ = true; }
     // True from StartReplace until CompleteReplace: the result list must not change.
@@ -191,13 +211,25 @@ private:
     // TReplaceObserver, on the replace thread.
     void ReplaceProgress(int index, int total, PStringView fileName) override;
     bool ReplaceCancelled() override { return replaceCancel_; }
+    // TReplaceWriter, on the replace thread: skips the left-out files and hands the
+    // others to the writer of SetReplaceWriter.
+    Action BeforeWrite(const TReplaceFileNote& note, const std::filesystem::path& target,
+                       std::string_view original, std::string_view replaced,
+                       PString* reason) override;
+    void AfterWrite(const std::filesystem::path& target, bool written) override;
+    bool WritesNothing() const override {
+        return replaceWriter_ && replaceWriter_->WritesNothing();
+    }
 
     void JoinReplace();
     // The refusals of a replace that depend on the search run, "" when there are none.
     std::string RunStateRefusal() const;
     // Frees the controller (its threads end) and deletes the run's temporary files.
     void FreeController();
-    TReplaceResult ReplaceOnThisThread();
+    // writer: sees the files before they are written (null: this session's own).
+    TReplaceResult ReplaceOnThisThread(TReplaceWriter* writer = nullptr);
+    // The report lines of a replace (a preview's say "would write").
+    std::vector<PString> ReplaceLinesOf(const TReplaceResult& result) const;
 
     TSessionObserver* observer_;
     TWordList words_;
@@ -219,6 +251,8 @@ private:
     std::vector<TReadError> unreadable_;  // the run's unreadable files and folders
     std::vector<PString> engineFailures_;  // the report's lines of the run's engine failures
 
+    TReplaceWriter* replaceWriter_ = nullptr;
+    std::set<PString> leftOut_;  // listed files the replace leaves alone
     std::thread replaceThread_;
     std::atomic<bool> replaceCancel_{false};  // set by the owner, read by the replace
     std::atomic<bool> replaceActive_{false};

@@ -49,7 +49,14 @@ INSTANTIATE_TEST_SUITE_P(
         BadArgs{
             "ReplaceOnSearch", {"--search", "x", "DIR", "--replace"}, "needs a replace project"},
         BadArgs{"SearchOptionOnRun", {"--run", "p.upvf", "--regex"}, "--search only"},
-        BadArgs{"OptionsWithoutAction", {"--quiet"}, "need --run PROJECT or --search"}),
+        BadArgs{"OptionsWithoutAction", {"--quiet"}, "need --run PROJECT or --search"},
+        BadArgs{"DryRunWithoutReplace",
+                {"--search", "x", "DIR", "--replace-with", "y", "--dest", "DIR", "--dry-run"},
+                "--dry-run needs --replace"},
+        BadArgs{"DiffOutWithoutDryRun",
+                {"--search", "x", "DIR", "--diff-out", "d.diff"},
+                "--diff-out needs --dry-run"},
+        BadArgs{"TwoListings", {"--search", "x", "DIR", "--json", "--count"}, "exclude each other"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(CliArguments, HelpAndVersion) {

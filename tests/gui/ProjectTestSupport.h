@@ -119,6 +119,7 @@ protected:
     void InitTree() {
         qputenv("XDG_CONFIG_HOME", home_.path().toUtf8());
         qputenv("XDG_CACHE_HOME", home_.path().toUtf8());
+        qputenv("XDG_DATA_HOME", home_.path().toUtf8());  // the undo journal
         QDir().mkpath(Dest());
     }
     void OpenMainWindow() {
