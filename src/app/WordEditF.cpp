@@ -1,5 +1,7 @@
 #include "app/WordEditF.h"
 
+#include "model/AppDefRec.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
@@ -194,9 +196,9 @@ TWordEditF::TWordEditF(int projectMode, bool editing, const TWordObj& values, QW
     SingleWordsOnlyChk->setChecked(values.WholeWordsOnly);
     SearchOnlyChk->setChecked(values.SearchOnly);
     KeepCaseChk->setChecked(values.KeepCase);
-    // Items made here are always patterns; editing may switch an old item to plain text.
-    RegExChk->setChecked(true);
-    RegExChk->setEnabled(editing);
+    // The box starts from the "Use regular expressions by default" option, also when an
+    // item is edited, and stays open, so a plain-text item such as "3.5" can be made here.
+    RegExChk->setChecked(AppDef().RegExUseChk);
     SingleOnMatching->setCurrentIndex(OnMatchedIndex(values));
     MatchReqC->setCurrentIndex(RequirementIndex(values));
     GroupE->setText(QString::number(values.GroupNo));
