@@ -20,7 +20,7 @@ TAboutF::TAboutF(QWidget* parent) : QDialog(parent) {
     product->setPalette(red);
     product->setAlignment(Qt::AlignCenter);
 
-    auto* version = new QLabel(QStringLiteral("Version 1.0"), this);
+    auto* version = new QLabel(QStringLiteral("1.0"), this);
     version->setObjectName(QStringLiteral("VersionLbl"));
     version->setAlignment(Qt::AlignCenter);
 

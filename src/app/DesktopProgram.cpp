@@ -10,16 +10,18 @@
 #include "text/PString.h"
 #include "text/StopSignals.h"
 
+void SetApplicationNames() {
+    QApplication::setOrganizationName(QStringLiteral("Halvorn"));
+    QApplication::setApplicationName(QStringLiteral("Plurevo"));
+    QApplication::setApplicationVersion(QStringLiteral(PLUREVO_VERSION));
+}
+
 int RunDesktopProgram(int argc, char** argv) {
     QApplication app(argc, argv);
     // Qt takes the user's locale for the C library; the core reads and writes
     // numbers in its own fixed format and must not see a decimal comma from there.
     std::setlocale(LC_NUMERIC, "C");
-    QApplication::setOrganizationName(QStringLiteral("Halvorn"));
-    QApplication::setApplicationName(QStringLiteral("Plurevo"));
-    QApplication::setApplicationDisplayName(kUnicodeBuild ? QStringLiteral("Unicode Plurevo")
-                                                          : QStringLiteral("Plurevo"));
-    QApplication::setApplicationVersion(QStringLiteral(PLUREVO_VERSION));
+    SetApplicationNames();
 
     const TStartupArguments args = ParseCommandLine(QApplication::arguments().mid(1));
 

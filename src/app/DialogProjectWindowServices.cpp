@@ -56,8 +56,10 @@ PString TDialogProjectWindowServices::SelectDir(const PString& startDir) {
 }
 
 int TDialogProjectWindowServices::AskUser(int kind, const QString& message) {
-    return ::AskUser(kind == akOk ? TMsgShowF::kOkOnly : TMsgShowF::kYesNoCancel,
-                     FromQString(message));
+    const int shown = kind == akOk     ? TMsgShowF::kOkOnly
+                      : kind == akYesNo ? TMsgShowF::kYesNo
+                                        : TMsgShowF::kYesNoCancel;
+    return ::AskUser(shown, FromQString(message));
 }
 
 void TDialogProjectWindowServices::ShowInfo(const QString& message) { ShowMessageText(message); }

@@ -1,5 +1,7 @@
 #include "app/WordEditF.h"
 
+#include "model/AppDefRec.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
@@ -194,9 +196,10 @@ TWordEditF::TWordEditF(int projectMode, bool editing, const TWordObj& values, QW
     SingleWordsOnlyChk->setChecked(values.WholeWordsOnly);
     SearchOnlyChk->setChecked(values.SearchOnly);
     KeepCaseChk->setChecked(values.KeepCase);
-    // Items made here are always patterns; editing may switch an old item to plain text.
-    RegExChk->setChecked(true);
-    RegExChk->setEnabled(editing);
+    // A new item starts from the "Use regular expressions by default" option, an edited
+    // one from its own flag; the box stays open, so a plain-text item such as "3.5" can
+    // be made here and an edit does not turn plain text into a pattern.
+    RegExChk->setChecked(editing ? values.RegularExpression : AppDef().RegExUseChk);
     SingleOnMatching->setCurrentIndex(OnMatchedIndex(values));
     MatchReqC->setCurrentIndex(RequirementIndex(values));
     GroupE->setText(QString::number(values.GroupNo));

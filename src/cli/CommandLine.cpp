@@ -168,7 +168,13 @@ int Execute(const TCliOptions& options, TCliMessages& messages) {
     session.Controller().SetCollectMatchedTexts(false);
     const bool exports = !options.ExportCsv.empty() || !options.ExportList.empty();
     session.SetKeepResults(exports || options.Replace || listing);
-    std::string error;
+    // The checks the window makes before a run; a missing source is an error here.
+    std::string error = session.CheckSearch(project.ProjectMode, settings);
+    if (error.empty()) error = session.MissingSourcesError();
+    if (!error.empty()) {
+        messages.ShowError(error);
+        return 2;
+    }
     bool failed = false;
     if (!session.StartSearch(project.ProjectMode, settings, true, &error)) {
         messages.ShowError(error);

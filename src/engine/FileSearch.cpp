@@ -13,6 +13,7 @@
 #include <set>
 #include <utility>
 
+#include "engine/FileSystemKind.h"
 #include "model/WordObj.h"
 #include "text/AtomicFile.h"
 #include "text/Encoding.h"
@@ -293,6 +294,10 @@ void TFileSearchThread::WalkDirectory(SourceWalk& walk, const Pending& entry) {
     struct stat dst {};
     if (::fstat(fd, &dst) != 0 || !walk.visited.insert({dst.st_dev, dst.st_ino}).second) {
         ::closedir(d);  // walked already (a link back into the tree)
+        return;
+    }
+    if (!walk.first && EntersPseudoFileSystem(fd, ToUtf8(walk.source.SourceDir))) {
+        ::closedir(d);  // /proc, /sys and the like: no user files, some never end
         return;
     }
     const TSrcFileSelRec& src = walk.source;

@@ -1,5 +1,14 @@
 #include "model/AppDefRec.h"
 
+#include <pwd.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "text/Encoding.h"
+#include "text/RepLib.h"
+
 PString DefaultWordDelimiters() {
     static const PChar chars[] = {0x20, 0x2E, 0x2C, 0x3B, 0x3A, 0x21, 0x3F, 0x2A, 0x25,
                                   0x2B, 0x2D, 0x2F, 0x3D, 0x3C, 0x3E, 0x5C, 0x40, 0x24,
@@ -9,12 +18,25 @@ PString DefaultWordDelimiters() {
     return PString(chars, sizeof chars / sizeof chars[0]);
 }
 
+// The factory folder of a file source: the user's home folder. The file-system root
+// would walk /proc, /sys and every mount of the machine.
+PString DefaultSourceFolder() {
+    std::string home;
+    if (const char* env = std::getenv("HOME"); env != nullptr && env[0] == '/') home = env;
+    if (home.empty()) {
+        if (const passwd* pw = ::getpwuid(::getuid()); pw != nullptr && pw->pw_dir != nullptr)
+            home = pw->pw_dir;
+    }
+    if (home.empty() || home[0] != '/') return PL("/");
+    return AddBackslash(FromPath(std::filesystem::path(home)));
+}
+
 TAppDefRec DefaultAppDefRec() {
     TAppDefRec r;
     r.IncFilePtr = PL("*.*");
     r.ExcFilePtr = PString();
-    r.SourceDir = PL("/");
-    r.DestDir = PL("/");
+    r.SourceDir = DefaultSourceFolder();
+    r.DestDir = r.SourceDir;
     r.WarmBeforeOpenPtr = PL("*.exe;*.bat");
     r.WordDelimiters = DefaultWordDelimiters();
     r.OnExitAskSaveChk = true;

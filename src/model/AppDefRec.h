@@ -40,6 +40,10 @@ struct TAppDefRec {
 // The 36 word delimiter characters, in their fixed order.
 PString DefaultWordDelimiters();
 
+// The factory source and destination folder: the user's home folder (HOME, else the
+// password database) with a trailing "/"; "/" only when neither names an absolute folder.
+PString DefaultSourceFolder();
+
 // A record holding every default of the settings table.
 TAppDefRec DefaultAppDefRec();
 

@@ -15,4 +15,7 @@ public:
     virtual void ShowInfo(const std::string& utf8Text) = 0;
     // A question with "YES", "NO" and (when withCancel) "CANCEL".
     virtual Answer Ask(const std::string& utf8Text, bool withCancel) = 0;
+    // A question with "YES" and "NO" whose default (Enter) is "NO": for steps that are
+    // hard to take back, such as starting a program.
+    virtual Answer AskDefaultNo(const std::string& utf8Text) { return Ask(utf8Text, false); }
 };

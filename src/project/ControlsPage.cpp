@@ -10,6 +10,7 @@
 
 #include "project/GridCells.h"
 #include "text/QtText.h"
+#include "widgets/CutOffTips.h"
 
 TControlsPage::TControlsPage(QWidget* parent) : QWidget(parent) {
     CheckHeadL = new QLabel(this);
@@ -34,6 +35,7 @@ TControlsPage::TControlsPage(QWidget* parent) : QWidget(parent) {
     WrongRowsGrid->setSelectionMode(QAbstractItemView::SingleSelection);
     WrongRowsGrid->verticalHeader()->hide();
     WrongRowsGrid->setWordWrap(false);
+    ShowCutOffCellTips(WrongRowsGrid);
     WrongRowsGrid->horizontalHeader()->setHighlightSections(false);
     SetGridColumns(WrongRowsGrid,
                    {QStringLiteral("Line No"), QStringLiteral("Search Text"),
@@ -52,6 +54,7 @@ TControlsPage::TControlsPage(QWidget* parent) : QWidget(parent) {
     KontrolBtn->setObjectName(QStringLiteral("KontrolBtn"));
     SearchBtn = new QPushButton(QStringLiteral("Start Search"), this);
     SearchBtn->setObjectName(QStringLiteral("SearchBtn"));
+    SearchBtn->setToolTip(QStringLiteral("Start Search (F3)"));
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
     buttons->addWidget(KontrolBtn);

@@ -4,5 +4,6 @@
 #include <QString>
 #include <QStringList>
 
-// "Text Files|*.txt|Any File|*.*" as the file dialog takes it.
+// "Text Files|*.txt|Any File|*.*" as the file dialog takes it. "*.*" becomes "*": here it
+// would hide every file without an extension.
 QStringList DialogFilters(const QString& pairs);

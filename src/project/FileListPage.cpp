@@ -1,17 +1,17 @@
 #include "project/FileListPage.h"
 
 #include <QAction>
-#include <QDesktopServices>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
-#include <QUrl>
+#include <QSet>
 #include <QVBoxLayout>
 
 #include "widgets/GuiUserMessages.h"
+#include "widgets/ShellOpen.h"
 #include "model/AppDefRec.h"
 #include "project/DialogFilters.h"
 #include "project/ProjectWindowServices.h"
@@ -208,8 +208,7 @@ void TFileListPage::UpdateViewCommands() {
     ViewDetPBtn_->setEnabled(bool(viewHooks_.ViewDetail));
     window_.Actions().ViewDetailAct->setEnabled(bool(viewHooks_.ViewDetail));
     ViewDiffBtn_->setEnabled(IsReplaceMode(window_.ProjectMode()) && bool(viewHooks_.ViewDiff));
-    ViewDiffBtn_->setVisible(IsReplaceMode(window_.ProjectMode()));
-    ViewDiffPBtn_->setVisible(IsReplaceMode(window_.ProjectMode()));
+    // Shown in every mode, enabled in the replace modes only.
     ViewDiffPBtn_->setEnabled(window_.Actions().ViewDiffAct->isEnabled() &&
                               bool(viewHooks_.ViewDiff));
     window_.Actions().ShowMatchesAct->setEnabled(bool(viewHooks_.ShowMatches));
@@ -273,6 +272,13 @@ void TFileListPage::AddPendingRows() {
 
 void TFileListPage::RebuildResultTree() {
     TTreeList* tree = Tree();
+    // The rebuilt tree keeps the folders the user had open, and the status bar its text
+    // (the run's final one) once the list is ready.
+    const QString status = status_.text();
+    QSet<QString> expanded;
+    for (int i = 0; i < tree->topLevelItemCount(); ++i)
+        if (tree->topLevelItem(i)->isExpanded())
+            expanded.insert(TTreeList::RowText(tree->topLevelItem(i)));
     tree->setUpdatesEnabled(false);
     tree->clear();
     lastDirRow_ = nullptr;
@@ -281,8 +287,13 @@ void TFileListPage::RebuildResultTree() {
     for (int i = 0; i < Results().Count(); ++i) AddRecordRows(i);
     Results().NoteViewUpdated(TResultList::Clock::now());
     tree->CollapseTopLevel();
+    for (int i = 0; i < tree->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* folder = tree->topLevelItem(i);
+        if (expanded.contains(TTreeList::RowText(folder))) folder->setExpanded(true);
+    }
     tree->setUpdatesEnabled(true);
     tree->Relayout();
+    SetStatus(status);
 }
 
 int TFileListPage::CurrentRecord() const {
@@ -330,9 +341,9 @@ void TFileListPage::ShellOpenSelected() {
         HasExecuteBit(path)) {
         QString question = QStringLiteral("Are you sure open the file \"$dosyaadi\" ?");
         question.replace(QStringLiteral("$dosyaadi"), path);
-        if (UserMessages().Ask(question.toStdString(), false) != TUserMessages::Yes) return;
+        if (UserMessages().AskDefaultNo(question.toStdString()) != TUserMessages::Yes) return;
     }
-    QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    OpenWithShell(path);
 }
 
 void TFileListPage::ExportList(TExportKind kind) {

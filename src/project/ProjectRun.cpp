@@ -121,6 +121,12 @@ void TProjectRun::StartSearch() {
         services_.ShowError(QString::fromStdString(problem));
         return;
     }
+    // A source that is gone would make a run that silently finds nothing.
+    const std::string missing = session_.MissingSourcesQuestion();
+    if (!missing.empty() &&
+        services_.AskUser(TProjectWindowServices::akYesNo, QString::fromStdString(missing)) !=
+            TProjectWindowServices::anYes)
+        return;
 
     const bool fromSingle = window_.Pages()->currentIndex() == TRepFrmF::pgSingleSearch;
     fileList_->ClearRows();

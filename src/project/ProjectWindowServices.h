@@ -14,8 +14,9 @@
 
 class TProjectWindowServices {
 public:
-    // AskUser kinds: 0 shows "OK" only, 3 asks with "YES", "NO" and "CANCEL".
-    enum TAskKind { akOk = 0, akYesNoCancel = 3 };
+    // AskUser kinds: 0 shows "OK" only, 1 asks with "YES" and "NO", 3 asks with "YES",
+    // "NO" and "CANCEL".
+    enum TAskKind { akOk = 0, akYesNo = 1, akYesNoCancel = 3 };
     // AskUser answers.
     enum TAnswer { anYes = 1, anNo = 2, anCancel = 3 };
 

@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -27,6 +28,7 @@
 #include "search/SearchSession.h"
 #include "text/Encoding.h"
 #include "text/QtText.h"
+#include "widgets/MemoryRelease.h"
 
 namespace {
 
@@ -72,7 +74,7 @@ TRepFrmF::TRepFrmF(int projectMode, TProjectWindowServices& services, TPairMatch
     UpdateSharedShortcuts();
 }
 
-TRepFrmF::~TRepFrmF() = default;
+TRepFrmF::~TRepFrmF() { ReleaseFreedMemory(); }  // its session's result list and report
 
 QAction* TRepFrmF::NewAction(QAction*& slot, const char* name, const char* caption,
                              const QKeySequence& key) {
@@ -163,10 +165,15 @@ void TRepFrmF::BuildActions() {
     ToolBar1_->setObjectName(QStringLiteral("ToolBar1"));
     ToolBar1_->setMovable(false);
     ToolBar1_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    // "Start Search" stands in the tool bar, so it is on screen on every page where F3
+    // works, with its key in the tool tip.
+    search->setIcon(style()->standardIcon(QStyle::SP_MediaPlay));
+    search->setToolTip(QStringLiteral("Start Search (F3)"));
     const std::pair<QAction*, const char*> tools[] = {{open, "OpenBtn"},
                                                       {save, "SaveBtn"},
                                                       {saveAs, "SaveAsBtn"},
                                                       {viewer, "PrcViewBtn"},
+                                                      {search, "SearchBtnT"},
                                                       {close, "CloseBtnT"}};
     for (const auto& [action, name] : tools) {
         ToolBar1_->addAction(action);
@@ -234,6 +241,8 @@ void TRepFrmF::BuildPages() {
 }
 
 void TRepFrmF::ConnectPages() {
+    wordsPage_->WordGrid->installEventFilter(this);
+    sourcePage_->SelList1->installEventFilter(this);
     connect(PGCtrl_, &QTabWidget::currentChanged, this, &TRepFrmF::UpdateSharedShortcuts);
 
     connect(singlePage_->BitBtn3, &QPushButton::clicked, this, &TRepFrmF::FileFormatClick);
@@ -283,6 +292,26 @@ void TRepFrmF::ConnectPages() {
                 const int item = controlsPage_->ItemAt(row, column);
                 if (item >= 0 && item < words_.Count()) wordsPage_->SelectItem(item);
             });
+}
+
+bool TRepFrmF::eventFilter(QObject* watched, QEvent* event) {
+    const QEvent::Type type = event->type();
+    if ((type == QEvent::ShortcutOverride || type == QEvent::KeyPress) &&
+        (watched == wordsPage_->WordGrid || watched == sourcePage_->SelList1)) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        // The keypad's Insert (Num Lock off) carries the keypad modifier, which the
+        // window's shortcut does not match; a grid's own keys must not take it either.
+        if (key->key() == Qt::Key_Insert &&
+            (key->modifiers() & ~Qt::KeypadModifier) == Qt::ControlModifier) {
+            if (type == QEvent::ShortcutOverride) {
+                event->ignore();  // left to the window's shortcut
+            } else {
+                actions_.AddAct->trigger();
+            }
+            return true;
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void TRepFrmF::SetProjectMode(int mode) {

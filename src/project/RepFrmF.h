@@ -160,6 +160,8 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    // Ctrl+Insert ("Add") on the grids, also from the keypad.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QAction* NewAction(QAction*& slot, const char* name, const char* caption,

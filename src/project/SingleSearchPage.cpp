@@ -173,8 +173,7 @@ TSingleSearchPage::TSingleSearchPage(QWidget* parent) : QWidget(parent) {
     const TAppDefRec& settings = AppDef();
     SingleCaseChk->setChecked(settings.CaseSensChk);
     SingleKeepCase->setChecked(settings.KeepCaseDefault);
-    SingleRegExChk->setChecked(true);
-    SingleRegExChk->setEnabled(false);
+    SingleRegExChk->setChecked(settings.RegExUseChk);
     SingleDestinationE->setText(ToQString(settings.DestDir));
 
     BuildSysVarMenu();

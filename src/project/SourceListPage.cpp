@@ -25,6 +25,7 @@
 #include "project/GridCells.h"
 #include "project/ProjectWindowServices.h"
 #include "text/QtText.h"
+#include "widgets/CutOffTips.h"
 
 namespace {
 
@@ -67,6 +68,7 @@ TSourceListPage::TSourceListPage(QWidget* parent) : QWidget(parent) {
     SelList1->setSelectionMode(QAbstractItemView::SingleSelection);
     SelList1->setIconSize(QSize(20, 20));
     SelList1->setWordWrap(false);
+    ShowCutOffCellTips(SelList1);
     SelList1->verticalHeader()->setDefaultSectionSize(34);
     SelList1->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     // The vertical header is the drag handle for moving rows; column 0 shows the number.

@@ -15,6 +15,7 @@
 #include "project/GridCells.h"
 #include "project/ProjectWindowServices.h"
 #include "text/QtText.h"
+#include "widgets/CutOffTips.h"
 
 namespace {
 
@@ -54,6 +55,7 @@ TWordsPage::TWordsPage(QWidget* parent) : QWidget(parent) {
     WordGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     WordGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
     WordGrid->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    ShowCutOffCellTips(WordGrid);
     WordGrid->setWordWrap(false);
     WordGrid->verticalHeader()->setSectionsMovable(true);
     WordGrid->verticalHeader()->setMinimumWidth(12);

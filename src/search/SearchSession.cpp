@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cassert>
+#include <filesystem>
+#include <system_error>
 
 #include "engine/DocumentConverter.h"
 #include "search/ReplacePreview.h"
@@ -58,7 +60,64 @@ std::string TSearchSession::CheckSearch(int projectMode, const TAppDefRec& setti
     if (!IsSingleMode(projectMode) && words_.Empty())
         return "This operation Can not start. Because word list is empty.";
     // An item the engine cannot run (an invalid regular expression) stops the start too.
-    return TRunController::CheckItems(words_, settings);
+    std::string items = TRunController::CheckItems(words_, settings);
+    if (!items.empty()) return items;
+    if (sources_.Empty()) return "This operation Can not start. Because file source list is empty.";
+    return std::string();
+}
+
+namespace {
+
+// Whether a file source names a file that is there. Its name is a pattern: a ";" of the
+// real name is stored as "?", so a name with wildcards is looked for in its folder.
+bool FileSourceExists(const TSrcFileSelRec& s) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    if (fs::is_regular_file(ToPath(s.SourceDir + s.IncludeMask), ec)) return true;
+    if (s.IncludeMask.find_first_of(PL("*?")) == PString::npos) return false;
+    for (fs::directory_iterator it(ToPath(AddBackslash(s.SourceDir, true)), ec), end;
+         !ec && it != end; it.increment(ec)) {
+        if (it->is_regular_file(ec) &&
+            MatchesMaskList(FromPath(it->path().filename()), s.IncludeMask))
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+std::vector<PString> TSearchSession::MissingSources() const {
+    std::vector<PString> missing;
+    for (int i = 0; i < sources_.Count(); ++i) {
+        const TSrcFileSelRec& s = sources_[i];
+        if (s.SourceKind == 'F') {
+            if (!FileSourceExists(s)) missing.push_back(s.SourceDir + s.IncludeMask);
+        } else {
+            const PString folder = AddBackslash(s.SourceDir, true);
+            std::error_code ec;
+            if (!std::filesystem::is_directory(ToPath(folder), ec)) missing.push_back(folder);
+        }
+    }
+    return missing;
+}
+
+std::string TSearchSession::MissingSourcesQuestion() const {
+    const std::vector<PString> missing = MissingSources();
+    if (missing.empty()) return std::string();
+    std::string text = missing.size() == 1 ? "This file source does not exist:\n"
+                                           : "These file sources do not exist:\n";
+    for (const PString& name : missing) text += ToUtf8(name) + "\n";
+    return text + "\nSearch anyway?";
+}
+
+std::string TSearchSession::MissingSourcesError() const {
+    const std::vector<PString> missing = MissingSources();
+    if (missing.empty()) return std::string();
+    std::string text =
+        missing.size() == 1 ? "file source does not exist: " : "file sources do not exist: ";
+    for (size_t i = 0; i < missing.size(); ++i)
+        text += (i == 0 ? "\"" : ", \"") + ToUtf8(missing[i]) + "\"";
+    return text;
 }
 
 bool TSearchSession::StartSearch(int projectMode, const TAppDefRec& settings, bool withRunHeader,

@@ -105,7 +105,15 @@ public:
     // ---- The search run ----
     // The checks before a search from the window: "" when the items may run, else the
     // message to show.
+    // After the items, the file source list must not be empty.
     std::string CheckSearch(int projectMode, const TAppDefRec& settings) const;
+    // The file sources (folders with a trailing "/", single files by their full name) that
+    // do not exist now, in list order.
+    std::vector<PString> MissingSources() const;
+    // One message naming every missing source, "" when there is none: the window's
+    // question (search anyway or cancel) and the command line's error line.
+    std::string MissingSourcesQuestion() const;
+    std::string MissingSourcesError() const;
     // Starts a run over the project's lists. The previous result list goes; the files
     // removed from it stay removed in the new one. withRunHeader: the report names the
     // operation and the file sources. False with *error set when the controller refuses

@@ -49,8 +49,8 @@ int64_t ParseInt(PStringView text);
 // "1023 bytes", "1,5 Kb", "1 Mb", "2,25 Gb".
 PString SizeText(int64_t bytes);
 
-// Each byte as two upper-case hex digits / only "0-9A-F" digits read in pairs,
-// a last single digit is one byte.
+// Each byte as two upper-case hex digits / hex digits of either case read in pairs
+// (anything else skipped), a last single digit is one byte.
 std::string BytesToHex(std::string_view bytes);
 std::string HexToBytes(std::string_view text);
 

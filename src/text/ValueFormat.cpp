@@ -277,7 +277,7 @@ std::string BytesToHex(std::string_view bytes) {
 }
 
 std::string HexToBytes(std::string_view text) {
-    // Only upper-case digits count; everything else (lower case too) is dropped.
+    // Digits of either case count; everything else is dropped.
     std::string out;
     out.reserve(text.size() / 2 + 1);
     int pending = -1;
@@ -287,6 +287,8 @@ std::string HexToBytes(std::string_view text) {
             v = c - '0';
         else if (c >= 'A' && c <= 'F')
             v = c - 'A' + 10;
+        else if (c >= 'a' && c <= 'f')
+            v = c - 'a' + 10;
         else
             continue;
         if (pending < 0) {

@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <QApplication>
-#include <QDesktopServices>
 #include <QFileInfo>
 #include <QMenuBar>
 #include <QPlainTextEdit>
@@ -16,12 +15,13 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextLayout>
-#include <QUrl>
 #include <algorithm>
 #include <cstring>
 
 #include "text/QtText.h"
 #include "widgets/HighlightStyles.h"
+#include "widgets/MemoryRelease.h"
+#include "widgets/ShellOpen.h"
 #include "model/UserMessages.h"
 #include "model/WordObj.h"
 #include "search/ResultList.h"
@@ -114,9 +114,7 @@ TDetailF::TDetailF(const TDetailInputs& inputs, QWidget* parent)
                     &TDetailF::FirstWordClick);
     edit->addAction(QStringLiteral("Last Word"), QKeySequence(Qt::Key_F8), this,
                     &TDetailF::LastWordClick);
-    OpenWithDesktop = [](const QString& path) {
-        QDesktopServices::openUrl(FileUrl(FromQString(path)));
-    };
+    OpenWithDesktop = [](const QString& path) { OpenWithShell(path); };
     resize(800, 600);
 }
 
@@ -124,6 +122,9 @@ TDetailF::~TDetailF() {
     // The editor is freed with QWidget's children, after this class's members; closing
     // the window on the way still repaints it, which must not reach the highlighting.
     disconnect(highlightOnUpdate_);
+    // The text, its document and the highlighting of a large file: gigabytes for the
+    // C library to keep unless it is asked to give them back.
+    ReleaseFreedMemory();
 }
 
 bool TDetailF::StepProgress(int value) {
@@ -285,6 +286,9 @@ bool TDetailF::Render() {
     }
     highlighted_.assign(static_cast<size_t>(doc->blockCount()), false);
     progress_ = nullptr;
+    // The text went in through the editor's document, which left its caret at the end:
+    // "Next Match" starts from the beginning.
+    editor_->moveCursor(QTextCursor::Start);
     editor_->show();
     HighlightVisible();
     return true;
@@ -408,7 +412,7 @@ void TDetailF::ShellOpenClick() {
     const bool executable = QFileInfo(path).isFile() && QFileInfo(path).isExecutable();
     if (MatchesMaskList(fileName_, in_.WarnPatterns) || executable) {
         const QString question = QStringLiteral("Are you sure open the file \"%1\" ?").arg(path);
-        if (!in_.Messages || in_.Messages->Ask(question.toStdString(), false) != TUserMessages::Yes)
+        if (!in_.Messages || in_.Messages->AskDefaultNo(question.toStdString()) != TUserMessages::Yes)
             return;
     }
     if (OpenWithDesktop) OpenWithDesktop(path);

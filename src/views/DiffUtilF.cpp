@@ -3,7 +3,6 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
-#include <QDesktopServices>
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QHeaderView>
@@ -17,13 +16,14 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
-#include <QUrl>
 #include <QVBoxLayout>
 
 #include "model/AppDefRec.h"
 #include "text/Encoding.h"
 #include "text/QtText.h"
 #include "text/RepLib.h"
+#include "widgets/CutOffTips.h"
+#include "widgets/ShellOpen.h"
 
 namespace {
 
@@ -78,6 +78,7 @@ QTableWidget* NewGrid(int columns, QWidget* parent) {
     grid->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     grid->verticalHeader()->setDefaultSectionSize(grid->fontMetrics().height() + 4);
     grid->setWordWrap(false);
+    ShowCutOffCellTips(grid);  // long lines, and the hex layout's wide rows
     return grid;
 }
 
@@ -88,8 +89,7 @@ TDiffUtilF::TDiffUtilF(PStringView fromText, PStringView toText, PStringView fil
     : QWidget(parent, Qt::Window), fileName_(fileName) {
     setObjectName(QStringLiteral("DiffUtilF"));
     setAttribute(Qt::WA_DeleteOnClose);
-    setWindowTitle(fileName_.empty() ? QStringLiteral("Diff Utility")
-                                     : QStringLiteral("Diff Utility - ") + ToQString(fileName_));
+    setWindowTitle(QStringLiteral("Diff Utility"));
     resize(760, 520);
 
     BuildActions();
@@ -394,7 +394,7 @@ void TDiffUtilF::ShellOpenClick() {
             return;
         }
     }
-    QDesktopServices::openUrl(FileUrl(fileName_));
+    OpenWithShell(ToQString(fileName_));
 }
 
 void TDiffUtilF::resizeEvent(QResizeEvent* event) {

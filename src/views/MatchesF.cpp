@@ -22,6 +22,8 @@
 #include "views/MatchCellPainter.h"
 #include "views/PreviewF.h"
 #include "widgets/CollapsePanel.h"
+#include "widgets/CutOffTips.h"
+#include "widgets/MemoryRelease.h"
 
 namespace {
 
@@ -186,7 +188,7 @@ TMatchesF::TMatchesF(const TResultList& list, std::filesystem::path tempDir, int
     resize(720, 560);
 }
 
-TMatchesF::~TMatchesF() = default;
+TMatchesF::~TMatchesF() { ReleaseFreedMemory(); }
 
 void TMatchesF::ComputePages() {
     filling_ = true;
@@ -257,6 +259,16 @@ TCollapsePanel* TMatchesF::AddFilePanel(int position, int firstRow, int lastRow)
     grid->setSelectionMode(QAbstractItemView::NoSelection);
     grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     grid->setItemDelegate(new TMatchCellDelegate(grid));
+    // A long line runs past the cell: its plain text as the tool tip.
+    ShowCutOffCellTips(grid, {.FullText = [](const QModelIndex& index) {
+                                  const QString cell = index.data().toString();
+                                  if (index.column() == 0) return cell;
+                                  QString text;
+                                  for (const TMatchPiece& piece : ParseMatchPieces(cell))
+                                      text += piece.Text;
+                                  return text;
+                              },
+                              .IsCut = nullptr});
     QStringList numbers, lines;
     int rows = 0;
     if (ReadMatchesRows(MatchesFileName(tempDir_, runNo_, rec.FileNo), firstRow, lastRow, numbers,

@@ -1,6 +1,7 @@
 #include "views/PreviewF.h"
 
 #include <QEvent>
+#include <QKeyEvent>
 #include <QGraphicsView>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -146,6 +147,14 @@ void TPreviewF::SetMouseMode(TMouseMode mode) {
     UpdateStatus();
 }
 
+void TPreviewF::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
 bool TPreviewF::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::MouseButtonRelease) {
         auto* me = static_cast<QMouseEvent*>(event);
@@ -177,6 +186,7 @@ std::vector<int> TPreviewF::PagesToPrint(QPrinter::PrintRange range, int first, 
 
 void TPreviewF::PrintPages(QPrinter& printer, const std::vector<int>& pages) const {
     if (pages.empty()) return;
+    printer.setResolution(PageWidth() * 100 / 850);  // 96 per inch: Letter is 8.5 inches wide
     QPainter painter(&printer);
     if (!painter.isActive()) return;
     const QRectF paper = printer.paperRect(QPrinter::DevicePixel);
@@ -198,13 +208,17 @@ void TPreviewF::RenderAll(QPrinter* printer) {
     PrintPages(*printer, all);
 }
 
-void TPreviewF::PrintBtnClick() {
-    QPrinter printer(QPrinter::HighResolution);
+void TPreviewF::PreparePrinter(QPrinter& printer) const {
     printer.setPageSize(QPageSize(QPageSize::Letter));
     printer.setFullPage(true);
     printer.setDocName(windowTitle());
     printer.setFromTo(1, std::max(1, PageCount()));
-    printer.setPrintRange(QPrinter::Selection);
+    printer.setPrintRange(QPrinter::AllPages);
+}
+
+void TPreviewF::PrintBtnClick() {
+    QPrinter printer(QPrinter::HighResolution);
+    PreparePrinter(printer);
     QPrintDialog dialog(&printer, this);
     dialog.setOptions(QAbstractPrintDialog::PrintPageRange | QAbstractPrintDialog::PrintSelection |
                       QAbstractPrintDialog::PrintToFile);

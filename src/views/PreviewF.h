@@ -52,8 +52,12 @@ public:
     // The pages (counted from 1) that a print dialog's choice prints: every page, the
     // current page (the selection option) or first..last when both are above 0.
     std::vector<int> PagesToPrint(QPrinter::PrintRange range, int first, int last) const;
-    // Draws the given pages (counted from 1) on printer, one sheet each.
+    // Draws the given pages (counted from 1) on printer, one sheet each. The printer is set
+    // to the pages' own resolution (96 per inch): the recorded text sizes itself for the
+    // resolution it is played on, so at the printer's own it came out many times too large.
     void PrintPages(QPrinter& printer, const std::vector<int>& pages) const;
+    // The print dialog's starting point: Letter, every page (1..PageCount) chosen.
+    void PreparePrinter(QPrinter& printer) const;
 
     // Composes the file list of a result tree: its header line at the top of every page,
     // then every row (folder rows and file rows, collapsed or not) in the tree's order.
@@ -68,6 +72,7 @@ private:
     void FinishCanvas();
     void RenderAll(QPrinter* printer);
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
     QPrinter printer_;
     QPrintPreviewWidget* preview_ = nullptr;

@@ -29,6 +29,11 @@ TUserMessages::Answer TGuiUserMessages::Ask(const std::string& utf8Text, bool wi
         TMsgShowF::Run(kind, QString::fromStdString(utf8Text), ActiveParent()));
 }
 
+TUserMessages::Answer TGuiUserMessages::AskDefaultNo(const std::string& utf8Text) {
+    return static_cast<Answer>(TMsgShowF::Run(TMsgShowF::kYesNo, QString::fromStdString(utf8Text),
+                                              ActiveParent(), TMsgShowF::kNo));
+}
+
 TUserMessages& UserMessages() {
     static TGuiUserMessages gui;
     return g_override ? *g_override : gui;

@@ -15,6 +15,7 @@ public:
     void ShowError(const std::string& utf8Text) override;
     void ShowInfo(const std::string& utf8Text) override;
     Answer Ask(const std::string& utf8Text, bool withCancel) override;
+    Answer AskDefaultNo(const std::string& utf8Text) override;
 };
 
 // The messages in use: the one set by SetUserMessages, else a TGuiUserMessages.

@@ -58,9 +58,10 @@ void TMsgShowF::SetMessage(const QString& text) {
     LayOut();
 }
 
-int TMsgShowF::Run(int kind, const QString& text, QWidget* parent) {
+int TMsgShowF::Run(int kind, const QString& text, QWidget* parent, int defaultAnswer) {
     TMsgShowF form(parent);
     form.SetKind(kind);
+    form.SetDefaultAnswer(defaultAnswer);
     form.SetMessage(text);
     form.exec();
     return form.Answer();
@@ -95,9 +96,10 @@ void TMsgShowF::showEvent(QShowEvent* event) {
 void TMsgShowF::BtnActivateTimer() {
     BtnActivate.stop();
     for (QPushButton* b : {BtnYes, BtnNo, BtnCancel}) b->setEnabled(true);
-    if (BtnYes->isVisible()) {
-        BtnYes->setDefault(true);
-        BtnYes->setFocus();
+    QPushButton* preferred = defaultAnswer_ == kNo && BtnNo->isVisible() ? BtnNo : BtnYes;
+    if (preferred->isVisible()) {
+        preferred->setDefault(true);
+        preferred->setFocus();
     }
 }
 

@@ -20,11 +20,14 @@ public:
     explicit TMsgShowF(QWidget* parent = nullptr);
 
     void SetKind(int kind) { kind_ = kind; }
+    // The button that Enter presses once the buttons wake up: kYes (the default) or kNo.
+    void SetDefaultAnswer(int answer) { defaultAnswer_ = answer; }
     void SetMessage(const QString& text);
     int Answer() const { return answer_; }
 
     // Creates the form, shows it modally and returns the answer.
-    static int Run(int kind, const QString& text, QWidget* parent = nullptr);
+    static int Run(int kind, const QString& text, QWidget* parent = nullptr,
+                   int defaultAnswer = kYes);
 
     QPushButton* BtnYes;
     QPushButton* BtnNo;
@@ -43,5 +46,6 @@ private:
     QTimer BtnActivate;
     QTimer Timer1;
     int kind_ = kOkOnly;
+    int defaultAnswer_ = kYes;
     int answer_ = kCancel;
 };

@@ -3,6 +3,7 @@
 #include <QFontMetrics>
 #include <QScrollBar>
 
+#include "widgets/CutOffTips.h"
 #include "widgets/MyHeader.h"
 #include "widgets/SysImageList.h"
 #include "widgets/TreeListDelegate.h"
@@ -18,6 +19,12 @@ TTreeList::TTreeList(QWidget* parent) : QTreeWidget(parent) {
     setUniformRowHeights(true);
     setAllColumnsShowFocus(true);
     setTextElideMode(Qt::ElideRight);
+    // A cell drawn with an ellipsis shows its whole text as its tool tip.
+    ShowCutOffCellTips(this, {.FullText = nullptr,
+                              .IsCut = [this](const QModelIndex& index, const QRect& cell,
+                                              const QString& text) {
+                                  return CellLayout(index, cell, font()).Text != text;
+                              }});
     connect(header_, &QHeaderView::sectionResized, viewport(), [this] { viewport()->update(); });
     connect(header_, &Tmyheader::SectionDragFinished, this, &TTreeList::Relayout);
 }

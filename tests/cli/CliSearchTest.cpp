@@ -347,6 +347,31 @@ TEST(CliRunProject, ReplaceProjectWithoutReplaceIsSearchedOnly) {
     EXPECT_FALSE(fs::exists(t.dir.Path() / "dest"));
 }
 
+// A source that is gone, or no source at all, ran silently with "0 files are scanned".
+TEST(CliRunProject, MissingOrNoSourceIsAnError) {
+    Tree t;
+    const std::string project = WriteProject(t);
+    fs::rename(t.root, t.dir.File("moved"));
+    auto r = RunProgram(PLUREVO_PROGRAM, {"--run", project});
+    EXPECT_EQ(r.ExitCode, 2);
+    EXPECT_EQ(LineCount(r.Err), 1) << r.Err;
+    EXPECT_TRUE(Has(r.Err, "file source does not exist: \"" + t.root + "/\"")) << r.Err;
+    EXPECT_TRUE(r.Out.empty()) << r.Out;
+
+    TProject empty;
+    empty.ProjectMode = pmMultiSearch;
+    TWordObj item;
+    item.SearchText = PL("needle");
+    empty.Words.Add(item, pmMultiSearch);
+    TestMessages m;
+    const std::string name = t.dir.File(std::string("no sources.") + ProjectFileExtension());
+    ASSERT_TRUE(SaveProjectFile(empty, FromUtf8(name), m)) << m.errors;
+    r = RunProgram(PLUREVO_PROGRAM, {"--run", name});
+    EXPECT_EQ(r.ExitCode, 2);
+    EXPECT_EQ(LineCount(r.Err), 1) << r.Err;
+    EXPECT_TRUE(Has(r.Err, "Because file source list is empty.")) << r.Err;
+}
+
 // --------------------------------------------------------------------------------
 // Errors: exit status 2 and one line on standard error naming what is wrong.
 

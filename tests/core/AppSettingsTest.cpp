@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QSettings>
 #include <QtEndian>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -89,6 +90,24 @@ TEST_F(AppSettingsTest, OnlyDestDirStoredKeepsEveryOtherDefault) {
     EXPECT_TRUE(messages.Silent());
 }
 
+// A default folder of "/" walked the whole machine (/proc, /sys, every mount).
+TEST_F(AppSettingsTest, FactoryFoldersAreTheHomeFolder) {
+    const char* saved = std::getenv("HOME");
+    const std::string savedHome = saved != nullptr ? saved : "";
+    ::setenv("HOME", "/home/tester", 1);
+    const TAppDefRec r = DefaultAppDefRec();
+    EXPECT_EQ(r.SourceDir, PL("/home/tester/"));
+    EXPECT_EQ(r.DestDir, PL("/home/tester/"));
+    ::setenv("HOME", "relative", 1);  // not a folder to start from: the password database
+    EXPECT_NE(DefaultAppDefRec().SourceDir, PL("relative/"));
+    EXPECT_EQ(DefaultAppDefRec().SourceDir.front(), PChar('/'));
+    EXPECT_EQ(DefaultAppDefRec().SourceDir.back(), PChar('/'));
+    if (saved != nullptr)
+        ::setenv("HOME", savedHome.c_str(), 1);
+    else
+        ::unsetenv("HOME");
+}
+
 struct StoredIntCase {
     const char* name;
     const char* stored;
@@ -158,9 +177,9 @@ INSTANTIATE_TEST_SUITE_P(
                       WrongTypeCase{"ShortBinaryDate", "MaxDate=@ByteArray(abc)",
                                     [](const TAppDefRec& r) { return r.MaxDate == 0; }},
                       WrongTypeCase{"BinaryForString", "DestDir=@ByteArray(/x/)",
-                                    [](const TAppDefRec& r) { return r.DestDir == PL("/"); }},
+                                    [](const TAppDefRec& r) { return r.DestDir == DefaultAppDefRec().DestDir; }},
                       WrongTypeCase{"ListForString", "SourceDir=a, b",
-                                    [](const TAppDefRec& r) { return r.SourceDir == PL("/"); }}),
+                                    [](const TAppDefRec& r) { return r.SourceDir == DefaultAppDefRec().SourceDir; }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(AppSettingsTest, SavedValuesLoadBackAndReachTheGlobalRecord) {

@@ -211,9 +211,12 @@ TEST(RepLib, MaskNonAsciiNamesIgnoreCase) {
 TEST(RepLib, HexData) {
     EXPECT_EQ(BytesToHex(std::string("\x00\x0f\xab\xff", 4)), "000FABFF");
     EXPECT_EQ(BytesToHex(""), "");
-    EXPECT_EQ(HexToBytes("41 42 4a"), std::string("AB\x04", 3));
+    // Lower-case digits count too ("41 42 43 20 c4 C4" lost its "c4").
+    EXPECT_EQ(HexToBytes("41 42 4a"), std::string("ABJ", 3));
     EXPECT_EQ(HexToBytes("00FF"), std::string("\x00\xff", 2));
-    EXPECT_EQ(HexToBytes("ff"), "");
+    EXPECT_EQ(HexToBytes("ff"), "\xff");
+    EXPECT_EQ(HexToBytes("41 42 43 20 c4 C4"), "ABC \xc4\xc4");
+    EXPECT_EQ(HexToBytes("4g1"), "A");  // other characters are skipped
     EXPECT_EQ(HexToBytes(""), "");
     const std::string all = [] {
         std::string s;

@@ -90,6 +90,7 @@ private Q_SLOTS:
     void layouts();
     void sixDigitOffsets();
     void navigationAtTheEnds();
+    void nextMatchRightAfterOpening();
     void repairTakesOverCleanText_data();
     void repairTakesOverCleanText();
     void highlightingFollowsTheView();
@@ -210,6 +211,23 @@ void TstDetailF::navigationAtTheEnds() {
     QTest::keyClick(&w, Qt::Key_F6);
     QCOMPARE(selected(), 9);
     QCOMPARE(w.Editor()->textCursor().selectedText(), QStringLiteral("cat"));
+}
+
+// The caret was left at the end of the text, so F5 did nothing until a click.
+void TstDetailF::nextMatchRightAfterOpening() {
+    DetailRun d("dog cat\r\ncat end\r\n", {"cat"});
+    QVERIFY(d.run.Run());
+    TDetailF w(d.Inputs(dmNormal));
+    QVERIFY(w.Prepare());
+    w.show();
+    QApplication::setActiveWindow(&w);
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    QCOMPARE(w.Editor()->textCursor().position(), 0);
+    QTest::keyClick(&w, Qt::Key_F5);
+    QCOMPARE(w.ShownSelStart(), 4);
+    QCOMPARE(w.Editor()->textCursor().selectedText(), QStringLiteral("cat"));
+    QTest::keyClick(&w, Qt::Key_F5);
+    QCOMPARE(w.ShownSelStart(), 9);
 }
 
 void TstDetailF::repairTakesOverCleanText_data() {

@@ -72,7 +72,7 @@ private Q_SLOTS:
 
 void TestDiffUtilF::layoutOfTheWindow() {
     TDiffUtilF w(FromText(), ToText(), PL("/tmp/a.txt"));
-    QCOMPARE(w.windowTitle(), QString("Diff Utility - /tmp/a.txt"));
+    QCOMPARE(w.windowTitle(), QString("Diff Utility"));  // the caption alone, no path
     QCOMPARE(w.Pg1()->count(), 3);
     QCOMPARE(w.Pg1()->tabText(0), QString("From"));
     QCOMPARE(w.Pg1()->tabText(1), QString("To"));

@@ -20,6 +20,7 @@
 #include <QUrl>
 
 #include "app/AboutF.h"
+#include "app/DesktopProgram.h"
 #include "widgets/HighlightStyles.h"
 #include "app/ModeNames.h"
 #include "app/ProjectFileKind.h"
@@ -125,6 +126,7 @@ private Q_SLOTS:
     void closingAsksEveryProjectWindow();
     void firstTickLoadsSettingsAndStyles();
     void optionsNeedsItsDialog();
+    void captionsCarryNoDisplayName();
     void aboutBox();
     void highlightStyles();
     void modeNames();
@@ -466,6 +468,14 @@ void TstMainWindow::optionsNeedsItsDialog() {
     QCOMPARE(parentSeen, &with);
 }
 
+// A display name made the platform append " — Unicode Plurevo" to every caption.
+void TstMainWindow::captionsCarryNoDisplayName() {
+    SetApplicationNames();
+    QCOMPARE(QApplication::applicationName(), QStringLiteral("Plurevo"));
+    QCOMPARE(QApplication::organizationName(), QStringLiteral("Halvorn"));
+    QCOMPARE(QApplication::applicationDisplayName(), QApplication::applicationName());
+}
+
 void TstMainWindow::aboutBox() {
     TRepMainF w;
     w.show();
@@ -479,7 +489,7 @@ void TstMainWindow::aboutBox() {
         auto* product = about->findChild<QLabel*>("ProductLbl");
         QCOMPARE(product->text(), QStringLiteral("Plurevo"));
         QCOMPARE(product->palette().color(QPalette::WindowText), QColor(Qt::red));
-        QVERIFY(about->findChild<QLabel*>("VersionLbl")->text().contains("1.0"));
+        QCOMPARE(about->findChild<QLabel*>("VersionLbl")->text(), QStringLiteral("1.0"));
         QVERIFY(about->OkBtn()->isDefault());
         QTest::keyClick(about, Qt::Key_Return);
     });

@@ -2,11 +2,14 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QUrl>
 #include <QtTest>
 
 #include "DialogTestSupport.h"
 #include "app/DialogServices.h"
+#include "widgets/GuiUserMessages.h"
 #include "widgets/MsgShowF.h"
+#include "widgets/ShellOpen.h"
 
 class TestMsgShowF : public QObject {
     Q_OBJECT
@@ -21,6 +24,8 @@ private Q_SLOTS:
     void escapeOnlyOnceAwake();
     void servicesGoThroughUserMessages();
     void guiMessagesUseTheForm();
+    void askDefaultNoAnswersNoOnEnter();
+    void failedShellOpenNamesTheFile();
 };
 
 void TestMsgShowF::buttonsByKind_data() {
@@ -140,6 +145,39 @@ void TestMsgShowF::guiMessagesUseTheForm() {
     clock.start();
     ShowInfo(PL("Finished."));
     QVERIFY(clock.elapsed() >= 2 * TMsgShowF::kDelayMs);
+}
+
+// The question before "Shell Open" had YES as its default, so Enter started a program.
+void TestMsgShowF::askDefaultNoAnswersNoOnEnter() {
+    bool checked = false;
+    OnNextModal<TMsgShowF>([&](TMsgShowF* form) {
+        QVERIFY(form->BtnCancel->isHidden());
+        QTRY_VERIFY(form->BtnNo->isEnabled());
+        QVERIFY(form->BtnNo->isDefault());
+        QVERIFY(!form->BtnYes->isDefault());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        checked = true;
+    });
+    TGuiUserMessages gui;
+    QCOMPARE(int(gui.AskDefaultNo("Are you sure open the file \"/x/tool.sh\" ?")),
+             int(TUserMessages::No));
+    QVERIFY(checked);
+}
+
+// A desktop without a launcher (or one that refuses the file) said nothing at all.
+void TestMsgShowF::failedShellOpenNamesTheFile() {
+    TMessageRecorder recorder;
+    QUrl asked;
+    QVERIFY(OpenWithShell("/data/a b.odt", [&](const QUrl& url) {
+        asked = url;
+        return true;
+    }));
+    QCOMPARE(asked, QUrl::fromLocalFile("/data/a b.odt"));
+    QVERIFY(recorder.errors.empty());
+    QVERIFY(!OpenWithShell("/data/a b.odt", [](const QUrl&) { return false; }));
+    QCOMPARE(recorder.errors, std::vector<std::string>{
+                                  "The file \"/data/a b.odt\" can not be opened: no program "
+                                  "opened it."});
 }
 
 QTEST_MAIN(TestMsgShowF)

@@ -5,7 +5,10 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPrintPreviewWidget>
+#include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -53,6 +56,9 @@ private Q_SLOTS:
     void fileListPages();
     void statusAndButtons();
     void pagesToPrint();
+    void printedPdfHoldsEveryPage();
+    void printDialogStartsWithAllPages();
+    void escapeCloses();
 };
 
 void TstPreviewF::fileListPages_data() {
@@ -142,6 +148,73 @@ void TstPreviewF::pagesToPrint() {
     QFile pdf(printer.outputFileName());
     QVERIFY(pdf.open(QIODevice::ReadOnly));
     QCOMPARE(pdf.readAll().count("/Type /Page\n") + 0, 2);
+}
+
+// Printed pages were blank: the text was drawn about 9 times too large, off the page.
+void TstPreviewF::printedPdfHoldsEveryPage() {
+    TpTree tree;
+    FillTree(*tree.Tree(), 30);
+    TPreviewF preview;
+    preview.ComposeFileList(*tree.Tree());
+    QVERIFY(preview.PageCount() >= 3);
+    QTemporaryDir dir;
+    QPrinter printer(QPrinter::HighResolution);
+    preview.PreparePrinter(printer);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(dir.filePath(QStringLiteral("list.pdf")));
+    preview.PrintPages(printer, preview.PagesToPrint(QPrinter::AllPages, 0, 0));
+
+    // The words of each page with their boxes, in points.
+    QProcess pdftotext;
+    pdftotext.start(QStringLiteral("pdftotext"),
+                    {QStringLiteral("-bbox"), printer.outputFileName(), QStringLiteral("-")});
+    QVERIFY(pdftotext.waitForFinished(60000));
+    const QString html = QString::fromUtf8(pdftotext.readAllStandardOutput());
+    const QStringList pages = html.split(QStringLiteral("<page "), Qt::SkipEmptyParts).mid(1);
+    QCOMPARE(pages.size(), preview.PageCount());
+    const QRegularExpression size(QStringLiteral(R"re(width="([\d.]+)" height="([\d.]+)")re"));
+    const QRegularExpression word(QStringLiteral(
+        R"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</word>)re"));
+    QSet<QString> folders;
+    for (int p = 0; p < pages.size(); ++p) {
+        const QRegularExpressionMatch page = size.match(pages[p]);
+        QVERIFY(page.hasMatch());
+        const double width = page.captured(1).toDouble(), height = page.captured(2).toDouble();
+        QStringList words;
+        for (const QRegularExpressionMatch& w : word.globalMatch(pages[p])) {
+            words << w.captured(5);
+            if (w.captured(5).startsWith(QStringLiteral("/data/dir"))) folders << w.captured(5);
+            // Inside the page, at the size of normal text (about 9 points).
+            QVERIFY2(w.captured(3).toDouble() <= width && w.captured(4).toDouble() <= height,
+                     qPrintable(w.captured(5)));
+            const double wordHeight = w.captured(4).toDouble() - w.captured(2).toDouble();
+            QVERIFY2(wordHeight > 4 && wordHeight < 20, qPrintable(QString::number(wordHeight)));
+        }
+        // The header line on every page, and rows under it.
+        QVERIFY2(words.contains(QStringLiteral("Matches")), qPrintable(QString::number(p)));
+        QVERIFY2(words.contains(QStringLiteral("f4.txt")), qPrintable(QString::number(p)));
+    }
+    QCOMPARE(folders.size(), 30);
+}
+
+void TstPreviewF::printDialogStartsWithAllPages() {
+    TPreviewF preview;
+    preview.StartDocument();
+    for (int i = 0; i < 3; ++i) preview.NewPage();
+    preview.EndPage();
+    QPrinter printer(QPrinter::HighResolution);
+    preview.PreparePrinter(printer);
+    QCOMPARE(printer.printRange(), QPrinter::AllPages);
+    QCOMPARE(printer.fromPage(), 1);
+    QCOMPARE(printer.toPage(), 3);
+}
+
+void TstPreviewF::escapeCloses() {
+    TPreviewF preview;
+    preview.show();
+    QVERIFY(QTest::qWaitForWindowActive(&preview));
+    QTest::keyClick(&preview, Qt::Key_Escape);
+    QTRY_VERIFY(!preview.isVisible());
 }
 
 QTEST_MAIN(TstPreviewF)

@@ -82,7 +82,7 @@ void TestPrmF::fillsFromSettings() {
     d.FileSizeR->button(1)->click();
     QVERIFY(!d.CustomFileSizeG->isVisible());
     d.Pages->setCurrentIndex(2);
-    QCOMPARE(d.DirE->text(), QStringLiteral("/"));
+    QCOMPARE(d.DirE->text(), ToQString(DefaultSourceFolder()));
     QCOMPARE(d.InMaskE->text(), QStringLiteral("*.*"));
 }
 

@@ -113,6 +113,36 @@ private Q_SLOTS:
         QVERIFY(RunOf(w)->Report().Lines().empty());
     }
 
+    // No source, or a source that is gone, ran silently to "0 files are scanned".
+    void startChecksTheSources() {
+        TRepFrmF* w = Open(pmMultiSearch);
+        services_->words.push_back(Item("hello"));
+        QTest::mouseClick(w->findChild<QPushButton*>("AddWordBtn"), Qt::LeftButton);
+        QTest::keyClick(w, Qt::Key_F3);
+        QCOMPARE(services_->errors,
+                 QStringList{"This operation Can not start. Because file source list is empty."});
+        QVERIFY(!RunOf(w)->Running());
+
+        const QString gone = tree_.path() + "/gone";
+        services_->sources.push_back(Source(gone, Dest()));
+        QTest::mouseClick(w->findChild<QPushButton*>("SrcAddBtn"), Qt::LeftButton);
+        services_->sources.push_back(Source(Root(), Dest()));
+        QTest::mouseClick(w->findChild<QPushButton*>("SrcAddBtn"), Qt::LeftButton);
+        messages_->answer = TUserMessages::No;
+        QTest::keyClick(w, Qt::Key_F3);
+        QCOMPARE(messages_->questions, std::vector<std::string>{
+                                           "This file source does not exist:\n" +
+                                           gone.toStdString() + "/\n\nSearch anyway?"});
+        QVERIFY(!RunOf(w)->Running());
+        QVERIFY(RunOf(w)->Report().Lines().empty());
+
+        messages_->answer = TUserMessages::Yes;  // search anyway: the other source is walked
+        QVERIFY(Search(w));
+        QCOMPARE(messages_->questions.size(), size_t(2));
+        QCOMPARE(FileRows(RunOf(w)->Tree()),
+                 (QStringList{"a|one.txt|1", "b|three.txt|2", "c|four.log|1"}));
+    }
+
     void searchInEveryMode_data() {
         QTest::addColumn<int>("mode");
         for (int mode = 1; mode <= 4; ++mode) QTest::addRow("%s", ModeName(mode).c_str()) << mode;
@@ -138,9 +168,19 @@ private Q_SLOTS:
         // Only a run started from the single page has the sources in its report.
         QCOMPARE(report.contains("File Sources"), IsSingleMode(mode));
         QVERIFY(services_->errors.isEmpty());
+        // The report's save dialog offers every file: "*.*" hid names without an extension.
+        auto* reportDialog = w->findChild<QFileDialog*>("SaveRepSD");
+        QVERIFY(reportDialog);
+        QCOMPARE(reportDialog->nameFilters().last(), QString("Any File (*)"));
         // "View Diff" and its layout menu exist in the replace modes only.
         QCOMPARE(w->Action("ViewDiffAct")->isEnabled(), IsReplaceMode(mode));
         QCOMPARE(w->Action("ViewDiffPAct")->isEnabled(), IsReplaceMode(mode));
+        // The buttons are shown in the search modes too, disabled (they were hidden).
+        for (const char* name : {"ViewDiffBtn", "ViewDiffPBtn"}) {
+            auto* button = w->findChild<QWidget*>(name);
+            QVERIFY2(button && button->isVisible(), name);
+            QCOMPARE(button->isEnabled(), IsReplaceMode(mode));
+        }
     }
 
     void removeCarriesToNextRunAndProjectFile() {
@@ -409,6 +449,23 @@ private Q_SLOTS:
         RunOf(w)->ShowProcessViewer();
         QTest::qWait(100);
         RunOf(w)->ProcessViewer()->grab().save(QString("%1/%2_viewer.png").arg(folder, tag));
+        // The search modes: the first pages with "Start Search" in the tool bar, and the
+        // result list with "View Diff" shown disabled.
+        for (int mode : {int(pmSingleSearch), int(pmMultiSearch)}) {
+            TRepFrmF* s = Open(mode);
+            Fill(s);
+            for (int page : {int(TRepFrmF::pgSingleSearch), int(TRepFrmF::pgWords)}) {
+                if (!s->Pages()->isTabVisible(page)) continue;
+                s->Pages()->setCurrentIndex(page);
+                QTest::qWait(100);
+                QVERIFY(s->grab().save(
+                    QString("%1/%2_mode%3_page%4.png").arg(folder, tag).arg(mode).arg(page)));
+            }
+            QVERIFY(Search(s));
+            s->Pages()->setCurrentIndex(TRepFrmF::pgFileList);
+            QTest::qWait(100);
+            QVERIFY(s->grab().save(QString("%1/%2_mode%3_filelist.png").arg(folder, tag).arg(mode)));
+        }
     }
 };
 

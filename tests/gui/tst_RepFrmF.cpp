@@ -8,6 +8,7 @@
 #include <QFrame>
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -23,6 +24,7 @@
 
 #include "TempDir.h"
 #include "model/AppDefRec.h"
+#include "project/DialogFilters.h"
 #include "project/ProjectWindowServices.h"
 #include "project/RepFrmF.h"
 #include "text/Encoding.h"
@@ -286,6 +288,23 @@ private Q_SLOTS:
         QCOMPARE(Child<QFrame>(w, "SingleWordPan")->height(), replace ? 281 : 171);
     }
 
+    // "Use regular expressions by default" off: the single page's box starts clear and
+    // can be changed (it was always checked and disabled).
+    void singleRegexFollowsTheOption() {
+        AppDef().RegExUseChk = false;
+        TRepFrmF& w = Open(pmSingleSearch);
+        auto* regex = Child<QCheckBox>(w, "SingleRegExChk");
+        AppDef().RegExUseChk = true;
+        QVERIFY(!regex->isChecked());
+        QVERIFY(regex->isEnabled());
+    }
+
+    // "Any File (*.*)" hid every file without an extension (the dialogs: tst_ProjectRun).
+    void saveDialogsOfferAnyFile() {
+        QCOMPARE(DialogFilters("CSV Files|*.csv|Text Files|*.txt|Any File|*.*"),
+                 (QStringList{"CSV Files (*.csv)", "Text Files (*.txt)", "Any File (*)"}));
+    }
+
     void captionsAndDefaults() {
         TRepFrmF& w = Open(1);
         QCOMPARE(Child<QLabel>(w, "FileSelPgLbl")->text(), QString("File Selection List"));
@@ -302,7 +321,7 @@ private Q_SLOTS:
         QCOMPARE(onMatching->currentIndex(), 0);
         auto* regex = Child<QCheckBox>(w, "SingleRegExChk");
         QVERIFY(regex->isChecked());
-        QVERIFY(!regex->isEnabled());
+        QVERIFY(regex->isEnabled());
         QVERIFY(Child<QCheckBox>(w, "SingleCaseChk")->isChecked());
         QVERIFY(!Child<QCheckBox>(w, "SingleKeepCase")->isChecked());
         QCOMPARE(Child<QLineEdit>(w, "ProjectDestE1")->text(), QString("/dest/default/"));
@@ -369,6 +388,30 @@ private Q_SLOTS:
         w.SetHooks({.StartSearch = [&] { ++searches; }});
         QVERIFY(w.Action("SearchAct")->isEnabled());
         Child<QPushButton>(w, "SearchBtn")->click();
+        QCOMPARE(searches, 1);
+    }
+
+    // F3 was the only way to start on the Single Search and Words pages.
+    void startSearchOnEveryPage_data() {
+        QTest::addColumn<int>("mode");
+        for (int mode = 1; mode <= 4; ++mode) QTest::addRow("mode %d", mode) << mode;
+    }
+    void startSearchOnEveryPage() {
+        QFETCH(int, mode);
+        TRepFrmF& w = Open(mode);
+        int searches = 0;
+        w.SetHooks({.StartSearch = [&] { ++searches; }});
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        auto* button = Child<QToolButton>(w, "SearchBtnT");
+        QVERIFY(button->toolTip().contains("F3"));
+        QVERIFY(Child<QPushButton>(w, "SearchBtn")->toolTip().contains("F3"));
+        for (int page = 0; page < w.Pages()->count(); ++page) {
+            if (!w.Pages()->isTabVisible(page)) continue;
+            w.Pages()->setCurrentIndex(page);
+            QVERIFY2(button->isVisible() && button->isEnabled(), qPrintable(QString::number(page)));
+        }
+        button->click();
         QCOMPARE(searches, 1);
     }
 
@@ -586,6 +629,38 @@ private Q_SLOTS:
         QCOMPARE(w.Sources().Count(), 1);
         QTest::keyClick(&w, Qt::Key_Escape);
         QTRY_VERIFY(!w.isVisible());
+    }
+
+    // Ctrl+Insert that reaches a grid itself (the grid's "copy" key, or the keypad's Insert)
+    // still adds: it was ignored while a grid had the focus.
+    void addWhenAGridGetsTheKey() {
+        TRepFrmF& w = Open(3);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        w.Pages()->setCurrentIndex(TRepFrmF::pgWords);
+        auto* grid = Child<QTableWidget>(w, "WordGrid");
+        grid->setFocus();
+        auto press = [](QWidget* target, Qt::KeyboardModifiers modifiers) {
+            QKeyEvent override(QEvent::ShortcutOverride, Qt::Key_Insert, modifiers);
+            override.setAccepted(false);  // as the shortcut map sends it
+            QApplication::sendEvent(target, &override);
+            QVERIFY(!override.isAccepted());  // the window's shortcut may take it
+            QKeyEvent key(QEvent::KeyPress, Qt::Key_Insert, modifiers);
+            QApplication::sendEvent(target, &key);
+            // The application keeps the modifiers of the last key event: all keys up.
+            QTest::keyClick(target, Qt::Key_Shift);
+        };
+        services_->wordsToAdd = {Item("abc"), Item("def")};
+        press(grid, Qt::ControlModifier);
+        QCOMPARE(w.Words().Count(), 1);
+        press(grid, Qt::ControlModifier | Qt::KeypadModifier);
+        QCOMPARE(w.Words().Count(), 2);
+        w.Pages()->setCurrentIndex(TRepFrmF::pgFileSelection);
+        services_->sourceLines = {EntryLine("/k/", "*.txt")};
+        auto* sources = Child<QTableWidget>(w, "SelList1");
+        sources->setFocus();
+        press(sources, Qt::ControlModifier);
+        QCOMPARE(w.Sources().Count(), 1);
     }
 
     void wordCommandMessages() {

@@ -176,6 +176,39 @@ private Q_SLOTS:
         QVERIFY(!matches);
     }
 
+    // Restoring left the status at "Preparing the list of founded files" and folded the tree.
+    void restoreKeepsStatusAndOpenFolders() {
+        TRepFrmF* w = SearchAndSelect(pmMultiSearch, "one.txt");
+        QVERIFY(w);
+        TProjectRun* run = RunOf(w);
+        const QString finalText = run->StatusLabel()->text();
+        QCOMPARE(finalText, QString("Search operation is Completed."));
+        TTreeList* tree = run->Tree();
+        auto folder = [&](const QString& name) -> QTreeWidgetItem* {
+            for (int i = 0; i < tree->topLevelItemCount(); ++i)
+                if (TTreeList::RowText(tree->topLevelItem(i)).endsWith("/" + name + "/"))
+                    return tree->topLevelItem(i);
+            return nullptr;
+        };
+        QVERIFY(folder("a") && folder("b"));
+        folder("b")->setExpanded(true);
+        QTest::mouseClick(w->findChild<QPushButton*>("RemoveBtn"), Qt::LeftButton);
+        QCOMPARE(FileRows(tree), (QStringList{"b|three.txt|2"}));
+        folder("a")->setExpanded(false);
+        QTimer::singleShot(0, [] {
+            for (TRecycleBinF* bin : Windows<TRecycleBinF>()) {
+                bin->Tree()->topLevelItem(0)->child(0)->setSelected(true);
+                QTest::mouseClick(bin->RestoreButton(), Qt::LeftButton);
+                bin->close();
+            }
+        });
+        Trigger(w, "ShowRemovedAct");
+        QCOMPARE(FileRows(tree), (QStringList{"a|one.txt|1", "b|three.txt|2"}));
+        QCOMPARE(run->StatusLabel()->text(), finalText);
+        QVERIFY(folder("b") && folder("b")->isExpanded());
+        QVERIFY(folder("a") && !folder("a")->isExpanded());
+    }
+
     void matchedWordsAndLines_data() {
         QTest::addColumn<QString>("action");
         QTest::addColumn<QString>("caption");

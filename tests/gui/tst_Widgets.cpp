@@ -6,11 +6,14 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTableWidget>
 #include <QTest>
+#include <QToolTip>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 #include "widgets/CollapsePanel.h"
+#include "widgets/CutOffTips.h"
 #include "widgets/MyHeader.h"
 #include "widgets/PTree.h"
 #include "widgets/SysImageList.h"
@@ -37,6 +40,7 @@ private Q_SLOTS:
     void splitRow();
     void treeShowsColumnsAndFolderRows();
     void treeElidesNarrowSections();
+    void cutOffCellsShowTheirTextAsTip();
     void treeHeaderCaptionsAndDrag();
     void treeMultipleSelectionAndCollapse();
     void treeScrollsSidewaysWithHeader();
@@ -180,6 +184,56 @@ void TstWidgets::treeElidesNarrowSections() {
     // A section too narrow for any text shows nothing rather than spilling over.
     tree->header()->resizeSection(1, 8);
     QCOMPARE(tree->ShownText(file, 1), QString());
+}
+
+namespace {
+
+// The tool tip the view shows with the mouse resting on the middle of cell.
+QString TipAt(QAbstractItemView* view, const QModelIndex& cell) {
+    QToolTip::hideText();
+    if (!QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 5000)) return QStringLiteral("?");
+    const QPoint at = view->visualRect(cell).center();
+    QHelpEvent help(QEvent::ToolTip, at, view->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(view->viewport(), &help);
+    return QToolTip::isVisible() ? QToolTip::text() : QString();
+}
+
+}  // namespace
+
+// A cut-off file name, source or pattern could not be read anywhere in full.
+void TstWidgets::cutOffCellsShowTheirTextAsTip() {
+    TpTree panel;
+    TTreeList* tree = panel.Tree();
+    tree->SetSections(kResultSections);
+    QTreeWidgetItem* dir = tree->AddRow(nullptr, QStringLiteral("/d/"));
+    const QString name = QStringLiteral("a-rather-long-file-name-that-will-not-fit.txt");
+    QTreeWidgetItem* file = tree->AddRow(dir, name + QStringLiteral("|3|120 bytes||Text|"));
+    tree->expandAll();
+    panel.resize(900, 300);
+    panel.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&panel));
+    tree->header()->resizeSection(0, 500);
+    QCOMPARE(TipAt(tree, tree->indexFromItem(file, 0)), QString());  // it fits
+    tree->header()->resizeSection(0, 120);
+    QCOMPARE(TipAt(tree, tree->indexFromItem(file, 0)), name);
+    QCOMPARE(TipAt(tree, tree->indexFromItem(file, 1)), QString());
+
+    QTableWidget grid(2, 2);
+    ShowCutOffCellTips(&grid);
+    const QString pattern = QStringLiteral("*.txt;*.htm;*.html;*.cpp;*.h;*.hpp;*.md;*.rst");
+    grid.setItem(0, 0, new QTableWidgetItem(pattern));
+    grid.setItem(0, 1, new QTableWidgetItem(QStringLiteral("ok")));
+    auto* own = new QTableWidgetItem(pattern);
+    own->setToolTip(QStringLiteral("its own tip"));
+    grid.setItem(1, 0, own);
+    grid.setColumnWidth(0, 60);
+    grid.resize(400, 200);
+    grid.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&grid));
+    QCOMPARE(TipAt(&grid, grid.model()->index(0, 0)), pattern);
+    QCOMPARE(TipAt(&grid, grid.model()->index(0, 1)), QString());
+    QCOMPARE(TipAt(&grid, grid.model()->index(1, 0)), QStringLiteral("its own tip"));
+    QToolTip::hideText();
 }
 
 void TstWidgets::treeHeaderCaptionsAndDrag() {

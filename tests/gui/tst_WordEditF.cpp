@@ -31,6 +31,7 @@ private Q_SLOTS:
     void checks_data();
     void checks();
     void editWordRegexStaysEnabled();
+    void addWordRegexFollowsTheOption();
     void listsMapToFlags();
     void sysVarAppendsToken_data();
     void sysVarAppendsToken();
@@ -73,9 +74,10 @@ void TestWordEditF::searchModeHidesReplacement() {
     QCOMPARE(editor.SingleOnMatching->itemText(3),
              QStringLiteral("Search within one file only once. Stop searching when found"));
     QCOMPARE(editor.MatchReqC->itemText(2), QStringLiteral("No Match Required"));
-    // Every control can be reached without the mouse; the regex box is disabled.
+    // Every control can be reached without the mouse; the regex box follows the option
+    // (on by default) and stays enabled.
     QVERIFY(editor.RegExChk->isChecked());
-    QVERIFY(!editor.RegExChk->isEnabled());
+    QVERIFY(editor.RegExChk->isEnabled());
 }
 
 void TestWordEditF::addWordReturnsTypedValues() {
@@ -160,22 +162,41 @@ void TestWordEditF::editWordRegexStaysEnabled() {
     item.SearchText = PL("old");
     item.RegularExpression = false;
     item.GroupNo = 7;
-    for (bool clear : {false, true}) {
+    // An edited item shows its own flag (a plain-text item stays plain text), and the
+    // box can be switched either way.
+    for (bool toggle : {false, true}) {
         TWordEditF editor(pmMultiReplace, true, item);
         QVERIFY(ShowActive(&editor));
         QCOMPARE(editor.windowTitle(), QStringLiteral("Edit Word"));
-        QVERIFY(editor.RegExChk->isChecked());
+        QVERIFY(!editor.RegExChk->isChecked());
         QVERIFY(editor.RegExChk->isEnabled());
         QCOMPARE(editor.GroupE->text(), QStringLiteral("7"));
-        if (clear) {
+        if (toggle) {
             editor.RegExChk->setFocus();
             QTest::keyClick(editor.RegExChk, Qt::Key_Space);
         }
         QTest::keyClick(&editor, Qt::Key_O, Qt::AltModifier);
         QTRY_VERIFY(editor.Result());  // a button's shortcut clicks it a moment later
-        QCOMPARE(editor.Values().RegularExpression, !clear);
+        QCOMPARE(editor.Values().RegularExpression, toggle);
         QCOMPARE(editor.Values().GroupNo, 7);
     }
+}
+
+// With "Use regular expressions by default" off, Add Word makes a plain-text item
+// ("3.5" could only be made by editing the item afterwards).
+void TestWordEditF::addWordRegexFollowsTheOption() {
+    AppDef().RegExUseChk = false;
+    TWordEditF editor(pmMultiSearch, false, NewWordDefaults(AppDef()));
+    AppDef().RegExUseChk = true;
+    QVERIFY(ShowActive(&editor));
+    QVERIFY(!editor.RegExChk->isChecked());
+    QVERIFY(editor.RegExChk->isEnabled());
+    editor.SearchE->setFocus();
+    QTest::keyClicks(editor.SearchE, "3.5");
+    QTest::keyClick(&editor, Qt::Key_O, Qt::AltModifier);
+    QTRY_VERIFY(editor.Result());
+    QCOMPARE(ToQString(editor.Values().SearchText), QStringLiteral("3.5"));
+    QVERIFY(!editor.Values().RegularExpression);
 }
 
 void TestWordEditF::listsMapToFlags() {
@@ -261,7 +282,8 @@ void TestWordEditF::hexConversions_data() {
     QTest::addRow("pairs with blanks") << "41 42 43"
                                        << "ABC";
     QTest::addRow("single digit") << "4" << QString(QChar(4));
-    QTest::addRow("lower case dropped") << "4a" << QString(QChar(4));
+    QTest::addRow("lower case read") << "4a" << "J";
+    QTest::addRow("mixed case") << "41 42 43 20 c4 C4" << QStringLiteral("ABC \u00c4\u00c4");
     QTest::addRow("line breaks dropped") << "41\n42"
                                          << "AB";
     QTest::addRow("code page byte") << "E9" << QString(QChar(0xE9));
