@@ -23,6 +23,19 @@ namespace {
 
 constexpr size_t kAnsiBlock = 32768;
 constexpr size_t kReadChunk = 1 << 20;  // cancel checks while reading a large file
+constexpr size_t kBeyondSize = 65536;   // read past the size fstat gave at open
+constexpr uint64_t kMaxTextSize = INT32_MAX;
+
+// A quarter of the physical memory: the most one file's bytes may take.
+uint64_t MemoryShare() {
+    static const uint64_t share = [] {
+        const long pages = ::sysconf(_SC_PHYS_PAGES);
+        const long pageSize = ::sysconf(_SC_PAGE_SIZE);
+        if (pages <= 0 || pageSize <= 0) return UINT64_MAX;
+        return static_cast<uint64_t>(pages) * static_cast<uint64_t>(pageSize) / 4;
+    }();
+    return share;
+}
 
 PString KeyOf(const TQueueEntry& e) {
     PString key = e.FileName;
@@ -81,6 +94,7 @@ void TQueueThread::Configure(TWorkerSetup setup) {
     // The searcher keeps the items.
     searcher_ = TFileSearcher(std::move(setup_.Items), setup_.StartTime);
     setup_.Items.clear();
+    prefilter_ = std::make_unique<TPrefilter>(searcher_, setup_.Regex, setup_.CollectMatchedTexts);
     done_ = TFileDone();
 }
 
@@ -277,7 +291,7 @@ TQueueThread::ReadResult TQueueThread::ReadText(uint64_t epoch, PString& reason)
         ::close(fd);
         return ReadResult::Failed;
     }
-    const size_t size = static_cast<size_t>(st.st_size);
+    const auto size = static_cast<uint64_t>(st.st_size);
 #if PLUREVO_UNICODE
     std::string& buf = raw_;
     const size_t step = kReadChunk;
@@ -290,15 +304,23 @@ TQueueThread::ReadResult TQueueThread::ReadText(uint64_t epoch, PString& reason)
     std::string& buf = text_;  // 8-bit text is the raw bytes
     const size_t step = kAnsiBlock;
 #endif
-    // Room for the whole file and a little more, so that the read that finds the end
-    // (or the growth of a file being written) needs no new memory.
-    constexpr size_t kSlack = 4096;
-    if (buf.size() < size + kSlack) buf.resize(size + kSlack);
+    // A text longer than a 32-bit position can count, or a file that would take a good
+    // part of the memory, is never read in.
+    if (size > kMaxTextSize || size > MemoryShare()) {
+        ::close(fd);
+        reason = PL("it is too large to search (") + FromAscii(std::to_string(size)) +
+                 PL(" bytes)");
+        return ReadResult::Failed;
+    }
+    // The size at open plus one block: a file that grows meanwhile, or one that says
+    // it is empty and never ends (those of /proc), is read no further. The buffer only
+    // grows, so that its memory is touched once and reused from file to file.
+    const size_t limit = static_cast<size_t>(size) + kBeyondSize;
+    if (buf.size() < limit) buf.resize(limit);
     size_t got = 0;
     ReadResult result = ReadResult::Ok;
-    for (;;) {
-        if (got == buf.size()) buf.resize(buf.size() * 2);  // the file grew
-        const ssize_t r = ::read(fd, buf.data() + got, std::min(step, buf.size() - got));
+    while (got < limit) {
+        const ssize_t r = ::read(fd, buf.data() + got, std::min(step, limit - got));
         if (r < 0) {
             if (errno == EINTR) continue;
             reason = ErrnoText(errno);
@@ -317,8 +339,16 @@ TQueueThread::ReadResult TQueueThread::ReadText(uint64_t epoch, PString& reason)
     }
     ::close(fd);
     if (result != ReadResult::Ok) return result;
+    // Most files hold no match: the bytes tell, before any decoding.
+    if (prefilter_ && !prefilter_->MayMatch(std::string_view(buf.data(), got), prefilterScratch_))
+        return ReadResult::NoMatch;
 #if PLUREVO_UNICODE
     textLen_ = DecodeFileTextInto(std::string_view(raw_.data(), got), text_);
+    if (textLen_ > kMaxTextSize) {  // every lone line feed became two characters
+        textLen_ = 0;
+        reason = PL("its text is too long to search");
+        return ReadResult::Failed;
+    }
 #else
     textLen_ = got;
 #endif
@@ -362,6 +392,9 @@ bool TQueueThread::ProcessFile(uint64_t epoch) {
         case ReadResult::Interrupted:
             return abandon();
         case ReadResult::Skipped:
+            return true;
+        case ReadResult::NoMatch:
+            matchList_.clear();
             return true;
         case ReadResult::Failed:
             if (!convertedOk) reason = PL("it could not be converted to text");

@@ -24,6 +24,7 @@
 #include "engine/EngineReports.h"
 #include "engine/FileSearcher.h"
 #include "engine/FindMatches.h"
+#include "engine/Prefilter.h"
 #include "engine/RegexEngine.h"
 #include "model/WordObj.h"
 #include "text/PString.h"
@@ -89,7 +90,8 @@ public:
     bool WaitParked(std::chrono::milliseconds timeout);
 
 private:
-    enum class ReadResult { Ok, Failed, Skipped, Interrupted };
+    // NoMatch: the prefilter ruled the file out; its text was not decoded.
+    enum class ReadResult { Ok, NoMatch, Failed, Skipped, Interrupted };
 
     void Loop();
     void Step();
@@ -107,6 +109,8 @@ private:
     TWorkerSetup setup_;  // changed only while parked
     TFileSearcher searcher_;
     std::unique_ptr<TRegexEngine> regex_;
+    std::unique_ptr<TPrefilter> prefilter_;  // built by Configure from the searcher's items
+    TPrefilter::TScratch prefilterScratch_;   // worker only
 
     std::thread thread_;
     std::atomic<bool> terminate_{false};
