@@ -1,5 +1,6 @@
 #include "cli/CliOptions.h"
 
+#include <cstdlib>
 #include <map>
 #include <set>
 
@@ -17,7 +18,7 @@ const std::map<std::string, Kind>& KnownOptions() {
         {"--replace", Kind::Flag},       {"--report", Kind::Value},
         {"--export-csv", Kind::Value},   {"--export-list", Kind::Value},
         {"--quiet", Kind::Flag},         {"--help", Kind::Flag},
-        {"--version", Kind::Flag},
+        {"--version", Kind::Flag},       {"--threads", Kind::Value},
     };
     return known;
 }
@@ -100,6 +101,15 @@ bool ParseCliOptions(int argc, char** argv, TCliOptions& o, std::string& error) 
             o.ExportList = value;
         else if (a == "--quiet")
             o.Quiet = true;
+        else if (a == "--threads") {
+            char* end = nullptr;
+            const long n = std::strtol(value.c_str(), &end, 10);
+            if (value.empty() || *end != '\0' || n < 1 || n > 64) {
+                error = "--threads needs a number from 1 to 64";
+                return false;
+            }
+            o.Threads = static_cast<int>(n);
+        }
     }
 
     if (seen.count("--help")) {

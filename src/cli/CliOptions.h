@@ -25,6 +25,7 @@ struct TCliOptions {
     std::string ExportCsv;              // --export-csv
     std::string ExportList;             // --export-list
     bool Quiet = false;                 // --quiet
+    int Threads = 0;                    // --threads N (1..64); 0: the settings' number
     std::vector<std::string> GuiFiles;  // project files to open in the GUI
 };
 

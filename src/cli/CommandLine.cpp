@@ -32,6 +32,7 @@ const char* const kUsage =
     "  --export-csv FILE    the detailed CSV export of the result list\n"
     "  --export-list FILE   the list of matched file names with paths\n"
     "  --quiet              no report on standard output\n"
+    "  --threads N          search with N threads (default: one per processor core)\n"
     "  --help, --version\n"
     "exit status: 0 some file matched, 1 no file matched, 2 error\n";
 
@@ -76,6 +77,7 @@ constexpr std::chrono::milliseconds kProgressInterval{250};
 int Execute(const TCliOptions& options, TCliMessages& messages) {
     TAppDefRec settings;
     LoadSettings(settings, messages);
+    if (options.Threads > 0) settings.SearchWorkers = options.Threads;
     AppDef() = settings;
 
     TProject project;

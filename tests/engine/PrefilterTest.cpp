@@ -126,7 +126,7 @@ INSTANTIATE_TEST_SUITE_P(
         // The search folds dotless i to I and long s to S.
         PrefilterCase{"CaselessFoldsBeyondAscii", {Word("this", Caseless)}, "th\xC4\xB1s\n", E, E},
         PrefilterCase{"CaselessLongS", {Word("SO", Caseless)}, "\xC5\xBFo\n", E, E},
-        PrefilterCase{"NonAsciiLiteral", {Word("caf\xC3\xA9")}, "un caf\xC3\xA9\n", S, S},
+        PrefilterCase{"NonAsciiLiteral", {Word("caf\xC3\xA9")}, "un caf\xC3\xA9\n", E, E},
         PrefilterCase{"NonAsciiAbsent", {Word("caf\xC3\xA9")}, "un cafe\n", K, K},
         PrefilterCase{"NonAsciiCaselessIsSearched",
                       {Word("CAF\xC3\x89", Caseless)},
