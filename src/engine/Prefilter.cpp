@@ -230,10 +230,16 @@ std::vector<TEntry> LiteralEntries(const PString& needle, bool caseless, unsigne
 
 std::atomic<uint64_t> gSerial{0};
 
+struct THitContext {
+    std::vector<char>* Hits;
+    const std::vector<char>* Decisive;
+};
+
+// Records the hit; a hit that decides the file alone ends the scan.
 int OnHit(unsigned id, unsigned long long, unsigned long long, unsigned, void* context) {
-    auto* hits = static_cast<std::vector<char>*>(context);
-    (*hits)[id] = 1;
-    return 0;
+    auto* c = static_cast<THitContext*>(context);
+    (*c->Hits)[id] = 1;
+    return (*c->Decisive)[id] ? 1 : 0;
 }
 
 bool StartsWithMark(std::string_view b) {
@@ -280,6 +286,14 @@ TPrefilter::TPrefilter(const TFileSearcher& searcher, const TRegexOptions& regex
     }
     // Worth a pass over the bytes only when a file without any hit is ruled out.
     if (entries.empty() || Decide(std::vector<char>(items_.size(), 0))) return;
+    // More hits never rule out more files: a hit that has the file searched on its own
+    // needs no further scanning.
+    decisive_.assign(items_.size(), 0);
+    for (size_t i = 0; i < items_.size(); ++i) {
+        std::vector<char> one(items_.size(), 0);
+        one[i] = 1;
+        decisive_[i] = covered_[i] && Decide(one);
+    }
 
     std::vector<const char*> exprs;
     std::vector<unsigned> flags, ids;
@@ -343,8 +357,9 @@ bool TPrefilter::MayMatch(std::string_view raw, TScratch& scratch) const {
         scratch.prefilter_ = serial_;
     }
     scratch.hits_.assign(items_.size(), 0);
+    THitContext context{&scratch.hits_, &decisive_};
     const hs_error_t rc = hs_scan(db_, raw.data(), static_cast<unsigned>(raw.size()), 0,
-                                  scratch.scratch_, OnHit, &scratch.hits_);
-    if (rc != HS_SUCCESS) return true;
+                                  scratch.scratch_, OnHit, &context);
+    if (rc != HS_SUCCESS) return true;  // also HS_SCAN_TERMINATED: a decisive hit
     return Decide(scratch.hits_);
 }

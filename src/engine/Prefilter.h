@@ -70,7 +70,8 @@ private:
     std::vector<TWordObj> items_;
     std::vector<TSearchGroup> groups_;
     bool candidatesMatter_ = false;
-    std::vector<char> covered_;  // per item
+    std::vector<char> covered_;   // per item
+    std::vector<char> decisive_;  // per item: a hit on it alone has the file searched
     int coveredCount_ = 0;
     hs_database* db_ = nullptr;
     uint64_t serial_ = 0;  // tells a scratch whether it was made for this prefilter
