@@ -60,7 +60,10 @@ void MakeTree(const TempDir& tree) {
             if (n % 4 == 0) text += "x [ x x ] x\n";
             if (n % 7 == 0) text += "gamma delta\n";
             if (n % 2 == 0) text += "delta\n";
-            if (n % 11 == 0) text += std::string(300000, 'q') + " delta\n";  // a long one
+            if (n % 11 == 0) {  // a long one
+                text.append(300000, 'q');
+                text += " delta\n";
+            }
             tree.Write("d" + std::to_string(d) + "/f" + std::to_string(n) + ".txt", text);
         }
 }
