@@ -7,12 +7,22 @@
 #
 # BUILD_DIR defaults to ./build; CORPUS_DIR to /tmp/plurevo-corpus (made once from
 # copies of /usr/include and /usr/share/doc, at least 100 MB). RUNS=5 by default.
+# CORPUS=long makes and uses /tmp/plurevo-corpus-long (2,000 files of 1 MB), CORPUS=small
+# /tmp/plurevo-corpus-small (50,000 files of 2 KB), both cut from the default corpus.
+# PEERS=0 leaves out grep and ugrep (rg is always timed: the ratios are to it).
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$here/build}
-corpus=${2:-/tmp/plurevo-corpus}
+base=/tmp/plurevo-corpus
+case "${CORPUS:-}" in
+  long) default_corpus=$base-long ;;
+  small) default_corpus=$base-small ;;
+  *) default_corpus=$base ;;
+esac
+corpus=${2:-$default_corpus}
 runs=${RUNS:-5}
+peers=${PEERS:-1}
 prog=$build/uniplurevo
 
 need=()
@@ -23,13 +33,45 @@ if [ ${#need[@]} -gt 0 ]; then
 fi
 [ -x "$prog" ] || { echo "no $prog: build first (make build)" >&2; exit 2; }
 
-if [ ! -d "$corpus" ]; then
-  echo "making corpus in $corpus" >&2
-  mkdir -p "$corpus"
-  cp -r /usr/include "$corpus/include"
+if [ ! -d "$base" ]; then
+  echo "making corpus in $base" >&2
+  mkdir -p "$base"
+  cp -r /usr/include "$base/include"
   # Plain text only: compressed documentation is skipped.
   (cd /usr/share/doc && find . -type f ! -name '*.gz' -size -2M -print0 |
-     cpio -0 -pdm --quiet "$corpus/doc" 2>/dev/null) || true
+     cpio -0 -pdm --quiet "$base/doc" 2>/dev/null) || true
+fi
+
+# Cuts the default corpus's text (repeated as often as needed) into $3 files of $2
+# bytes each, 1,000 to a folder.
+make_cut_corpus() {
+  echo "making corpus in $1 ($3 files of $2 bytes)" >&2
+  python3 - "$base" "$1" "$2" "$3" <<'PY'
+import os, sys
+base, dest, size, count = sys.argv[1], sys.argv[2], int(sys.argv[3]), int(sys.argv[4])
+paths = sorted(p for d, _, fs in os.walk(base) for p in (os.path.join(d, f) for f in fs)
+               if os.path.isfile(p) and not os.path.islink(p))
+def chunks():
+    buf = b""
+    while True:
+        for p in paths:
+            with open(p, "rb") as fh:
+                buf += fh.read()
+            while len(buf) >= size:
+                yield buf[:size]
+                buf = buf[size:]
+for n, chunk in zip(range(count), chunks()):
+    sub = os.path.join(dest, "%03d" % (n // 1000))
+    os.makedirs(sub, exist_ok=True)
+    with open(os.path.join(sub, "f%05d.txt" % n), "wb") as out:
+        out.write(chunk)
+PY
+}
+if [ ! -d "$corpus" ]; then
+  case "$corpus" in
+    "$base-long") make_cut_corpus "$corpus" 1048576 2000 ;;
+    "$base-small") make_cut_corpus "$corpus" 2048 50000 ;;
+  esac
 fi
 size_mb=$(du -sm "$corpus" | cut -f1)
 files=$(find "$corpus" -type f | wc -l)
@@ -44,6 +86,10 @@ queries=(
   "regular expression|--case --regex|-s|-E|[A-Z_]+_H\\b|no"
 )
 
+# Builds before the workers option search with their one worker only.
+threads_opt=no
+"$prog" --help 2>&1 | grep -q -- '--threads' && threads_opt=yes
+
 median() { sort -n | awk '{a[NR]=$1} END {print (NR%2) ? a[(NR+1)/2] : (a[NR/2]+a[NR/2+1])/2}'; }
 
 # Output goes to a file, not /dev/null: some tools notice /dev/null and skip the work.
@@ -57,6 +103,7 @@ time_cmd() {  # prints the median wall time in seconds of "$@" over $runs runs
     echo $(( (t1 - t0) / 1000 ))
   done | median | awk '{printf "%.3f", $1 / 1e6}'
 }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.2f", (b > 0) ? a / b : 0}'; }
 
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
@@ -82,20 +129,34 @@ for q in "${queries[@]}"; do
 done
 
 echo
-printf "%-26s %10s %10s %10s %10s %10s %8s\n" query plurevo "rg -j1" rg "grep -r" "ugrep -r" "ours/rg1"
+# The floor: the time to merely read every file once.
+t_read=$(time_cmd sh -c "find '$corpus' -type f -exec cat {} + > '$tmp/all.out'")
+echo "reading every file (find -exec cat): $t_read s"
+echo
+printf "%-26s %-10s %9s %9s %9s %9s %9s %8s %8s\n" \
+  query workers plurevo "rg -j1" rg "grep -r" "ugrep -r" "/rg -j1" "/rg"
 for q in "${queries[@]}"; do
   IFS='|' read -r name ours rgopt grepopt pat literal <<<"$q"
-  # shellcheck disable=SC2086
-  t_ours=$(time_cmd "$prog" --search "$pat" "$corpus" $ours --quiet)
   # shellcheck disable=SC2086
   t_rg1=$(time_cmd rg -uu -a -j1 -c $rgopt -- "$pat" "$corpus")
   # shellcheck disable=SC2086
   t_rg=$(time_cmd rg -uu -a -c $rgopt -- "$pat" "$corpus")
-  # shellcheck disable=SC2086
-  t_grep=$(time_cmd grep -r -a -c $grepopt -- "$pat" "$corpus")
-  # shellcheck disable=SC2086
-  t_ug=$(time_cmd ugrep -r -a -c $grepopt -- "$pat" "$corpus")
-  ratio=$(awk -v a="$t_ours" -v b="$t_rg1" 'BEGIN {printf "%.2f", (b > 0) ? a / b : 0}')
-  printf "%-26s %10s %10s %10s %10s %10s %8s\n" "$name" "$t_ours" "$t_rg1" "$t_rg" "$t_grep" "$t_ug" "$ratio"
+  t_grep=-; t_ug=-
+  if [ "$peers" = 1 ]; then
+    # shellcheck disable=SC2086
+    t_grep=$(time_cmd grep -r -a -c $grepopt -- "$pat" "$corpus")
+    # shellcheck disable=SC2086
+    t_ug=$(time_cmd ugrep -r -a -c $grepopt -- "$pat" "$corpus")
+  fi
+  for workers in 1 default; do
+    extra=""
+    if [ "$threads_opt" = yes ] && [ "$workers" = 1 ]; then extra="--threads 1"; fi
+    if [ "$threads_opt" = no ] && [ "$workers" = default ]; then continue; fi
+    # shellcheck disable=SC2086
+    t_ours=$(time_cmd "$prog" --search "$pat" "$corpus" $ours $extra --quiet)
+    printf "%-26s %-10s %9s %9s %9s %9s %9s %8s %8s\n" "$name" "$workers" "$t_ours" "$t_rg1" \
+      "$t_rg" "$t_grep" "$t_ug" "$(ratio "$t_ours" "$t_rg1")" "$(ratio "$t_ours" "$t_rg")"
+  done
 done
-echo "(median wall seconds of $runs runs after a warm-up)"
+echo "(median wall seconds of $runs runs after a warm-up; ratios: ours to rg -j1, to rg)"
+[ "$threads_opt" = yes ] || echo "(this build has one worker only: no --threads option)"

@@ -1,5 +1,6 @@
 #include "cli/CliOptions.h"
 
+#include <cstdlib>
 #include <map>
 #include <set>
 
@@ -21,7 +22,7 @@ const std::map<std::string, Kind>& KnownOptions() {
         {"--count", Kind::Flag},         {"--files-with-matches", Kind::Flag},
         {"--dry-run", Kind::Flag},       {"--diff-out", Kind::Value},
         {"--no-journal", Kind::Flag},    {"--undo", Kind::Flag},
-        {"--list-journal", Kind::Flag},
+        {"--list-journal", Kind::Flag},  {"--threads", Kind::Value},
     };
     return known;
 }
@@ -118,6 +119,14 @@ bool ParseCliOptions(int argc, char** argv, TCliOptions& o, std::string& error) 
             o.List = a == "--json"    ? TCliOptions::Listing::Json
                      : a == "--count" ? TCliOptions::Listing::Count
                                       : TCliOptions::Listing::FilesWithMatches;
+        } else if (a == "--threads") {
+            char* end = nullptr;
+            const long n = std::strtol(value.c_str(), &end, 10);
+            if (value.empty() || *end != '\0' || n < 1 || n > 64) {
+                error = "--threads needs a number from 1 to 64";
+                return false;
+            }
+            o.Threads = static_cast<int>(n);
         }
     }
 

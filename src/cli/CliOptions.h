@@ -34,6 +34,7 @@ struct TCliOptions {
     // (--files-with-matches). At most one of them.
     enum class Listing { None, Json, Count, FilesWithMatches };
     Listing List = Listing::None;
+    int Threads = 0;         // --threads N (1..64); 0: the settings' number
     std::vector<std::string> GuiFiles;  // project files to open in the GUI
 };
 

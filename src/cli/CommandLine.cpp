@@ -58,6 +58,7 @@ const char* const kUsage =
     "                       summary), instead of the report on standard output\n"
     "  --count              \"path:count\" for each file with matches, instead of the report\n"
     "  --files-with-matches the path of each file with matches, instead of the report\n"
+    "  --threads N          search with N threads (default: one per processor core)\n"
     "  --help               this text\n"
     "  --version            the program's name and version\n"
     "\n"
@@ -146,6 +147,7 @@ constexpr std::chrono::milliseconds kProgressInterval{250};
 int Execute(const TCliOptions& options, TCliMessages& messages) {
     TAppDefRec settings;
     LoadSettings(settings, messages);
+    if (options.Threads > 0) settings.SearchWorkers = options.Threads;
     AppDef() = settings;
 
     TProject project;

@@ -23,6 +23,24 @@ namespace {
 
 constexpr size_t kAnsiBlock = 32768;
 constexpr size_t kReadChunk = 1 << 20;  // cancel checks while reading a large file
+constexpr size_t kBeyondSize = 65536;   // read past the size fstat gave at open
+constexpr uint64_t kMaxTextSize = INT32_MAX;
+constexpr int kMaxWorkers = 64;
+// Files searched ahead of their turn keep their outputs under numbers from here on,
+// far above any result count, until they are reported.
+constexpr int64_t kAheadFileNo = int64_t{1} << 30;
+constexpr uint64_t kAheadFileNos = uint64_t{1} << 29;
+
+// A quarter of the physical memory: the most one file's bytes may take.
+uint64_t MemoryShare() {
+    static const uint64_t share = [] {
+        const long pages = ::sysconf(_SC_PHYS_PAGES);
+        const long pageSize = ::sysconf(_SC_PAGE_SIZE);
+        if (pages <= 0 || pageSize <= 0) return UINT64_MAX;
+        return static_cast<uint64_t>(pages) * static_cast<uint64_t>(pageSize) / 4;
+    }();
+    return share;
+}
 
 PString KeyOf(const TQueueEntry& e) {
     PString key = e.FileName;
@@ -50,6 +68,13 @@ int ConversionCode(PStringView fileName, bool usePdfFiles, bool useOleAutomation
     return 0;
 }
 
+
+int WorkerCount(int32_t setting) {
+    if (setting >= 1) return std::min<int32_t>(setting, kMaxWorkers);
+    const unsigned cores = std::thread::hardware_concurrency();
+    return cores == 0 ? 1 : static_cast<int>(std::min<unsigned>(cores, kMaxWorkers));
+}
+
 TQueueThread::TQueueThread() = default;
 
 TQueueThread::~TQueueThread() {
@@ -61,7 +86,10 @@ TQueueThread::~TQueueThread() {
         ++epoch_;
     }
     wake_.notify_all();
+    helperCv_.notify_all();
     if (thread_.joinable()) thread_.join();
+    for (auto& h : helpers_)
+        if (h->Thread.joinable()) h->Thread.join();
 }
 
 void TQueueThread::Baslat(TEngineReports* target) {
@@ -73,15 +101,29 @@ void TQueueThread::Baslat(TEngineReports* target) {
 void TQueueThread::Configure(TWorkerSetup setup) {
     {
         std::lock_guard<std::mutex> lock(queueLock_);
-        assert(parked_ && !active_.load());
+        assert(parked_ && !active_.load() && helpersBusy_ == 0);
         stopRequested_ = false;  // under the lock: the worker reads it before it first parks
     }
     setup_ = std::move(setup);
-    regex_ = std::make_unique<TRegexEngine>(setup_.Regex);
     // The searcher keeps the items.
     searcher_ = TFileSearcher(std::move(setup_.Items), setup_.StartTime);
     setup_.Items.clear();
+    prefilter_ = std::make_unique<TPrefilter>(searcher_, setup_.Regex, setup_.CollectMatchedTexts);
+    slot_.Regex = std::make_unique<TRegexEngine>(setup_.Regex);
     done_ = TFileDone();
+    const int helpers = std::max(1, setup_.Workers) - 1;
+    while (static_cast<int>(helpers_.size()) < helpers) {
+        auto h = std::make_unique<THelper>();
+        h->Index = static_cast<int>(helpers_.size());
+        THelper* raw = h.get();
+        helpers_.push_back(std::move(h));
+        raw->Thread = std::thread([this, raw] { HelperLoop(*raw); });
+    }
+    for (auto& h : helpers_) h->Slot.Regex = std::make_unique<TRegexEngine>(setup_.Regex);
+    std::lock_guard<std::mutex> lock(queueLock_);
+    helperCount_ = helpers;
+    // Results wait in memory: a few files per thread.
+    window_ = helpers == 0 ? 1 : static_cast<size_t>(4 * (helpers + 1));
 }
 
 void TQueueThread::Activate() {
@@ -89,8 +131,10 @@ void TQueueThread::Activate() {
         std::lock_guard<std::mutex> lock(queueLock_);
         if (active_.load()) return;
         active_ = true;
+        cancel_ = false;
     }
     wake_.notify_all();
+    helperCv_.notify_all();
 }
 
 void TQueueThread::Deactivate() {
@@ -110,15 +154,25 @@ bool TQueueThread::AddToQueue(const TQueueEntry& entry) {
         if (!keys_.insert(KeyOf(entry)).second) return false;
         queue_.push_back(entry);
         assert(keys_.size() == queue_.size());
+        if (helperCount_ > 0) helperCv_.notify_one();
     }
     wake_.notify_all();
     return true;
 }
 
-void TQueueThread::ClearQueue() {
-    std::lock_guard<std::mutex> lock(queueLock_);
+void TQueueThread::ClearQueueLocked() {
+    frontSeq_ += queue_.size();
     queue_.clear();
     keys_.clear();
+    // Searched ahead and never to be reported: their outputs go.
+    for (const auto& [seq, c] : results_)
+        if (setup_.WriteMatchFiles || c.Converted) DeleteFileOutputs(c.FileNo);
+    results_.clear();
+}
+
+void TQueueThread::ClearQueue() {
+    std::lock_guard<std::mutex> lock(queueLock_);
+    ClearQueueLocked();
 }
 
 size_t TQueueThread::QueueLength() const {
@@ -138,7 +192,8 @@ bool TQueueThread::WaitParked(std::chrono::milliseconds timeout) {
     assert(!OnWorkerThread());
     std::unique_lock<std::mutex> lock(queueLock_);
     if (!thread_.joinable()) return true;
-    return parkedCv_.wait_for(lock, timeout, [this] { return parked_ && !active_.load(); });
+    return parkedCv_.wait_for(
+        lock, timeout, [this] { return parked_ && !active_.load() && helpersBusy_ == 0; });
 }
 
 bool TQueueThread::Interrupted(uint64_t epoch) const {
@@ -147,15 +202,10 @@ bool TQueueThread::Interrupted(uint64_t epoch) const {
            epoch_.load(std::memory_order_relaxed) != epoch;
 }
 
-void TQueueThread::Progress(int code) {
-    assert(OnWorkerThread());
+void TQueueThread::Progress(int code, const PString& file) {
     // The report is handled completely before it returns; no yield is needed (on a busy
     // machine a yield per file gave the processor away for whole slices).
-    if (!target_) return;
-    if (code == wcQueueEmpty || code == wcInactive)
-        target_->WorkerProgress(code, PString());
-    else
-        target_->WorkerProgress(code, done_.FileName);
+    if (target_) target_->WorkerProgress(code, file);
 }
 
 void TQueueThread::NoteFileReported() {
@@ -170,41 +220,99 @@ void TQueueThread::Loop() {
     while (!terminate_.load()) Step();
 }
 
+bool TQueueThread::FindWork(uint64_t& seq) const {
+    const size_t n = std::min(queue_.size(), window_);
+    for (size_t i = 0; i < n; ++i) {
+        const uint64_t s = frontSeq_ + i;
+        if (!inFlight_.count(s) && !results_.count(s)) {
+            seq = s;
+            return true;
+        }
+    }
+    return false;
+}
+
+void TQueueThread::RunAhead(TSlot& slot, uint64_t seq, std::unique_lock<std::mutex>& lock) {
+    const TQueueEntry entry = queue_[static_cast<size_t>(seq - frontSeq_)];
+    const uint64_t epoch = epoch_.load();
+    inFlight_.insert(seq);
+    ++helpersBusy_;
+    lock.unlock();
+    // A number of its own for the file's outputs, far above any result count; the
+    // worker gives them the file's number when it reports the file.
+    const auto fileNo = static_cast<int32_t>(kAheadFileNo + seq % kAheadFileNos);
+    TComputed c;
+    const bool done = Compute(slot, entry, fileNo, epoch, c);
+    lock.lock();
+    inFlight_.erase(seq);
+    --helpersBusy_;
+    if (done && seq >= frontSeq_) {
+        results_.emplace(seq, std::move(c));
+    } else if (done) {
+        DeleteFileOutputs(fileNo);  // the queue was emptied meanwhile
+    }
+    wake_.notify_all();
+    parkedCv_.notify_all();
+}
+
+void TQueueThread::HelperLoop(THelper& helper) {
+    std::unique_lock<std::mutex> lock(queueLock_);
+    for (;;) {
+        uint64_t seq = 0;
+        helperCv_.wait(lock, [&] {
+            return terminate_.load() ||
+                   (helper.Index < helperCount_ && active_.load() && FindWork(seq));
+        });
+        if (terminate_.load()) return;
+        RunAhead(helper.Slot, seq, lock);
+    }
+}
+
 void TQueueThread::Step() {
-    {
-        std::lock_guard<std::mutex> lock(queueLock_);
-        if (stopRequested_) {
-            queue_.clear();
-            keys_.clear();
-            if (active_.exchange(false)) {
-                ++epoch_;
-                selfStopped_ = true;
+    std::unique_lock<std::mutex> lock(queueLock_);
+    if (stopRequested_) {
+        ClearQueueLocked();
+        if (active_.exchange(false)) {
+            ++epoch_;
+            selfStopped_ = true;
+        }
+    }
+    if (active_.load() && !queue_.empty()) {
+        const uint64_t seq = frontSeq_;
+        const uint64_t epoch = epoch_.load();
+        cancel_ = false;
+        if (auto it = results_.find(seq); it != results_.end()) {
+            TComputed ready = std::move(it->second);
+            results_.erase(it);
+            const TQueueEntry entry = queue_.front();
+            lock.unlock();
+            ProcessEntry(entry, seq, epoch, &ready);
+            return;
+        }
+        if (inFlight_.count(seq)) {
+            // A helper has the front file: search one further back meanwhile, or wait.
+            uint64_t ahead = 0;
+            if (FindWork(ahead)) {
+                RunAhead(slot_, ahead, lock);
+                return;
             }
+            wake_.wait(lock, [&] {
+                return terminate_.load() || !active_.load() || frontSeq_ != seq ||
+                       !inFlight_.count(seq) || stopRequested_;
+            });
+            return;
         }
-    }
-    TQueueEntry entry;
-    bool have = false;
-    uint64_t epoch = 0;
-    {
-        std::lock_guard<std::mutex> lock(queueLock_);
-        if (active_.load() && !queue_.empty()) {
-            entry = queue_.front();
-            epoch = epoch_.load();
-            cancel_ = false;
-            have = true;
-        }
-    }
-    if (have) {
-        ProcessEntry(entry, epoch);
+        inFlight_.insert(seq);
+        const TQueueEntry entry = queue_.front();
+        lock.unlock();
+        ProcessEntry(entry, seq, epoch, nullptr);
         return;
     }
     if (active_.load()) {
-        {
-            std::lock_guard<std::mutex> lock(queueLock_);
-            wakeRequested_ = false;
-        }
-        Progress(wcQueueEmpty);
-        std::unique_lock<std::mutex> lock(queueLock_);
+        wakeRequested_ = false;
+        lock.unlock();
+        Progress(wcQueueEmpty, PString());
+        lock.lock();
         wake_.wait(lock, [this] {
             return terminate_.load() || !active_.load() || !queue_.empty() || wakeRequested_;
         });
@@ -212,43 +320,63 @@ void TQueueThread::Step() {
     }
     if (selfStopped_) {
         selfStopped_ = false;
-        Progress(wcInactive);
+        lock.unlock();
+        Progress(wcInactive, PString());
+        lock.lock();
     }
-    std::unique_lock<std::mutex> lock(queueLock_);
     parked_ = true;
     parkedCv_.notify_all();
     wake_.wait(lock, [this] { return terminate_.load() || active_.load(); });
     parked_ = false;
 }
 
-void TQueueThread::ProcessEntry(const TQueueEntry& entry, uint64_t epoch) {
+void TQueueThread::ProcessEntry(const TQueueEntry& entry, uint64_t seq, uint64_t epoch,
+                                TComputed* ready) {
+    // Leaves the entry to be taken again: a result searched ahead waits for its turn.
+    auto putBack = [&] {
+        std::lock_guard<std::mutex> lock(queueLock_);
+        if (ready && seq >= frontSeq_)
+            results_.emplace(seq, std::move(*ready));
+        else if (ready)
+            DeleteFileOutputs(ready->FileNo);
+        inFlight_.erase(seq);
+        wake_.notify_all();
+        helperCv_.notify_all();
+    };
     done_.FileName = entry.FileName;
-    done_.TextPath = entry.FileName;
     done_.DestDir = entry.DestDir;
     done_.ByFileName = entry.ByFileName;
-    if (Interrupted(epoch)) return;
-    Progress(wcTakeFile);
-    if (Interrupted(epoch)) return;
-    done_.FileNo = setup_.ResultCount ? setup_.ResultCount->load() : 0;
+    if (Interrupted(epoch)) return putBack();
+    Progress(wcTakeFile, done_.FileName);
+    if (Interrupted(epoch)) return putBack();
+    const int32_t fileNo = setup_.ResultCount ? setup_.ResultCount->load() : 0;
     done_.RunNo = setup_.RunNo;
-    if (ProcessFile(epoch)) {
+    TComputed own;
+    if (!ready) {
+        if (!Compute(slot_, entry, fileNo, epoch, own)) return putBack();
+        ready = &own;
+    }
+    const bool reported = Commit(*ready, fileNo, epoch);
+    std::lock_guard<std::mutex> lock(queueLock_);
+    inFlight_.erase(seq);
+    if (reported) {
         // Done with the file (reported or not): it leaves the queue even when a pause
-        // came after its report, so that it is never reported twice.
-        std::lock_guard<std::mutex> lock(queueLock_);
-        // Only the worker takes entries off the queue, and it takes the front: the
-        // queue still starts with this entry unless it was cleared meanwhile.
-        assert(queue_.empty() || queue_.front() == entry);
-        if (!queue_.empty() && queue_.front() == entry) {
+        // came after its report, so that it is never reported twice. Only the worker
+        // takes entries off the queue, and it takes the front: the queue still starts
+        // with this entry unless it was cleared meanwhile.
+        assert(queue_.empty() || frontSeq_ != seq || queue_.front() == entry);
+        if (!queue_.empty() && frontSeq_ == seq) {
             keys_.erase(KeyOf(entry));
             queue_.pop_front();
+            ++frontSeq_;
         }
         ++taken_;
     }
+    if (helperCount_ > 0) helperCv_.notify_all();
 }
 
-void TQueueThread::DeleteFileOutputs() {
+void TQueueThread::DeleteFileOutputs(int32_t fileNo) {
     std::error_code ec;
-    const int32_t fileNo = done_.FileNo;
     for (size_t i = 0; i < searcher_.Items().size(); ++i)
         fs::remove(
             MatchRecordFileName(setup_.TempDir, setup_.RunNo, fileNo, static_cast<int>(i) + 1),
@@ -257,16 +385,35 @@ void TQueueThread::DeleteFileOutputs() {
     fs::remove(ConvertedTextFileName(setup_.TempDir, setup_.RunNo, fileNo), ec);
 }
 
-TQueueThread::ReadResult TQueueThread::ReadText(uint64_t epoch, PString& reason) {
-    if (done_.ByFileName) {
+void TQueueThread::MoveFileOutputs(int32_t from, int32_t to) {
+    auto move = [](const fs::path& a, const fs::path& b) {
+        std::error_code ec;
+        fs::rename(a, b, ec);
+        if (ec) fs::remove(b, ec);  // none was written: nothing stale may stand in its place
+    };
+    for (size_t i = 0; i < searcher_.Items().size(); ++i) {
+        const int item = static_cast<int>(i) + 1;
+        move(MatchRecordFileName(setup_.TempDir, setup_.RunNo, from, item),
+             MatchRecordFileName(setup_.TempDir, setup_.RunNo, to, item));
+    }
+    move(MatchesFileName(setup_.TempDir, setup_.RunNo, from),
+         MatchesFileName(setup_.TempDir, setup_.RunNo, to));
+    move(ConvertedTextFileName(setup_.TempDir, setup_.RunNo, from),
+         ConvertedTextFileName(setup_.TempDir, setup_.RunNo, to));
+}
+
+TQueueThread::ReadResult TQueueThread::ReadText(TSlot& slot, const TQueueEntry& entry,
+                                                const PString& textPath, uint64_t epoch,
+                                                PString& reason) {
+    if (entry.ByFileName) {
         // "By File Name": the bare name is the text; the file is not opened.
-        text_ = SplitFileName(done_.FileName).Name;
-        textLen_ = text_.size();
+        slot.Text = SplitFileName(entry.FileName).Name;
+        slot.TextLen = slot.Text.size();
         return ReadResult::Ok;
     }
-    textLen_ = 0;
+    slot.TextLen = 0;
     // O_NONBLOCK: a FIFO put in a file's place must not hang the worker.
-    int fd = OpenLongPath(ToPath(done_.TextPath).native(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    int fd = OpenLongPath(ToPath(textPath).native(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         reason = ErrnoText(errno);
         return ReadResult::Failed;
@@ -277,9 +424,9 @@ TQueueThread::ReadResult TQueueThread::ReadText(uint64_t epoch, PString& reason)
         ::close(fd);
         return ReadResult::Failed;
     }
-    const size_t size = static_cast<size_t>(st.st_size);
+    const auto size = static_cast<uint64_t>(st.st_size);
 #if PLUREVO_UNICODE
-    std::string& buf = raw_;
+    std::string& buf = slot.Raw;
     const size_t step = kReadChunk;
 #else
     if (setup_.GenMaxFileSize >= 1 &&
@@ -287,18 +434,26 @@ TQueueThread::ReadResult TQueueThread::ReadText(uint64_t epoch, PString& reason)
         ::close(fd);
         return ReadResult::Skipped;
     }
-    std::string& buf = text_;  // 8-bit text is the raw bytes
+    std::string& buf = slot.Text;  // 8-bit text is the raw bytes
     const size_t step = kAnsiBlock;
 #endif
-    // Room for the whole file and a little more, so that the read that finds the end
-    // (or the growth of a file being written) needs no new memory.
-    constexpr size_t kSlack = 4096;
-    if (buf.size() < size + kSlack) buf.resize(size + kSlack);
+    // A text longer than a 32-bit position can count, or a file that would take a good
+    // part of the memory, is never read in.
+    if (size > kMaxTextSize || size > MemoryShare()) {
+        ::close(fd);
+        reason = PL("it is too large to search (") + FromAscii(std::to_string(size)) +
+                 PL(" bytes)");
+        return ReadResult::Failed;
+    }
+    // The size at open plus one block: a file that grows meanwhile, or one that says
+    // it is empty and never ends (those of /proc), is read no further. The buffer only
+    // grows, so that its memory is touched once and reused from file to file.
+    const size_t limit = static_cast<size_t>(size) + kBeyondSize;
+    if (buf.size() < limit) buf.resize(limit);
     size_t got = 0;
     ReadResult result = ReadResult::Ok;
-    for (;;) {
-        if (got == buf.size()) buf.resize(buf.size() * 2);  // the file grew
-        const ssize_t r = ::read(fd, buf.data() + got, std::min(step, buf.size() - got));
+    while (got < limit) {
+        const ssize_t r = ::read(fd, buf.data() + got, std::min(step, limit - got));
         if (r < 0) {
             if (errno == EINTR) continue;
             reason = ErrnoText(errno);
@@ -308,7 +463,7 @@ TQueueThread::ReadResult TQueueThread::ReadText(uint64_t epoch, PString& reason)
         if (r == 0) break;
         got += static_cast<size_t>(r);
 #if !PLUREVO_UNICODE
-        Progress(wcBlockRead);
+        Progress(wcBlockRead, entry.FileName);
 #endif
         if (Interrupted(epoch)) {
             result = ReadResult::Interrupted;
@@ -317,99 +472,161 @@ TQueueThread::ReadResult TQueueThread::ReadText(uint64_t epoch, PString& reason)
     }
     ::close(fd);
     if (result != ReadResult::Ok) return result;
+    // Most files hold no match: the bytes tell, before any decoding.
+    if (prefilter_ && !prefilter_->MayMatch(std::string_view(buf.data(), got), slot.PrefilterScratch))
+        return ReadResult::NoMatch;
 #if PLUREVO_UNICODE
-    textLen_ = DecodeFileTextInto(std::string_view(raw_.data(), got), text_);
+    slot.TextLen = DecodeFileTextInto(std::string_view(slot.Raw.data(), got), slot.Text);
+    if (slot.TextLen > kMaxTextSize) {  // every lone line feed became two characters
+        slot.TextLen = 0;
+        reason = PL("its text is too long to search");
+        return ReadResult::Failed;
+    }
 #else
-    textLen_ = got;
+    slot.TextLen = got;
 #endif
     return ReadResult::Ok;
 }
 
-bool TQueueThread::ProcessFile(uint64_t epoch) {
-    assert(OnWorkerThread());
-    matchList_.clear();
-    done_.MatchTotal = 0;
-    done_.MatchesLineCount = 0;
-    done_.MatchesFile.clear();
-    done_.Converted = false;
-    done_.StopsRun = false;
+bool TQueueThread::Compute(TSlot& slot, const TQueueEntry& entry, int32_t fileNo, uint64_t epoch,
+                           TComputed& out) {
+    out = TComputed();
+    out.FileNo = fileNo;
+    out.TextPath = entry.FileName;
+    slot.MatchList.clear();
     auto abandon = [&] {
-        DeleteFileOutputs();
-        matchList_.clear();
+        DeleteFileOutputs(fileNo);
+        slot.MatchList.clear();
         return false;
     };
 
-    const int code = done_.ByFileName ? 0
-                                      : ConversionCode(done_.FileName, setup_.UsePDFFiles,
+    const int code = entry.ByFileName ? 0
+                                      : ConversionCode(entry.FileName, setup_.UsePDFFiles,
                                                        setup_.UseOLEAutomation);
     bool convertedOk = true;
     if (code != 0) {
-        fs::path textFile = ConvertedTextFileName(setup_.TempDir, setup_.RunNo, done_.FileNo);
+        fs::path textFile = ConvertedTextFileName(setup_.TempDir, setup_.RunNo, fileNo);
         std::error_code ec;
         fs::remove(textFile, ec);
-        done_.TextPath = FromPath(textFile);
-        done_.Converted = true;
-        Progress(code);
+        out.TextPath = FromPath(textFile);
+        out.Converted = true;
+        Progress(code, entry.FileName);
         if (Interrupted(epoch)) return abandon();
         convertedOk = setup_.Convert &&
-                      setup_.Convert(code, ToPath(done_.FileName).native(), textFile.string(), cancel_);
+                      setup_.Convert(code, ToPath(entry.FileName).native(), textFile.string(), cancel_);
         if (!convertedOk) fs::remove(textFile, ec);
         if (Interrupted(epoch)) return abandon();
     }
 
     PString reason;
-    switch (ReadText(epoch, reason)) {
+    switch (ReadText(slot, entry, out.TextPath, epoch, reason)) {
         case ReadResult::Interrupted:
             return abandon();
         case ReadResult::Skipped:
+            out.What = TComputed::Kind::Skipped;
+            return true;
+        case ReadResult::NoMatch:
+            out.What = TComputed::Kind::NoMatch;
             return true;
         case ReadResult::Failed:
             if (!convertedOk) reason = PL("it could not be converted to text");
-            NoteFileReported();
-            if (target_) target_->FileFailed(TReadError{done_.FileName, reason});
+            out.What = TComputed::Kind::Failed;
+            out.Reason = std::move(reason);
             return true;
         case ReadResult::Ok:
             break;
     }
 
-    TFindContext& ctx = findContext_;  // keeps its scratch memory from file to file
-    ctx.Regex = regex_.get();
-    ctx.MatchedTexts = setup_.CollectMatchedTexts ? &done_.MatchedTexts : nullptr;
-    ctx.MatchedLines = setup_.CollectMatchedTexts ? &done_.MatchedLines : nullptr;
-    ctx.MatchList = &matchList_;
+    TFindContext& ctx = slot.FindContext;  // keeps its scratch memory from file to file
+    ctx.Regex = slot.Regex.get();
+    ctx.MatchedTexts = setup_.CollectMatchedTexts ? &out.MatchedTexts : nullptr;
+    ctx.MatchedLines = setup_.CollectMatchedTexts ? &out.MatchedLines : nullptr;
+    ctx.MatchList = &slot.MatchList;
     ctx.LazyMatchFile = true;  // most files have no match: create record files on demand
-    const PStringView text(text_.data(), textLen_);
+    const PStringView text(slot.Text.data(), slot.TextLen);
     TFileSearcher::TRecordFileName recordFile;
     if (setup_.WriteMatchFiles)
-        recordFile = [this](int idx) {
-            return MatchRecordFileName(setup_.TempDir, setup_.RunNo, done_.FileNo, idx + 1)
-                .string();
+        recordFile = [this, fileNo](int idx) {
+            return MatchRecordFileName(setup_.TempDir, setup_.RunNo, fileNo, idx + 1).string();
         };
-    const TFileOutcome outcome = searcher_.Search(text, done_.FileName, ctx, recordFile,
+    const TFileOutcome outcome = searcher_.Search(text, entry.FileName, ctx, recordFile,
                                                   [&] { return Interrupted(epoch); });
     if (outcome.Interrupted) return abandon();
+    out.EngineFailures = outcome.EngineFailures;
+    out.StopRun = outcome.StopRun;
+    out.MatchTotal = outcome.MatchTotal;
+    if (out.MatchTotal == 0) {
+        // Not reported: its matches file would never be read.
+        slot.MatchList.clear();
+        out.What = TComputed::Kind::NoMatch;
+        return true;
+    }
+    if (setup_.WriteMatchFiles)
+        out.MatchesLineCount = WriteMatchesFile(
+            MatchesFileName(setup_.TempDir, setup_.RunNo, fileNo), text, slot.MatchList);
+    slot.MatchList.clear();
+    out.What = TComputed::Kind::Matched;
+    return true;
+}
+
+bool TQueueThread::Commit(TComputed& c, int32_t fileNo, uint64_t epoch) {
+    assert(OnWorkerThread());
+    const bool ahead = c.FileNo != fileNo;
+    const bool hasOutputs = setup_.WriteMatchFiles || c.Converted;
+    done_.TextPath = c.TextPath;
+    done_.Converted = c.Converted;
+    done_.FileNo = fileNo;
+    done_.MatchTotal = 0;
+    done_.MatchesLineCount = 0;
+    done_.MatchesFile.clear();
+    done_.StopsRun = false;
+    auto drop = [&] {
+        if (ahead && hasOutputs) DeleteFileOutputs(c.FileNo);
+    };
+    switch (c.What) {
+        case TComputed::Kind::Skipped:
+            drop();
+            return true;
+        case TComputed::Kind::Failed:
+            drop();
+            NoteFileReported();
+            if (target_) target_->FileFailed(TReadError{done_.FileName, c.Reason});
+            return true;
+        case TComputed::Kind::NoMatch:
+        case TComputed::Kind::Matched:
+            break;
+    }
     if (target_)
-        for (const TFileOutcome::TEngineFailure& f : outcome.EngineFailures)
+        for (const TFileOutcome::TEngineFailure& f : c.EngineFailures)
             target_->EngineFailure(done_.FileName, f.ItemIndex, f.Message);
+    c.EngineFailures.clear();  // reported once, should the file be taken again
     // A stopping item stops the worker whether or not the file counts.
-    if (outcome.StopRun) {
+    if (c.StopRun) {
         std::lock_guard<std::mutex> lock(queueLock_);
         stopRequested_ = true;
     }
-    done_.StopsRun = outcome.StopRun;
-    done_.MatchTotal = outcome.MatchTotal;
-    if (Interrupted(epoch)) return abandon();
-    if (done_.MatchTotal == 0) {
-        // Not reported: its matches file would never be read.
-        matchList_.clear();
+    done_.StopsRun = c.StopRun;
+    done_.MatchTotal = c.MatchTotal;
+    if (Interrupted(epoch)) {
+        DeleteFileOutputs(c.FileNo);
+        return false;
+    }
+    // The candidates of a file without a counted match go on to the next one with one.
+    done_.MatchedTexts += c.MatchedTexts;
+    done_.MatchedLines += c.MatchedLines;
+    if (c.What == TComputed::Kind::NoMatch) {
+        drop();
         return true;
     }
-    if (setup_.WriteMatchFiles) {
-        done_.MatchesFile = MatchesFileName(setup_.TempDir, setup_.RunNo, done_.FileNo);
-        done_.MatchesLineCount = WriteMatchesFile(done_.MatchesFile, text, matchList_);
+    if (ahead && hasOutputs) {
+        MoveFileOutputs(c.FileNo, fileNo);
+        if (c.Converted)
+            done_.TextPath = FromPath(ConvertedTextFileName(setup_.TempDir, setup_.RunNo, fileNo));
     }
-    matchList_.clear();
-    if (Interrupted(epoch)) return abandon();
+    if (setup_.WriteMatchFiles) {
+        done_.MatchesFile = MatchesFileName(setup_.TempDir, setup_.RunNo, fileNo);
+        done_.MatchesLineCount = c.MatchesLineCount;
+    }
     NoteFileReported();
     if (target_) target_->FileDone(done_);
     done_.MatchedTexts.clear();

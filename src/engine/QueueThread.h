@@ -6,6 +6,13 @@
 // One thread lives from Baslat to destruction; Activate and Deactivate switch whether it
 // takes files. A worker with an empty queue blocks until a file is queued, it is woken
 // (the walk ended) or it is deactivated.
+//
+// With more than one worker (TWorkerSetup::Workers), helper threads search the files
+// behind the queue's front ahead of their turn, at most a window of them, each file's
+// outputs under a number of its own; the worker thread reports every file in queue
+// order as before, so that the reports, the file numbers and a stopping item's effect
+// are those of one worker. A pause drops the files being searched; finished ones wait
+// for their turn.
 
 #include <atomic>
 #include <condition_variable>
@@ -13,6 +20,7 @@
 #include <deque>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -24,6 +32,7 @@
 #include "engine/EngineReports.h"
 #include "engine/FileSearcher.h"
 #include "engine/FindMatches.h"
+#include "engine/Prefilter.h"
 #include "engine/RegexEngine.h"
 #include "model/WordObj.h"
 #include "text/PString.h"
@@ -56,7 +65,13 @@ struct TWorkerSetup {
     bool WriteMatchFiles = true;
     // False: the candidates' texts and lines are not gathered (nobody lists them).
     bool CollectMatchedTexts = true;
+    // Threads that search files: the worker and Workers - 1 helpers.
+    int Workers = 1;
 };
+
+// The number of workers a setting asks for: the setting when it is 1 or more, else one
+// per processor core.
+int WorkerCount(int32_t setting);
 
 class TQueueThread {
 public:
@@ -89,16 +104,66 @@ public:
     bool WaitParked(std::chrono::milliseconds timeout);
 
 private:
-    enum class ReadResult { Ok, Failed, Skipped, Interrupted };
+    // NoMatch: the prefilter ruled the file out; its text was not decoded.
+    enum class ReadResult { Ok, NoMatch, Failed, Skipped, Interrupted };
+
+    // One file as searched by whichever thread took it, before it is reported.
+    struct TComputed {
+        enum class Kind { NoMatch, Matched, Failed, Skipped };
+        Kind What = Kind::NoMatch;
+        PString Reason;  // Failed
+        PString TextPath;
+        bool Converted = false;
+        int32_t FileNo = 0;  // the number its outputs were written under
+        int32_t MatchTotal = 0;
+        int32_t MatchesLineCount = 0;
+        bool StopRun = false;
+        PString MatchedTexts, MatchedLines;  // this file's candidates
+        std::vector<TFileOutcome::TEngineFailure> EngineFailures;
+    };
+    // What one searching thread keeps from file to file. The text is the first
+    // TextLen units of Text. Both buffers only grow, so that a file costs no fresh
+    // memory unless it is larger than every file before it.
+    struct TSlot {
+        std::unique_ptr<TRegexEngine> Regex;
+        std::string Raw;
+        PString Text;
+        size_t TextLen = 0;
+        std::vector<TMatchListRec> MatchList;
+        TFindContext FindContext;
+        TPrefilter::TScratch PrefilterScratch;
+    };
+    struct THelper {
+        int Index = 0;
+        TSlot Slot;
+        std::thread Thread;
+    };
 
     void Loop();
     void Step();
-    void ProcessEntry(const TQueueEntry& entry, uint64_t epoch);
-    bool ProcessFile(uint64_t epoch);  // false when interrupted before completion
-    ReadResult ReadText(uint64_t epoch, PString& reason);
+    void HelperLoop(THelper& helper);
+    // An entry of the window that no thread has taken and that has no result yet;
+    // queueLock_ held.
+    bool FindWork(uint64_t& seq) const;
+    // Searches entry seq ahead of its turn and keeps its result; queueLock_ held by lock
+    // on entry and exit, released while searching.
+    void RunAhead(TSlot& slot, uint64_t seq, std::unique_lock<std::mutex>& lock);
+    void ProcessEntry(const TQueueEntry& entry, uint64_t seq, uint64_t epoch, TComputed* ready);
+    // Gets and searches one file; false when interrupted (its outputs deleted).
+    bool Compute(TSlot& slot, const TQueueEntry& entry, int32_t fileNo, uint64_t epoch,
+                 TComputed& out);
+    // Reports a searched file as file number fileNo; worker thread only. False when
+    // interrupted (its outputs deleted).
+    bool Commit(TComputed& c, int32_t fileNo, uint64_t epoch);
+    ReadResult ReadText(TSlot& slot, const TQueueEntry& entry, const PString& textPath,
+                        uint64_t epoch, PString& reason);
     bool Interrupted(uint64_t epoch) const;
-    void DeleteFileOutputs();
-    void Progress(int code);
+    void DeleteFileOutputs(int32_t fileNo);
+    // Gives the outputs written under number from to number to, replacing what was there.
+    void MoveFileOutputs(int32_t from, int32_t to);
+    // Empties the queue and drops the results waiting in it; queueLock_ held.
+    void ClearQueueLocked();
+    void Progress(int code, const PString& file);
     // Reports the file being processed (done or failed): at most once per queue entry.
     void NoteFileReported();
     bool OnWorkerThread() const { return std::this_thread::get_id() == thread_.get_id(); }
@@ -106,7 +171,7 @@ private:
     TEngineReports* target_ = nullptr;
     TWorkerSetup setup_;  // changed only while parked
     TFileSearcher searcher_;
-    std::unique_ptr<TRegexEngine> regex_;
+    std::unique_ptr<TPrefilter> prefilter_;  // built by Configure from the searcher's items
 
     std::thread thread_;
     std::atomic<bool> terminate_{false};
@@ -118,25 +183,30 @@ private:
     bool stopRequested_ = false;
     bool selfStopped_ = false;  // ... and reports that (code 6) once it has; worker only.
 
-    mutable std::mutex queueLock_;      // the QueueLock: guards queue_, keys_, the flags below
-    std::condition_variable wake_;      // queue changes, activation, Wake, terminate
-    std::condition_variable parkedCv_;  // parked_ changes
+    mutable std::mutex queueLock_;      // the QueueLock: guards queue_, keys_, the fields below
+    std::condition_variable wake_;      // queue, activation, Wake, terminate, a result kept
+    std::condition_variable parkedCv_;  // parked_ and helpersBusy_ change
+    std::condition_variable helperCv_;  // work for the helpers: queue, window, activation
     std::deque<TQueueEntry> queue_;     // guarded by queueLock_
     std::unordered_set<PString> keys_;  // guarded by queueLock_: entries waiting
     bool wakeRequested_ = false;        // guarded by queueLock_
     bool parked_ = true;                // guarded by queueLock_
     uint64_t taken_ = 0;                // guarded by queueLock_: entries done and dequeued
+    // Guarded by queueLock_: the number of the queue's front entry (entries are numbered
+    // in the order they were queued), the entries a thread is searching, the results
+    // waiting for their turn, the helpers at work, how many helpers this run uses and
+    // how far past the front they may go.
+    uint64_t frontSeq_ = 0;
+    std::unordered_set<uint64_t> inFlight_;
+    std::map<uint64_t, TComputed> results_;
+    int helpersBusy_ = 0;
+    int helperCount_ = 0;
+    size_t window_ = 1;
+    std::vector<std::unique_ptr<THelper>> helpers_;  // grown by Configure only
 
-    // Worker-thread state. done_ is the file being processed; its candidate texts are
+    // Worker-thread state. done_ is the file being reported; its candidate texts are
     // emptied once reported.
     TFileDone done_;
     uint64_t reportedAt_ = UINT64_MAX;  // taken_ when a file was last reported
-    // Buffers reused from file to file.
-    // The text is the first textLen_ units of text_. Both buffers only grow, so that a
-    // file costs no fresh memory unless it is larger than every file before it.
-    std::string raw_;
-    PString text_;
-    size_t textLen_ = 0;
-    std::vector<TMatchListRec> matchList_;
-    TFindContext findContext_;
+    TSlot slot_;  // the worker thread's own buffers
 };

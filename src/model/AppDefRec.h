@@ -33,6 +33,8 @@ struct TAppDefRec {
     bool UsePDFFiles = false;
     bool UseOLEAutomation = false;
     int32_t GenMaxFileSize = 0;
+    // Threads that search files; 0: one per processor core.
+    int32_t SearchWorkers = 0;
 
     bool operator==(const TAppDefRec&) const = default;
 };

@@ -51,6 +51,7 @@ const TStoredValue kLoadOrder[] = {
     {"UseOLEAutomation", &TAppDefRec::UseOLEAutomation},
     {"UsePDFFiles", &TAppDefRec::UsePDFFiles},
     {"GenMaxFileSize", &TAppDefRec::GenMaxFileSize},
+    {"SearchWorkers", &TAppDefRec::SearchWorkers},
 };
 
 const TStoredValue kSaveOrder[] = {
@@ -77,6 +78,7 @@ const TStoredValue kSaveOrder[] = {
     {"UseOLEAutomation", &TAppDefRec::UseOLEAutomation},
     {"UsePDFFiles", &TAppDefRec::UsePDFFiles},
     {"GenMaxFileSize", &TAppDefRec::GenMaxFileSize},
+    {"SearchWorkers", &TAppDefRec::SearchWorkers},
 };
 
 QSettings OpenSettings() {

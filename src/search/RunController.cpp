@@ -113,6 +113,7 @@ bool TRunController::Start(int projectMode, const TWordList& items, const TSrcFi
     setup.Convert = convert_;
     setup.WriteMatchFiles = writeMatchFiles_;
     setup.CollectMatchedTexts = collectMatchedTexts_;
+    setup.Workers = WorkerCount(settings.SearchWorkers);
     worker_.Configure(std::move(setup));
     worker_.ClearQueue();
     stopped_ = false;

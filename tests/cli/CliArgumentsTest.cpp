@@ -56,7 +56,9 @@ INSTANTIATE_TEST_SUITE_P(
         BadArgs{"DiffOutWithoutDryRun",
                 {"--search", "x", "DIR", "--diff-out", "d.diff"},
                 "--diff-out needs --dry-run"},
-        BadArgs{"TwoListings", {"--search", "x", "DIR", "--json", "--count"}, "exclude each other"}),
+        BadArgs{"TwoListings", {"--search", "x", "DIR", "--json", "--count"}, "exclude each other"},
+        BadArgs{"NoThreads", {"--search", "x", "DIR", "--threads", "0"}, "from 1 to 64"},
+        BadArgs{"ThreadsNotANumber", {"--search", "x", "DIR", "--threads", "2x"}, "from 1 to 64"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(CliArguments, HelpAndVersion) {
@@ -64,6 +66,7 @@ TEST(CliArguments, HelpAndVersion) {
     EXPECT_EQ(help.ExitCode, 0);
     EXPECT_NE(help.Out.find("--search TEXT PATH..."), std::string::npos);
     EXPECT_NE(help.Out.find("exit status: 0 some file matched"), std::string::npos);
+    EXPECT_NE(help.Out.find("--threads N"), std::string::npos);
     auto version = RunProgram(PLUREVO_PROGRAM, {"--version"});
     EXPECT_EQ(version.ExitCode, 0);
     EXPECT_NE(version.Out.find(PLUREVO_VERSION), std::string::npos);

@@ -269,6 +269,21 @@ TEST(CliExport, CsvHoldsEachFileWithItsMatchCount) {
     EXPECT_EQ(ExportSet(list), (std::set<std::string>{t.a, t.b, t.c}));
 }
 
+// The exports list the files in walk order whatever the number of threads.
+TEST(CliExport, ThreadsGiveTheSameExports) {
+    Tree t;
+    std::vector<std::vector<std::string>> exports;
+    for (const char* threads : {"1", "3"}) {
+        const std::string csv = t.dir.File(std::string("out") + threads + ".csv");
+        auto r = RunProgram(PLUREVO_PROGRAM, {"--search", "needle", t.root, "--quiet",
+                                              "--threads", threads, "--export-csv", csv});
+        ASSERT_EQ(r.ExitCode, 0) << r.Err;
+        exports.push_back(ExportLines(csv));
+    }
+    EXPECT_EQ(exports[0].size(), 4u);
+    EXPECT_EQ(exports[0], exports[1]);
+}
+
 // --------------------------------------------------------------------------------
 // Saved projects
 

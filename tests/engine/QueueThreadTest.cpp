@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -174,5 +177,32 @@ TEST(QueueThread, EightBitProgramReadsInBlocksAndHonoursTheSizeLimit) {
     }
 }
 
+// A file too large to hold is named as unreadable without being read (a sparse file of
+// 3 GiB costs no disk); a file of /proc, which says it is empty, is read to its end.
+TEST(QueueThread, TooLargeFileIsUnreadableAndProcFilesEnd) {
+    WorkerFixture f("x");
+    const std::string huge = f.temp.Write("huge.txt", "x");
+    {
+        const int fd = ::open(huge.c_str(), O_WRONLY);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(0, ::ftruncate(fd, off_t{3} << 30));
+        ::close(fd);
+    }
+    const std::string small = f.temp.Write("small.txt", "x\n");
+    f.worker.AddToQueue(f.Entry(huge));
+    f.worker.AddToQueue(f.Entry("/proc/self/status"));
+    f.worker.AddToQueue(f.Entry(small));
+    f.worker.Activate();
+    ASSERT_TRUE(f.reports.WaitFor("QExProc;5;", 60s));
+    f.worker.Deactivate();
+    ASSERT_TRUE(f.worker.WaitParked(10s));
+    const std::vector<TReadError> failed = f.reports.Failed();
+    ASSERT_EQ(1u, failed.size());
+    EXPECT_EQ(FromUtf8(huge), failed[0].Path);
+    EXPECT_NE(PString::npos, failed[0].Reason.find(PL("too large")));
+    // small.txt and /proc/self/status (its "ctxt" lines).
+    EXPECT_EQ(2, f.reports.Count("QExProc;3;"));
+    EXPECT_EQ(3, f.reports.Count("QExProc;0;"));
+}
 
 }  // namespace

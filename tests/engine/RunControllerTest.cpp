@@ -470,9 +470,14 @@ TEST(RunController, StopTakesEffectWithin100MsInsideALargeFile) {
     TempDir tree;
     std::string big(48u << 20, 'a');
     for (size_t i = 4096; i < big.size(); i += 4096) big[i] = '\n';
+    // A match at its end: the raw bytes do not rule the file out, it is read and searched.
+    big.replace(big.size() - 8, 6, "needle");
     tree.Write("big.txt", big);
     for (int i = 0; i < 20; ++i) tree.Write("z" + std::to_string(i) + ".txt", "needle\n");
     RunFixture run;
+    // One worker: the file it reports taking is the file it is in (helpers would have
+    // searched it ahead).
+    run.settings.SearchWorkers = 1;
     run.AddItem(Item("needle"));
     run.AddSource(DirSource(tree.Path().string()));
     TestSignal inBig;

@@ -1,0 +1,78 @@
+#pragma once
+// A look at a file's raw bytes before its text is decoded: with one pass of Vectorscan
+// over the bytes it tells whether any search item whose match would change the file's
+// outcome can match at all. A file it rules out needs no decoding and no search: its
+// outcome is "no match" (no counted match, no stopping item, no candidate text).
+//
+// It never rules out a file the full search would select. Items it cannot look for are
+// taken as "may match": texts holding "@sv", needles with a line break (the decoded text
+// has CR LF for every break), case-insensitive needles with a character above ASCII,
+// lone surrogates, U+FFFD, case-insensitive regular expressions and expressions that use
+// a construct whose meaning differs between the decoded text and the bytes (".", "^",
+// "$", negated classes, most escapes, inline options, the extended option), and
+// expressions Vectorscan cannot compile. Files that start with a byte-order mark are
+// always decoded. A needle is looked for in its UTF-8 and its code-page bytes (in the
+// 8-bit program: its bytes), letter case folded the way the search folds it.
+//
+// Built once per run on the owner's thread; MayMatch may be called from any number of
+// threads at once, each with its own TScratch.
+
+#include <cstdint>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+#include "engine/FileSearcher.h"
+#include "engine/RegexEngine.h"
+
+struct hs_database;
+struct hs_scratch;
+
+class TPrefilter {
+public:
+    // Per-thread scan memory of one prefilter.
+    class TScratch {
+    public:
+        TScratch() = default;
+        ~TScratch();
+        TScratch(const TScratch&) = delete;
+        TScratch& operator=(const TScratch&) = delete;
+
+    private:
+        friend class TPrefilter;
+        hs_scratch* scratch_ = nullptr;
+        uint64_t prefilter_ = 0;  // the Serial of the prefilter scratch_ was made for
+        std::vector<char> hits_;
+    };
+
+    TPrefilter() = default;
+    // candidatesMatter: the run gathers the candidates' texts, so a file in which any
+    // item may match is searched (its candidates are handed on to the next file).
+    TPrefilter(const TFileSearcher& searcher, const TRegexOptions& regex, bool candidatesMatter);
+    ~TPrefilter();
+    TPrefilter(const TPrefilter&) = delete;
+    TPrefilter& operator=(const TPrefilter&) = delete;
+
+    // True when some file can be ruled out at all; false: MayMatch is always true.
+    bool Active() const { return db_ != nullptr; }
+    // Whether item idx is looked for in the bytes.
+    bool Covers(int idx) const { return covered_[static_cast<size_t>(idx)]; }
+
+    // Whether the file of these raw bytes has to be decoded and searched. Prepares
+    // scratch for this prefilter on first use.
+    bool MayMatch(std::string_view raw, TScratch& scratch) const;
+
+private:
+    // The outcome rule of TFileSearcher::Search over what the bytes showed: true when an
+    // item that may match can count, stop the run or leave candidates.
+    bool Decide(const std::vector<char>& hits) const;
+
+    std::vector<TWordObj> items_;
+    std::vector<TSearchGroup> groups_;
+    bool candidatesMatter_ = false;
+    std::vector<char> covered_;   // per item
+    std::vector<char> decisive_;  // per item: a hit on it alone has the file searched
+    int coveredCount_ = 0;
+    hs_database* db_ = nullptr;
+    uint64_t serial_ = 0;  // tells a scratch whether it was made for this prefilter
+};

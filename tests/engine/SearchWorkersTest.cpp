@@ -1,0 +1,160 @@
+// Several workers against one: the same result list (order, counts, file numbers and
+// matches files), report, exports and matched texts, over a tree whose items use
+// groups, requirements, starters and stoppers; and "stop after the first file" stops
+// at the first file in walk order.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "EngineTestSupport.h"
+#include "TempDir.h"
+#include "engine/OutputFiles.h"
+#include "model/AppDefRec.h"
+#include "search/ResultList.h"
+#include "search/SearchSession.h"
+#include "text/Encoding.h"
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace {
+
+// Everything a run leaves that a user can see, as text.
+struct RunView {
+    std::vector<std::string> records;  // one line per record, with its matches file
+    std::vector<std::string> report;   // without the lines that hold a time
+    std::vector<std::string> exports;
+    std::vector<std::string> words, lines;
+    bool operator==(const RunView&) const = default;
+};
+
+std::string ReadAll(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+TWordObj Word(const std::string& text, int group, void (*set)(TWordObj&) = nullptr) {
+    TWordObj w = Item(text, group);
+    w.CaseSensitive = true;
+    if (set) set(w);
+    return w;
+}
+
+// The tree: 6 folders of 40 files each; which items a file holds follows its number.
+void MakeTree(const TempDir& tree) {
+    for (int d = 0; d < 6; ++d)
+        for (int f = 0; f < 40; ++f) {
+            const int n = d * 40 + f;
+            std::string text = "file " + std::to_string(n) + "\n";
+            if (n % 3 == 0) text += "alpha beta beta\n";
+            if (n % 5 == 0) text += "beta only\n";
+            if (n % 4 == 0) text += "x [ x x ] x\n";
+            if (n % 7 == 0) text += "gamma delta\n";
+            if (n % 2 == 0) text += "delta\n";
+            if (n % 11 == 0) {  // a long one
+                text.append(300000, 'q');
+                text += " delta\n";
+            }
+            tree.Write("d" + std::to_string(d) + "/f" + std::to_string(n) + ".txt", text);
+        }
+}
+
+RunView SearchTree(const TempDir& tree, const std::vector<TWordObj>& items, int workers,
+            bool* stopped = nullptr) {
+    TempDir temp;
+    TSearchSession session;
+    session.Controller().SetTempFolder(temp.Path());
+    for (const TWordObj& w : items) session.Words().Add(w, pmMultiSearch);
+    session.Sources().AddOrUpdate(-1, DirSource(tree.Path().string()));
+    TAppDefRec settings = DefaultAppDefRec();
+    settings.UsePDFFiles = false;
+    settings.UseOLEAutomation = false;
+    settings.GenMaxFileSize = 0;
+    settings.SearchWorkers = workers;
+    std::string error;
+    EXPECT_TRUE(session.StartSearch(pmMultiSearch, settings, true, &error)) << error;
+    const TRunSummary summary = session.RunToEnd(20ms);
+    if (stopped) *stopped = summary.Stopped;
+
+    RunView v;
+    const TResultList& list = session.Results();
+    for (int i = 0; i < list.Count(); ++i) {
+        const TFoundFileRec& r = list[i];
+        v.records.push_back(ToUtf8(r.FileName) + " n=" + std::to_string(r.MatchCount) +
+                            " lines=" + std::to_string(r.LineCount) +
+                            " no=" + std::to_string(r.FileNo) + " matches=" +
+                            ReadAll(MatchesFileName(temp.Path(), session.Controller().RunNo(),
+                                                    r.FileNo)));
+    }
+    // Times and durations differ from run to run.
+    const std::regex time(R"(\d+:\d\d|\d+[./-]\d+[./-]\d+|second|[Ss]earch time)");
+    for (const PString& line : session.Report().Lines())
+        if (!std::regex_search(ToUtf8(line), time)) v.report.push_back(ToUtf8(line));
+    for (TExportKind kind : {TExportKind::FullNames, TExportKind::DetailedCsv})
+        for (const PString& line : ExportLines(list, kind)) v.exports.push_back(ToUtf8(line));
+    for (const PString& w : session.MatchedWords()) v.words.push_back(ToUtf8(w));
+    for (const PString& l : session.MatchedLines()) v.lines.push_back(ToUtf8(l));
+    return v;
+}
+
+void Required(TWordObj& w) { w.MatchRequired = true; }
+void NoMatch(TWordObj& w) { w.NoMatchRequired = true; }
+void Starter(TWordObj& w) { w.SearchStarter = true; }
+void Stopper(TWordObj& w) { w.SearchStopper = true; }
+void Stopping(TWordObj& w) { w.StopAfterFirstFile = true; }
+
+TEST(SearchWorkers, ManyWorkersGiveWhatOneGives) {
+    TempDir tree;
+    MakeTree(tree);
+    const std::vector<TWordObj> items = {
+        Word("alpha", 0, Required), Word("beta", 0),                      // a requirement
+        Word("[", 1, Starter),      Word("]", 1, Stopper), Word("x", 1),  // bounds
+        Word("gamma", 2, NoMatch),  Word("delta", 2),                     // no match required
+    };
+    const RunView one = SearchTree(tree, items, 1);
+    ASSERT_GT(one.records.size(), 50u);
+    ASSERT_FALSE(one.words.empty());
+    for (int workers : {2, 4, 7}) {
+        SCOPED_TRACE(workers);
+        const RunView many = SearchTree(tree, items, workers);
+        EXPECT_EQ(one.records, many.records);
+        EXPECT_EQ(one.report, many.report);
+        EXPECT_EQ(one.exports, many.exports);
+        EXPECT_EQ(one.words, many.words);
+        EXPECT_EQ(one.lines, many.lines);
+    }
+}
+
+TEST(SearchWorkers, StopAfterTheFirstFileIsTheFirstInWalkOrder) {
+    TempDir tree;
+    MakeTree(tree);
+    // Files 0, 7, 14, ... hold "gamma"; files with "delta" before the first of them in
+    // walk order are listed too.
+    const std::vector<TWordObj> items = {Word("gamma", 0, Stopping), Word("delta", 1)};
+    bool stoppedOne = false, stoppedMany = false;
+    const RunView one = SearchTree(tree, items, 1, &stoppedOne);
+    const RunView many = SearchTree(tree, items, 4, &stoppedMany);
+    EXPECT_TRUE(stoppedOne);
+    EXPECT_TRUE(stoppedMany);
+    // The run ends with the first file that holds "gamma" (its number a multiple of 7).
+    ASSERT_FALSE(one.records.empty());
+    const std::regex number(R"(/f(\d+)\.txt )");
+    for (size_t i = 0; i < one.records.size(); ++i) {
+        std::smatch m;
+        ASSERT_TRUE(std::regex_search(one.records[i], m, number));
+        EXPECT_EQ(i + 1 == one.records.size(), std::stoi(m[1]) % 7 == 0) << one.records[i];
+    }
+    EXPECT_EQ(one.records, many.records);
+    EXPECT_EQ(one.exports, many.exports);
+}
+
+}  // namespace
