@@ -223,7 +223,9 @@ private Q_SLOTS:
         QVERIFY(ShowActive(w));
         QVERIFY(Replace(w));
         QCOMPARE(Read(Dest() + "/plain.txt"), kTree[0].after);
-        QVERIFY(ReportText(w).contains("3 files are written"));
+        // The two targets written before already hold their result: left alone.
+        QVERIFY(ReportText(w).contains("1 files are written"));
+        QVERIFY(ReportText(w).contains("2 files are skipped"));
     }
 
     // F4 without anything to replace says why and writes nothing.
