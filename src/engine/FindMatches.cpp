@@ -208,6 +208,8 @@ private:
     bool inLine_ = false;        // fields of the current line are being walked
     int64_t linesListedTo_ = 0;  // index after the last line listed in MatchedLines
     int64_t copiedTo_ = 0;       // output mode: index up to which text was copied
+    // Output mode that lists the replacements without building the replaced text.
+    bool ListOnly() const { return s_.context->ReplacementsOnly && s_.context->Replacements; }
     int count_ = 0;
 };
 
@@ -489,8 +491,11 @@ void Finder::Accept(int64_t p, int64_t len) {
     else if (item_.SearchStopper)
         *s_.stopperPos = static_cast<int32_t>(p);
     if (PString* out = s_.output) {
-        out->append(
-            text_.substr(static_cast<size_t>(copiedTo_), static_cast<size_t>(p - 1 - copiedTo_)));
+        if (ListOnly())
+            out->clear();  // holds one replacement at a time
+        else
+            out->append(text_.substr(static_cast<size_t>(copiedTo_),
+                                     static_cast<size_t>(p - 1 - copiedTo_)));
         const PStringView matched =
             text_.substr(static_cast<size_t>(p - 1), static_cast<size_t>(len));
         const size_t before = out->size();
@@ -546,7 +551,8 @@ int Finder::Run() {
         Accept(p, len);
         if (item_.OncePerFile || item_.SearchStarter || item_.SearchStopper) break;
     }
-    if (PString* out = s_.output) out->append(text_.substr(static_cast<size_t>(copiedTo_)));
+    if (PString* out = s_.output; out && !ListOnly())
+        out->append(text_.substr(static_cast<size_t>(copiedTo_)));
     return count_;
 }
 
@@ -610,13 +616,14 @@ int FindIn(int itemIndex, PStringView text, PString* replaced, const TWordObj& i
         setup.pattern = foldedPattern;
     }
 
+    const bool listOnly = context.ReplacementsOnly && context.Replacements;
     PString output;
     if (outputMode) {
-        output.reserve(text.size());
+        if (!listOnly) output.reserve(text.size());
         setup.output = &output;
     }
     const int count = Finder(setup).Run();
-    if (outputMode) *replaced = std::move(output);
+    if (outputMode && !listOnly) *replaced = std::move(output);
     return count;
 }
 

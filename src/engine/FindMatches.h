@@ -43,6 +43,10 @@ struct TFindContext {
     // Lets a caller put the replacements into a text of another shape (the file's own
     // line breaks and bytes).
     std::vector<TReplacedMatch>* Replacements = nullptr;
+    // Output mode with Replacements: only the list is made; the text is left as it is
+    // and no replaced copy of it is built (a replace that maps the matches into the
+    // file's bytes itself needs no more).
+    bool ReplacementsOnly = false;
     // Set by each call: true when it ended on an engine failure (invalid expression,
     // match limit); the matches counted before it stand.
     bool EngineFailed = false;

@@ -65,7 +65,9 @@ TDateTime ModifyDateOf(const struct stat& st) {
 
 bool ReadAll(int fd, size_t sizeHint, std::string& out, int& error) {
     out.clear();
-    out.resize(sizeHint);
+    // One byte more than the size given, so that a file of that size ends without the
+    // storage growing (and doubling) to find its end.
+    out.resize(sizeHint + 1);
     size_t got = 0;
     for (;;) {
         if (got == out.size()) out.resize(out.size() + 65536);
@@ -240,7 +242,10 @@ bool TReplaceRun::ReplaceBytes(std::string_view original, PStringView fileName, 
         if (reason) *reason = PL("the file is too large to replace");
         return false;
     }
-    std::string bytes(original);
+    // The bytes as the items before this one left them: the original until one changes
+    // something, then a text of their own.
+    std::string bytes;
+    std::string_view current = original;
     std::vector<TReplacedMatch> replaced;
     TWordObj scratch;
     const int itemCount = static_cast<int>(searcher_.Items().size());
@@ -259,10 +264,11 @@ bool TReplaceRun::ReplaceBytes(std::string_view original, PStringView fileName, 
         searcher_.Bounds(idx, decoded.Text, fileName, context_, starterPos, stopperPos);
         replaced.clear();
         context_.Replacements = &replaced;
+        context_.ReplacementsOnly = true;  // decoded.Text stays as it is: no copy of it
         context_.EngineFailed = false;
-        PString text = decoded.Text;
-        FindMatches(idx, text, item, std::string(), true, starterPos, stopperPos, context_);
+        FindMatches(idx, decoded.Text, item, std::string(), true, starterPos, stopperPos, context_);
         context_.Replacements = nullptr;
+        context_.ReplacementsOnly = false;
         if (context_.EngineFailed) {
             if (reason)
                 *reason = PL("the regular expression of item ") +
@@ -274,7 +280,7 @@ bool TReplaceRun::ReplaceBytes(std::string_view original, PStringView fileName, 
         // Put each replacement into the bytes in place of its match; every other byte
         // is copied as it is.
         std::string next;
-        next.reserve(bytes.size() + bytes.size() / 8);
+        next.reserve(current.size() + current.size() / 8);
         size_t copied = 0;
         int changed = 0;
         for (const TReplacedMatch& r : replaced) {
@@ -287,7 +293,7 @@ bool TReplaceRun::ReplaceBytes(std::string_view original, PStringView fileName, 
             if (!TrimAddedBreaks(decoded, first, end, replacement)) continue;
             const size_t from = decoded.ByteOffset(first);
             const size_t to = decoded.ByteOffset(end);
-            next.append(bytes, copied, from - copied);
+            next.append(current.substr(copied, from - copied));
             const bool hasBreak = replacement.find_first_of(PL("\r\n")) != PString::npos;
             const PString piece = hasBreak
                                       ? WithLineBreaks(replacement, LineBreakAt(decoded, first))
@@ -303,13 +309,18 @@ bool TReplaceRun::ReplaceBytes(std::string_view original, PStringView fileName, 
             ++changed;
         }
         if (changed == 0) continue;
-        next.append(bytes, copied, std::string::npos);
+        next.append(current.substr(copied));
         count += changed;
         bytes.swap(next);
+        next = std::string();
+        current = bytes;
         // The next item sees the text as the search would read the new bytes.
         DecodeTextFile(bytes, encoding, decoded);
     }
-    out = std::move(bytes);
+    if (current.data() == original.data())
+        out.assign(original);
+    else
+        out = std::move(bytes);
     return true;
 }
 

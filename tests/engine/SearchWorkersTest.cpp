@@ -8,7 +8,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <regex>
+#include <cctype>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -68,6 +68,24 @@ void MakeTree(const TempDir& tree) {
         }
 }
 
+// Report lines with times, dates or durations differ from run to run.
+bool ChangesFromRunToRun(const std::string& line) {
+    if (line.find("second") != std::string::npos || line.find("earch time") != std::string::npos)
+        return true;
+    auto digit = [&](size_t k) {
+        return k < line.size() && std::isdigit(static_cast<unsigned char>(line[k]));
+    };
+    for (size_t k = 0; k + 1 < line.size(); ++k) {
+        if (!digit(k)) continue;
+        const char next = line[k + 1];
+        if (next == ':' && digit(k + 2)) return true;  // a time
+        if ((next == '.' || next == '/' || next == '-') && digit(k + 2)) return true;  // a date
+    }
+    return false;
+}
+
+void Required(TWordObj& w) { w.MatchRequired = true; }
+
 RunView SearchTree(const TempDir& tree, const std::vector<TWordObj>& items, int workers,
             bool* stopped = nullptr) {
     TempDir temp;
@@ -95,10 +113,8 @@ RunView SearchTree(const TempDir& tree, const std::vector<TWordObj>& items, int 
                             ReadAll(MatchesFileName(temp.Path(), session.Controller().RunNo(),
                                                     r.FileNo)));
     }
-    // Times and durations differ from run to run.
-    const std::regex time(R"(\d+:\d\d|\d+[./-]\d+[./-]\d+|second|[Ss]earch time)");
     for (const PString& line : session.Report().Lines())
-        if (!std::regex_search(ToUtf8(line), time)) v.report.push_back(ToUtf8(line));
+        if (!ChangesFromRunToRun(ToUtf8(line))) v.report.push_back(ToUtf8(line));
     for (TExportKind kind : {TExportKind::FullNames, TExportKind::DetailedCsv})
         for (const PString& line : ExportLines(list, kind)) v.exports.push_back(ToUtf8(line));
     for (const PString& w : session.MatchedWords()) v.words.push_back(ToUtf8(w));
@@ -106,7 +122,7 @@ RunView SearchTree(const TempDir& tree, const std::vector<TWordObj>& items, int 
     return v;
 }
 
-void Required(TWordObj& w) { w.MatchRequired = true; }
+
 void NoMatch(TWordObj& w) { w.NoMatchRequired = true; }
 void Starter(TWordObj& w) { w.SearchStarter = true; }
 void Stopper(TWordObj& w) { w.SearchStopper = true; }
@@ -147,11 +163,13 @@ TEST(SearchWorkers, StopAfterTheFirstFileIsTheFirstInWalkOrder) {
     EXPECT_TRUE(stoppedMany);
     // The run ends with the first file that holds "gamma" (its number a multiple of 7).
     ASSERT_FALSE(one.records.empty());
-    const std::regex number(R"(/f(\d+)\.txt )");
     for (size_t i = 0; i < one.records.size(); ++i) {
-        std::smatch m;
-        ASSERT_TRUE(std::regex_search(one.records[i], m, number));
-        EXPECT_EQ(i + 1 == one.records.size(), std::stoi(m[1]) % 7 == 0) << one.records[i];
+        const std::string& record = one.records[i];
+        const size_t at = record.rfind("/f");
+        ASSERT_NE(at, std::string::npos) << record;
+        ASSERT_TRUE(std::isdigit(static_cast<unsigned char>(record[at + 2]))) << record;
+        const int number = std::stoi(record.substr(at + 2));
+        EXPECT_EQ(i + 1 == one.records.size(), number % 7 == 0) << record;
     }
     EXPECT_EQ(one.records, many.records);
     EXPECT_EQ(one.exports, many.exports);
