@@ -441,7 +441,6 @@ TQueueThread::ReadResult TQueueThread::ReadText(TSlot& slot, const TQueueEntry& 
     }
     const auto size = static_cast<uint64_t>(st.st_size);
 #if PLUREVO_UNICODE
-    std::string& buf = slot.Raw;
     const size_t step = kReadChunk;
 #else
     if (setup_.GenMaxFileSize >= 1 &&
@@ -449,7 +448,6 @@ TQueueThread::ReadResult TQueueThread::ReadText(TSlot& slot, const TQueueEntry& 
         ::close(fd);
         return ReadResult::Skipped;
     }
-    std::string& buf = slot.Text;  // 8-bit text is the raw bytes
     const size_t step = kAnsiBlock;
 #endif
     // A text longer than a 32-bit position can count, or a file that would take a good
@@ -464,11 +462,23 @@ TQueueThread::ReadResult TQueueThread::ReadText(TSlot& slot, const TQueueEntry& 
     // it is empty and never ends (those of /proc), is read no further. The buffer only
     // grows, so that its memory is touched once and reused from file to file.
     const size_t limit = static_cast<size_t>(size) + kBeyondSize;
-    if (buf.size() < limit) GrowBuffer(buf, limit);
+#if PLUREVO_UNICODE
+    if (slot.RawCapacity < limit) {
+        // The bytes are read over: the memory is not cleared first.
+        const size_t grown = std::max(limit, slot.RawCapacity + slot.RawCapacity / 2);
+        slot.Raw.reset();
+        slot.Raw = std::make_unique_for_overwrite<char[]>(grown);
+        slot.RawCapacity = grown;
+    }
+    char* const buf = slot.Raw.get();
+#else
+    if (slot.Text.size() < limit) GrowBuffer(slot.Text, limit);
+    char* const buf = slot.Text.data();  // 8-bit text is the raw bytes
+#endif
     size_t got = 0;
     ReadResult result = ReadResult::Ok;
     while (got < limit) {
-        const ssize_t r = ::read(fd, buf.data() + got, std::min(step, limit - got));
+        const ssize_t r = ::read(fd, buf + got, std::min(step, limit - got));
         if (r < 0) {
             if (errno == EINTR) continue;
             reason = ErrnoText(errno);
@@ -488,15 +498,15 @@ TQueueThread::ReadResult TQueueThread::ReadText(TSlot& slot, const TQueueEntry& 
     ::close(fd);
     if (result != ReadResult::Ok) return result;
     // Most files hold no match: the bytes tell, before any decoding.
-    if (prefilter_ && !prefilter_->MayMatch(std::string_view(buf.data(), got), slot.PrefilterScratch))
+    if (prefilter_ && !prefilter_->MayMatch(std::string_view(buf, got), slot.PrefilterScratch))
         return ReadResult::NoMatch;
     slot.RawLen = got;
-    if (asciiCounts_ && IsAsciiText(std::string_view(buf.data(), got))) return ReadResult::Ascii;
+    if (asciiCounts_ && IsAsciiText(std::string_view(buf, got))) return ReadResult::Ascii;
 #if PLUREVO_UNICODE
     // The decoder's room for a file without a byte-order mark, given here so that it
     // need not copy what the buffer held.
     if (const size_t room = got + got / 16 + 64; slot.Text.size() < room) GrowBuffer(slot.Text, room);
-    slot.TextLen = DecodeFileTextInto(std::string_view(slot.Raw.data(), got), slot.Text);
+    slot.TextLen = DecodeFileTextInto(std::string_view(buf, got), slot.Text);
     if (slot.TextLen > kMaxTextSize) {  // every lone line feed became two characters
         slot.TextLen = 0;
         reason = PL("its text is too long to search");
@@ -575,7 +585,7 @@ bool TQueueThread::Compute(TSlot& slot, const TQueueEntry& entry, int32_t fileNo
         };
     const auto interrupted = [&] { return Interrupted(epoch); };
     const TFileOutcome outcome =
-        ascii ? searcher_.SearchAscii(std::string_view(slot.Raw.data(), slot.RawLen), ctx,
+        ascii ? searcher_.SearchAscii(std::string_view(slot.Raw.get(), slot.RawLen), ctx,
                                       interrupted)
               : searcher_.Search(text, entry.FileName, ctx, recordFile, interrupted);
     if (outcome.Interrupted) return abandon();

@@ -128,7 +128,8 @@ private:
     // memory unless it is larger than every file before it.
     struct TSlot {
         std::unique_ptr<TRegexEngine> Regex;
-        std::string Raw;
+        std::unique_ptr<char[]> Raw;  // the file's bytes; never cleared
+        size_t RawCapacity = 0;
         size_t RawLen = 0;  // the bytes read into Raw
         PString Text;
         size_t TextLen = 0;
