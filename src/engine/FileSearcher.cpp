@@ -43,6 +43,13 @@ TFileSearcher::TFileSearcher(std::vector<TWordObj> items, TDateTime startTime)
         take([](const TWordObj&) { return true; });
         assert(!g.Order.empty());
     }
+    countsInAscii_ = !items_.empty();
+    for (size_t i = 0; i < items_.size(); ++i) {
+        const TWordObj& it = items_[i];
+        if (expand_[i] || it.SearchStarter || it.SearchStopper ||
+            (!it.SearchText.empty() && !CountableInAscii(it)))
+            countsInAscii_ = false;
+    }
     for (size_t i = 0; i < items_.size(); ++i)
         if (items_[i].SearchStarter) boundOrder_.push_back(static_cast<int>(i));
     for (size_t i = 0; i < items_.size(); ++i)
@@ -61,13 +68,13 @@ const TWordObj& TFileSearcher::ItemFor(int idx, PStringView fileName, TWordObj& 
     return scratch;
 }
 
-TFileOutcome TFileSearcher::Search(PStringView text, PStringView fileName, TFindContext& context,
-                                   const TRecordFileName& recordFile,
-                                   const TInterrupted& interrupted) const {
+template <class Find>
+TFileOutcome TFileSearcher::Run(const Find& find, TFindContext& context,
+                                const TRecordFileName& recordFile,
+                                const TInterrupted& interrupted) const {
     TFileOutcome out;
     out.ItemCounts.assign(items_.size(), -1);
     auto cut = [&] { return interrupted && interrupted(); };
-    TWordObj scratch;
     for (const TSearchGroup& g : groups_) {
         if (cut()) {
             out.Interrupted = true;
@@ -85,8 +92,7 @@ TFileOutcome TFileSearcher::Search(PStringView text, PStringView fileName, TFind
                 continue;
             }
             context.EngineFailed = false;
-            const int n = FindMatches(idx, text, ItemFor(idx, fileName, scratch), matchFile,
-                                      starterPos, stopperPos, context);
+            const int n = find(idx, matchFile, starterPos, stopperPos);
             out.ItemCounts[static_cast<size_t>(idx)] = n;
             if (cut()) {
                 out.Interrupted = true;
@@ -109,6 +115,28 @@ TFileOutcome TFileSearcher::Search(PStringView text, PStringView fileName, TFind
         }
     }
     return out;
+}
+
+TFileOutcome TFileSearcher::Search(PStringView text, PStringView fileName, TFindContext& context,
+                                   const TRecordFileName& recordFile,
+                                   const TInterrupted& interrupted) const {
+    TWordObj scratch;
+    return Run(
+        [&](int idx, const std::string& matchFile, int32_t& starterPos, int32_t& stopperPos) {
+            return FindMatches(idx, text, ItemFor(idx, fileName, scratch), matchFile, starterPos,
+                               stopperPos, context);
+        },
+        context, recordFile, interrupted);
+}
+
+TFileOutcome TFileSearcher::SearchAscii(std::string_view bytes, TFindContext& context,
+                                        const TInterrupted& interrupted) const {
+    assert(countsInAscii_);
+    return Run(
+        [&](int idx, const std::string&, int32_t&, int32_t&) {
+            return CountInAscii(bytes, items_[static_cast<size_t>(idx)], context);
+        },
+        context, {}, interrupted);
 }
 
 void TFileSearcher::Bounds(int idx, PStringView text, PStringView fileName, TFindContext& context,

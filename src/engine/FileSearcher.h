@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/FindMatches.h"
@@ -65,6 +66,15 @@ public:
                         const TRecordFileName& recordFile = {},
                         const TInterrupted& interrupted = {}) const;
 
+    // True when SearchAscii counts what Search would over the text decoded from a
+    // file's bytes that hold only ASCII: every item a plain ASCII text (or empty), none
+    // with "@sv", no starter or stopper.
+    bool CountsInAscii() const { return countsInAscii_; }
+    // Search over such bytes (IsAsciiText), for the counts only: no record files,
+    // matches or candidates.
+    TFileOutcome SearchAscii(std::string_view bytes, TFindContext& context,
+                             const TInterrupted& interrupted = {}) const;
+
     // The starter and stopper positions item idx works within in text: those that the
     // starters and then the stoppers of its group (each in list order) set before it.
     // The replace run takes them item by item, over the text as earlier items left it.
@@ -72,9 +82,15 @@ public:
                 int32_t& starterPos, int32_t& stopperPos) const;
 
 private:
+    // Runs the groups; find(idx, matchFile, starterPos, stopperPos) counts one item.
+    template <class Find>
+    TFileOutcome Run(const Find& find, TFindContext& context, const TRecordFileName& recordFile,
+                     const TInterrupted& interrupted) const;
+
     std::vector<TWordObj> items_;
     TDateTime startTime_ = 0;
     std::vector<TSearchGroup> groups_;
     std::vector<bool> expand_;      // item texts that hold "@sv"
     std::vector<int> boundOrder_;  // starters, then stoppers, each in list order
+    bool countsInAscii_ = false;
 };

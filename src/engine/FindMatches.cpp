@@ -4,7 +4,12 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <memory>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "engine/CaseFold.h"
 #include "engine/LiteralSearch.h"
@@ -660,4 +665,105 @@ PString EffectiveReplacement(const TWordObj& item, TFindContext& context) {
     FindMatches(-1, result, sub, std::string(), true, starter, stopper, internal);
     if (internal.EngineFailed) context.EngineFailed = true;
     return result;
+}
+
+bool IsAsciiText(std::string_view bytes) {
+#if PLUREVO_UNICODE
+    const char* s = bytes.data();
+    const size_t n = bytes.size();
+    size_t i = 0;
+#ifdef __SSE2__
+    for (; i + 64 <= n; i += 64) {
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+        v = _mm_or_si128(v, _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i + 16)));
+        v = _mm_or_si128(v, _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i + 32)));
+        v = _mm_or_si128(v, _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i + 48)));
+        if (_mm_movemask_epi8(v) != 0) return false;
+    }
+#endif
+    unsigned char any = 0;
+    for (; i < n; ++i) any |= static_cast<unsigned char>(s[i]);
+    return any < 0x80;
+#else
+    (void)bytes;
+    return false;
+#endif
+}
+
+bool CountableInAscii(const TWordObj& item) {
+    if (!kUnicodeBuild || item.RegularExpression || item.SearchStarter || item.SearchStopper ||
+        item.ScopeKind != scNormal || item.SearchText.empty())
+        return false;
+    for (PChar c : item.SearchText)
+        if (static_cast<std::make_unsigned_t<PChar>>(c) >= 0x80 || c == kCR || c == kLF)
+            return false;
+    return true;
+}
+
+int CountInAscii(std::string_view bytes, const TWordObj& item, TFindContext& context) {
+    context.EngineFailed = false;
+    const size_t m = item.SearchText.size();
+    std::string pattern(m, '\0');
+    for (size_t k = 0; k < m; ++k) pattern[k] = static_cast<char>(item.SearchText[k]);
+    std::string_view haystack = bytes;
+    if (!item.CaseSensitive) {
+        // ASCII letters fold to their capitals, as FoldUpper has them; nothing else
+        // in ASCII changes.
+        for (char& c : pattern)
+            if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+        TFindScratch& scratch = context.Scratch;
+        if (scratch.FoldBytesCapacity < bytes.size()) {
+            scratch.FoldBytes.reset();
+            scratch.FoldBytes = std::make_unique_for_overwrite<char[]>(bytes.size());
+            scratch.FoldBytesCapacity = bytes.size();
+        }
+        char* dst = scratch.FoldBytes.get();
+        const char* src = bytes.data();
+        const size_t n = bytes.size();
+        size_t i = 0;
+#ifdef __SSE2__
+        for (; i + 16 <= n; i += 16) {
+            __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+            const __m128i isLower = _mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8('a' - 1)),
+                                                  _mm_cmplt_epi8(v, _mm_set1_epi8('z' + 1)));
+            v = _mm_sub_epi8(v, _mm_and_si128(isLower, _mm_set1_epi8(0x20)));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), v);
+        }
+#endif
+        for (; i < n; ++i) dst[i] = src[i] >= 'a' && src[i] <= 'z' ? static_cast<char>(src[i] - 32) : src[i];
+        haystack = std::string_view(dst, n);
+    }
+    static const PString defaultDelimiters = DefaultWordDelimiters();
+    std::unique_ptr<DelimiterSet> delimiters;
+    if (item.WholeWordsOnly)
+        delimiters = std::make_unique<DelimiterSet>(
+            context.WordDelimiters ? PStringView(*context.WordDelimiters)
+                                   : PStringView(defaultDelimiters));
+    // The decoded text's neighbours of a match: a break before it ends in LF, a break
+    // after it (or the end of a text whose last line has none) starts with CR.
+    auto isWholeWord = [&](size_t at) {
+        if (at > 0) {
+            char before = bytes[at - 1];
+            if (before == '\r') before = '\n';
+            if (!delimiters->Contains(static_cast<PChar>(before))) return false;
+        }
+        const size_t after = at + m;
+        const char next = after < bytes.size() && bytes[after] != '\n' ? bytes[after] : '\r';
+        return delimiters->Contains(static_cast<PChar>(next));
+    };
+    int count = 0;
+    size_t from = 0;
+    while (from < haystack.size()) {
+        const size_t at = FindLiteralBytes(haystack.substr(from), pattern);
+        if (at == std::string_view::npos) break;
+        const size_t p = from + at;
+        if (delimiters && !isWholeWord(p)) {
+            from = p + 1;  // resumes at the candidate's second character
+            continue;
+        }
+        ++count;
+        if (item.OncePerFile) break;
+        from = p + m;
+    }
+    return count;
 }

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "model/WordObj.h"
@@ -23,6 +24,8 @@ struct TMatchListRec {
 struct TFindScratch {
     std::unique_ptr<PChar[]> Fold;
     size_t FoldCapacity = 0;
+    std::unique_ptr<char[]> FoldBytes;  // the same for CountInAscii
+    size_t FoldBytesCapacity = 0;
 };
 
 // One accepted match of an output-mode call and the text written in its place.
@@ -76,3 +79,24 @@ int FindMatches(int itemIndex, PStringView text, const TWordObj& item,
 // The effective replacement of an item: SearchText with every match of SubMatchText
 // replaced by ReplaceText (a regular expression, the item's case), else ReplaceText.
 PString EffectiveReplacement(const TWordObj& item, TFindContext& context);
+
+// Counting without decoding. The text a file of ASCII bytes decodes to differs from its
+// bytes only in its line breaks (every one CR LF, and one added after a last line
+// without a break), so an ASCII text without CR or LF matches at the same places in
+// both, and whole words see the same neighbours once a break on either side is read as
+// the decoded text has it.
+
+// True when the 8-bit program's text of bytes is the bytes themselves plus line
+// breaks: every byte is below 0x80. Always false in the 8-bit program, whose text is
+// the bytes as they are.
+bool IsAsciiText(std::string_view bytes);
+
+// Whether CountInAscii counts what FindMatches counts for item: a plain search text
+// of ASCII characters other than CR and LF, over the whole text, with no starter or
+// stopper position (the caller sees to that for the item's group).
+bool CountableInAscii(const TWordObj& item);
+
+// What FindMatches counts for item (CountableInAscii, its texts expanded) in the text
+// decoded from bytes (IsAsciiText), with no starter or stopper set; no records,
+// candidates or replacements.
+int CountInAscii(std::string_view bytes, const TWordObj& item, TFindContext& context);

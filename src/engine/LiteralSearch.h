@@ -4,9 +4,13 @@
 // available) and compares the rest only where both agree. Pure; any thread.
 
 #include <cstddef>
+#include <string_view>
 
 #include "text/PString.h"
 
 // 0-based index of the first occurrence, or PStringView::npos. An empty needle is
 // found at 0.
 size_t FindLiteral(PStringView haystack, PStringView needle);
+
+// The same over bytes.
+size_t FindLiteralBytes(std::string_view haystack, std::string_view needle);

@@ -43,11 +43,23 @@ uint64_t MemoryShare() {
 }
 
 PString KeyOf(const TQueueEntry& e) {
-    PString key = e.FileName;
+    PString key;
+    key.reserve(e.FileName.size() + e.DestDir.size() + 2);
+    key += e.FileName;
     key.push_back(PChar(0));
     key += e.DestDir;
     key.push_back(e.ByFileName ? PChar('Y') : PChar('N'));
     return key;
+}
+
+// Grows a buffer whose content is not kept to at least size units: the old memory goes
+// first and is not copied, and it grows by half at least, so that a run of ever larger
+// files costs few new buffers.
+template <class S>
+void GrowBuffer(S& buffer, size_t size) {
+    const size_t grown = std::max(size, buffer.size() + buffer.size() / 2);
+    S().swap(buffer);
+    buffer.resize(grown);
 }
 
 PString ErrnoText(int error) { return FromUtf8(std::strerror(error)); }
@@ -109,6 +121,8 @@ void TQueueThread::Configure(TWorkerSetup setup) {
     searcher_ = TFileSearcher(std::move(setup_.Items), setup_.StartTime);
     setup_.Items.clear();
     prefilter_ = std::make_unique<TPrefilter>(searcher_, setup_.Regex, setup_.CollectMatchedTexts);
+    asciiCounts_ =
+        !setup_.WriteMatchFiles && !setup_.CollectMatchedTexts && searcher_.CountsInAscii();
     slot_.Regex = std::make_unique<TRegexEngine>(setup_.Regex);
     done_ = TFileDone();
     const int helpers = std::max(1, setup_.Workers) - 1;
@@ -412,6 +426,7 @@ TQueueThread::ReadResult TQueueThread::ReadText(TSlot& slot, const TQueueEntry& 
         return ReadResult::Ok;
     }
     slot.TextLen = 0;
+    slot.RawLen = 0;
     // O_NONBLOCK: a FIFO put in a file's place must not hang the worker.
     int fd = OpenLongPath(ToPath(textPath).native(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
@@ -426,7 +441,6 @@ TQueueThread::ReadResult TQueueThread::ReadText(TSlot& slot, const TQueueEntry& 
     }
     const auto size = static_cast<uint64_t>(st.st_size);
 #if PLUREVO_UNICODE
-    std::string& buf = slot.Raw;
     const size_t step = kReadChunk;
 #else
     if (setup_.GenMaxFileSize >= 1 &&
@@ -434,7 +448,6 @@ TQueueThread::ReadResult TQueueThread::ReadText(TSlot& slot, const TQueueEntry& 
         ::close(fd);
         return ReadResult::Skipped;
     }
-    std::string& buf = slot.Text;  // 8-bit text is the raw bytes
     const size_t step = kAnsiBlock;
 #endif
     // A text longer than a 32-bit position can count, or a file that would take a good
@@ -449,11 +462,23 @@ TQueueThread::ReadResult TQueueThread::ReadText(TSlot& slot, const TQueueEntry& 
     // it is empty and never ends (those of /proc), is read no further. The buffer only
     // grows, so that its memory is touched once and reused from file to file.
     const size_t limit = static_cast<size_t>(size) + kBeyondSize;
-    if (buf.size() < limit) buf.resize(limit);
+#if PLUREVO_UNICODE
+    if (slot.RawCapacity < limit) {
+        // The bytes are read over: the memory is not cleared first.
+        const size_t grown = std::max(limit, slot.RawCapacity + slot.RawCapacity / 2);
+        slot.Raw.reset();
+        slot.Raw = std::make_unique_for_overwrite<char[]>(grown);
+        slot.RawCapacity = grown;
+    }
+    char* const buf = slot.Raw.get();
+#else
+    if (slot.Text.size() < limit) GrowBuffer(slot.Text, limit);
+    char* const buf = slot.Text.data();  // 8-bit text is the raw bytes
+#endif
     size_t got = 0;
     ReadResult result = ReadResult::Ok;
     while (got < limit) {
-        const ssize_t r = ::read(fd, buf.data() + got, std::min(step, limit - got));
+        const ssize_t r = ::read(fd, buf + got, std::min(step, limit - got));
         if (r < 0) {
             if (errno == EINTR) continue;
             reason = ErrnoText(errno);
@@ -473,10 +498,15 @@ TQueueThread::ReadResult TQueueThread::ReadText(TSlot& slot, const TQueueEntry& 
     ::close(fd);
     if (result != ReadResult::Ok) return result;
     // Most files hold no match: the bytes tell, before any decoding.
-    if (prefilter_ && !prefilter_->MayMatch(std::string_view(buf.data(), got), slot.PrefilterScratch))
+    if (prefilter_ && !prefilter_->MayMatch(std::string_view(buf, got), slot.PrefilterScratch))
         return ReadResult::NoMatch;
+    slot.RawLen = got;
+    if (asciiCounts_ && IsAsciiText(std::string_view(buf, got))) return ReadResult::Ascii;
 #if PLUREVO_UNICODE
-    slot.TextLen = DecodeFileTextInto(std::string_view(slot.Raw.data(), got), slot.Text);
+    // The decoder's room for a file without a byte-order mark, given here so that it
+    // need not copy what the buffer held.
+    if (const size_t room = got + got / 16 + 64; slot.Text.size() < room) GrowBuffer(slot.Text, room);
+    slot.TextLen = DecodeFileTextInto(std::string_view(buf, got), slot.Text);
     if (slot.TextLen > kMaxTextSize) {  // every lone line feed became two characters
         slot.TextLen = 0;
         reason = PL("its text is too long to search");
@@ -519,6 +549,7 @@ bool TQueueThread::Compute(TSlot& slot, const TQueueEntry& entry, int32_t fileNo
     }
 
     PString reason;
+    bool ascii = false;
     switch (ReadText(slot, entry, out.TextPath, epoch, reason)) {
         case ReadResult::Interrupted:
             return abandon();
@@ -533,6 +564,9 @@ bool TQueueThread::Compute(TSlot& slot, const TQueueEntry& entry, int32_t fileNo
             out.What = TComputed::Kind::Failed;
             out.Reason = std::move(reason);
             return true;
+        case ReadResult::Ascii:
+            ascii = true;
+            break;
         case ReadResult::Ok:
             break;
     }
@@ -549,8 +583,11 @@ bool TQueueThread::Compute(TSlot& slot, const TQueueEntry& entry, int32_t fileNo
         recordFile = [this, fileNo](int idx) {
             return MatchRecordFileName(setup_.TempDir, setup_.RunNo, fileNo, idx + 1).string();
         };
-    const TFileOutcome outcome = searcher_.Search(text, entry.FileName, ctx, recordFile,
-                                                  [&] { return Interrupted(epoch); });
+    const auto interrupted = [&] { return Interrupted(epoch); };
+    const TFileOutcome outcome =
+        ascii ? searcher_.SearchAscii(std::string_view(slot.Raw.get(), slot.RawLen), ctx,
+                                      interrupted)
+              : searcher_.Search(text, entry.FileName, ctx, recordFile, interrupted);
     if (outcome.Interrupted) return abandon();
     out.EngineFailures = outcome.EngineFailures;
     out.StopRun = outcome.StopRun;

@@ -104,8 +104,10 @@ public:
     bool WaitParked(std::chrono::milliseconds timeout);
 
 private:
-    // NoMatch: the prefilter ruled the file out; its text was not decoded.
-    enum class ReadResult { Ok, NoMatch, Failed, Skipped, Interrupted };
+    // NoMatch: the prefilter ruled the file out; its text was not decoded. Ascii: the
+    // bytes hold only ASCII and the run counts only (asciiCounts_): they were not
+    // decoded either, and are searched as they are.
+    enum class ReadResult { Ok, NoMatch, Ascii, Failed, Skipped, Interrupted };
 
     // One file as searched by whichever thread took it, before it is reported.
     struct TComputed {
@@ -126,7 +128,9 @@ private:
     // memory unless it is larger than every file before it.
     struct TSlot {
         std::unique_ptr<TRegexEngine> Regex;
-        std::string Raw;
+        std::unique_ptr<char[]> Raw;  // the file's bytes; never cleared
+        size_t RawCapacity = 0;
+        size_t RawLen = 0;  // the bytes read into Raw
         PString Text;
         size_t TextLen = 0;
         std::vector<TMatchListRec> MatchList;
@@ -172,6 +176,9 @@ private:
     TWorkerSetup setup_;  // changed only while parked
     TFileSearcher searcher_;
     std::unique_ptr<TPrefilter> prefilter_;  // built by Configure from the searcher's items
+    // Set by Configure: nothing but the counts is wanted and the searcher can count in
+    // ASCII bytes, so files of ASCII bytes are not decoded.
+    bool asciiCounts_ = false;
 
     std::thread thread_;
     std::atomic<bool> terminate_{false};
