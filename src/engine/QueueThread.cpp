@@ -269,15 +269,57 @@ void TQueueThread::RunAhead(TSlot& slot, uint64_t seq, std::unique_lock<std::mut
     parkedCv_.notify_all();
 }
 
+namespace {
+constexpr size_t kKeepBufferBytes = size_t{16} << 20;
+}  // namespace
+
+bool TQueueThread::HasLargeBuffers(const TSlot& slot) {
+    const TFindScratch& scratch = slot.FindContext.Scratch;
+    return slot.RawCapacity > kKeepBufferBytes ||
+           slot.Text.capacity() * sizeof(PChar) > kKeepBufferBytes ||
+           scratch.FoldCapacity * sizeof(PChar) > kKeepBufferBytes ||
+           scratch.FoldBytesCapacity > kKeepBufferBytes ||
+           slot.MatchList.capacity() * sizeof(TMatchListRec) > kKeepBufferBytes;
+}
+
+void TQueueThread::ReleaseLargeBuffers(TSlot& slot) {
+    constexpr size_t kKeep = kKeepBufferBytes;
+    if (slot.RawCapacity > kKeep) {
+        slot.Raw.reset();
+        slot.RawCapacity = 0;
+        slot.RawLen = 0;
+    }
+    if (slot.Text.capacity() * sizeof(PChar) > kKeep) {
+        PString().swap(slot.Text);
+        slot.TextLen = 0;
+    }
+    TFindScratch& scratch = slot.FindContext.Scratch;
+    if (scratch.FoldCapacity * sizeof(PChar) > kKeep) {
+        scratch.Fold.reset();
+        scratch.FoldCapacity = 0;
+    }
+    if (scratch.FoldBytesCapacity > kKeep) {
+        scratch.FoldBytes.reset();
+        scratch.FoldBytesCapacity = 0;
+    }
+    if (slot.MatchList.capacity() * sizeof(TMatchListRec) > kKeep)
+        std::vector<TMatchListRec>().swap(slot.MatchList);
+}
+
 void TQueueThread::HelperLoop(THelper& helper) {
     std::unique_lock<std::mutex> lock(queueLock_);
     for (;;) {
         uint64_t seq = 0;
         helperCv_.wait(lock, [&] {
             return terminate_.load() ||
-                   (helper.Index < helperCount_ && active_.load() && FindWork(seq));
+                   (helper.Index < helperCount_ && active_.load() && FindWork(seq)) ||
+                   (!active_.load() && HasLargeBuffers(helper.Slot));
         });
         if (terminate_.load()) return;
+        if (!active_.load()) {  // the run is over
+            ReleaseLargeBuffers(helper.Slot);
+            continue;
+        }
         RunAhead(helper.Slot, seq, lock);
     }
 }
@@ -338,6 +380,8 @@ void TQueueThread::Step() {
         Progress(wcInactive, PString());
         lock.lock();
     }
+    ReleaseLargeBuffers(slot_);
+    helperCv_.notify_all();  // the helpers give theirs back too
     parked_ = true;
     parkedCv_.notify_all();
     wake_.wait(lock, [this] { return terminate_.load() || active_.load(); });

@@ -145,6 +145,11 @@ private:
 
     void Loop();
     void Step();
+    // Gives the memory of a slot's buffers back when they have grown past what ordinary
+    // files need (one huge file must not keep its size of memory after the run); called
+    // by the slot's own thread when it goes idle.
+    static void ReleaseLargeBuffers(TSlot& slot);
+    static bool HasLargeBuffers(const TSlot& slot);
     void HelperLoop(THelper& helper);
     // An entry of the window that no thread has taken and that has no result yet;
     // queueLock_ held.
