@@ -457,13 +457,13 @@ private Q_SLOTS:
             for (int page : {int(TRepFrmF::pgSingleSearch), int(TRepFrmF::pgWords)}) {
                 if (!s->Pages()->isTabVisible(page)) continue;
                 s->Pages()->setCurrentIndex(page);
-                QTest::qWait(100);
+                QTRY_VERIFY_WITH_TIMEOUT(s->Pages()->currentWidget()->isVisible(), 10000);
                 QVERIFY(s->grab().save(
                     QString("%1/%2_mode%3_page%4.png").arg(folder, tag).arg(mode).arg(page)));
             }
             QVERIFY(Search(s));
             s->Pages()->setCurrentIndex(TRepFrmF::pgFileList);
-            QTest::qWait(100);
+            QTRY_VERIFY_WITH_TIMEOUT(s->Pages()->currentWidget()->isVisible(), 10000);
             QVERIFY(s->grab().save(QString("%1/%2_mode%3_filelist.png").arg(folder, tag).arg(mode)));
         }
     }

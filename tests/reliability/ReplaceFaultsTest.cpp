@@ -401,7 +401,7 @@ std::vector<std::string> TreeReplaceArgs(const fs::path& root) {
 TEST(ReplaceKilled, EveryTargetIsOldOrNewAndTheNextRunLeavesNoTemporary) {
     const FastTempDir fast;
     const TempDir& tmp = fast.Get();
-    // How long a whole run takes here sets the range of the kill times.
+    // A whole run first: every file ends up new, and its time is a figure of the note.
     const fs::path timing = tmp.Path() / "timing";
     MakeTree(timing);
     const auto start = std::chrono::steady_clock::now();
@@ -415,14 +415,17 @@ TEST(ReplaceKilled, EveryTargetIsOldOrNewAndTheNextRunLeavesNoTemporary) {
     const unsigned seed = std::random_device{}();
     SCOPED_TRACE("seed " + std::to_string(seed));
     std::mt19937 random(seed);
-    std::uniform_int_distribution<long long> delay(
-        0, std::chrono::duration_cast<std::chrono::microseconds>(whole).count());
+    // A random point of the run: once a randomly chosen file holds its new text (the
+    // run is somewhere in the middle), or the run has ended.
+    std::uniform_int_distribution<int> pick(0, kFolders * kFilesPerFolder - 1);
     int leftovers = 0;
     for (int round = 0; round < 6; ++round) {
         // Every round starts from the old texts; what earlier rounds left stays.
         MakeTree(root);
         ChildProcess child(kProgram, TreeReplaceArgs(root), tmp.File("run"));
-        std::this_thread::sleep_for(std::chrono::microseconds(delay(random)));
+        const int marker = pick(random);
+        ASSERT_TRUE(WaitUntil(
+            [&] { return ReadBytes(FileOf(root, marker)) == NewText(marker) || child.Ended(); }));
         child.Signal(SIGKILL);
         child.Wait();
         const int replaced = CheckOldOrNew(root);
