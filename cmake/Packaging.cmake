@@ -1,4 +1,5 @@
-# Installing both programs like any desktop program (programs, desktop entries, icon,
+# Installing both programs like any desktop program (programs and their desktop modules,
+# desktop entries, icon,
 # AppStream metainfo, MIME type of the project files, man pages, bash completion) and
 # the Debian package of them (make package).
 include(GNUInstallDirs)
@@ -7,6 +8,11 @@ set(PLUREVO_PROGRAMS uniplurevo ansiplurevo)
 set(PLUREVO_DATA ${CMAKE_SOURCE_DIR}/data)
 
 install(TARGETS ${PLUREVO_PROGRAMS} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# The desktop programs' modules, where the programs look for them (see CMakeLists.txt).
+if(PLUREVO_GUI)
+  install(TARGETS uniplurevo-desktop ansiplurevo-desktop
+    LIBRARY DESTINATION ${PLUREVO_MODULE_INSTALL_DIR})
+endif()
 install(FILES ${PLUREVO_DATA}/uniplurevo.desktop ${PLUREVO_DATA}/ansiplurevo.desktop
   DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${PLUREVO_DATA}/plurevo.svg

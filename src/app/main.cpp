@@ -1,18 +1,19 @@
 // Entry point of both programs: the headless command line when asked for,
 // otherwise the desktop program. The command line never creates a QApplication,
-// so it runs without a display.
+// so it runs without a display; the desktop program is a module loaded only when it is
+// wanted, so the command line does not even map the GUI libraries.
 #include <cstdio>
 
 #include "cli/CommandLine.h"
 
 #if PLUREVO_WITH_GUI
-#include "app/DesktopProgram.h"
+#include "app/DesktopLoader.h"
 #endif
 
 int main(int argc, char** argv) {
     if (IsCommandLineInvocation(argc, argv)) return RunCommandLine(argc, argv);
 #if PLUREVO_WITH_GUI
-    return RunDesktopProgram(argc, argv);
+    return RunDesktopModule(argc, argv);
 #else
     std::fputs("This build has no desktop program; see --help.\n", stderr);
     return RunCommandLine(argc, argv);
