@@ -72,6 +72,7 @@ if(PLUREVO_TESTS)
   add_test(NAME install.prefix
     COMMAND ${CMAKE_COMMAND} -DBUILD=${CMAKE_BINARY_DIR}
       -DWORK=${CMAKE_BINARY_DIR}/install-test -DMAN=$<IF:$<BOOL:${PLUREVO_HELP2MAN}>,ON,OFF>
+      "-DMODULE_DIR=$<$<BOOL:${PLUREVO_GUI}>:${PLUREVO_MODULE_INSTALL_DIR}>"
       -P ${CMAKE_SOURCE_DIR}/tests/install/InstallTest.cmake)
   set_tests_properties(install.prefix PROPERTIES LABELS install)
 endif()

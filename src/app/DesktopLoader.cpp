@@ -41,7 +41,13 @@ int RunDesktopModule(int argc, char** argv) {
     // Local: the module's symbols (its own copy of the core) never mix with the
     // program's. It is never unloaded: Qt's libraries are not made to be unloaded.
     void* handle = ::dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!handle) return CannotLoad(argv0, module, ::dlerror());
+    if (!handle) {
+        // The loader's message begins with the file's name, which the message already has.
+        std::string reason = ::dlerror();
+        if (const std::string named = module.string() + ": "; reason.rfind(named, 0) == 0)
+            reason.erase(0, named.size());
+        return CannotLoad(argv0, module, reason);
+    }
     auto build = reinterpret_cast<DesktopBuildFunction>(::dlsym(handle, kDesktopBuildSymbol));
     auto run = reinterpret_cast<DesktopMainFunction>(::dlsym(handle, kDesktopMainSymbol));
     if (!build || !run) return CannotLoad(argv0, module, "it is not a desktop module");

@@ -1,6 +1,8 @@
 # Installs the build into a temporary prefix (and through DESTDIR), checks the installed
-# files and runs the installed programs: --version and a search.
-# cmake -DBUILD=<build folder> -DWORK=<scratch folder> -DMAN=ON|OFF -P InstallTest.cmake
+# files and runs the installed programs: --version, a search and the desktop program.
+# cmake -DBUILD=<build folder> -DWORK=<scratch folder> -DMAN=ON|OFF
+#   -DMODULE_DIR=<module folder below the prefix, empty without the desktop program>
+#   -P InstallTest.cmake
 
 function(run)
   execute_process(COMMAND ${ARGN} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
@@ -15,6 +17,9 @@ set(targets uniplurevo ansiplurevo)
 if(MAN)
   list(APPEND targets man_uniplurevo man_ansiplurevo)
 endif()
+if(MODULE_DIR)
+  list(APPEND targets uniplurevo-desktop ansiplurevo-desktop)
+endif()
 run(${CMAKE_COMMAND} --build ${BUILD} --target ${targets})
 
 set(prefix ${WORK}/prefix)
@@ -28,6 +33,9 @@ set(expected
   share/bash-completion/completions/uniplurevo share/bash-completion/completions/ansiplurevo)
 if(MAN)
   list(APPEND expected share/man/man1/uniplurevo.1 share/man/man1/ansiplurevo.1)
+endif()
+if(MODULE_DIR)
+  list(APPEND expected ${MODULE_DIR}/uniplurevo-desktop.so ${MODULE_DIR}/ansiplurevo-desktop.so)
 endif()
 foreach(f ${expected})
   if(NOT EXISTS ${prefix}/${f})
@@ -57,6 +65,27 @@ foreach(program uniplurevo ansiplurevo)
   if(NOT out STREQUAL "${WORK}/tree/a.txt:3\n")
     message(FATAL_ERROR "${program} --count: ${out}")
   endif()
+  # The desktop program starts from the installed module: the script waits (at most a
+  # minute) until the process maps it, then stops it with SIGTERM (status 143).
+  if(MODULE_DIR)
+    set(module ${prefix}/${MODULE_DIR}/${program}-desktop.so)
+    execute_process(COMMAND sh -c [=[
+      QT_QPA_PLATFORM=offscreen "$1" -HIDE 2>"$3" & pid=$!
+      i=0
+      until grep -qF "$2" /proc/$pid/maps 2>/dev/null; do
+        kill -0 $pid 2>/dev/null || break
+        i=$((i + 1)); [ $i -lt 600 ] || break
+        sleep 0.1
+      done
+      grep -qF "$2" /proc/$pid/maps 2>/dev/null; mapped=$?
+      kill -TERM $pid 2>/dev/null; wait $pid; status=$?
+      [ $mapped = 0 ] || { echo "module not mapped, status $status"; cat "$3"; exit 1; }
+      ]=] sh ${prefix}/bin/${program} ${module} ${WORK}/desktop.err
+      RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+    if(NOT rc EQUAL 0)
+      message(FATAL_ERROR "${program}: the desktop program did not load ${module}\n${out}${err}")
+    endif()
+  endif()
 endforeach()
 
 # A staged install (DESTDIR) puts the same files below the folder.
@@ -65,6 +94,9 @@ run(${CMAKE_COMMAND} --install ${BUILD} --prefix /usr)
 unset(ENV{DESTDIR})
 if(NOT EXISTS ${WORK}/stage/usr/bin/uniplurevo OR NOT EXISTS ${WORK}/stage/usr/share/mime/packages/plurevo.xml)
   message(FATAL_ERROR "DESTDIR install is incomplete")
+endif()
+if(MODULE_DIR AND NOT EXISTS ${WORK}/stage/usr/${MODULE_DIR}/uniplurevo-desktop.so)
+  message(FATAL_ERROR "DESTDIR install lacks the desktop module")
 endif()
 
 find_program(APPSTREAMCLI appstreamcli)
