@@ -5,8 +5,9 @@
 # make bench the benchmarks (optimised build in build-bench)
 # make fuzz  the libFuzzer targets of fuzz/ (clang, build-fuzz), each run for
 #            FUZZ_SECONDS (default 60) from its seed corpus in fuzz/corpus/
-# make install PREFIX=/usr/local   build, then install the programs, their desktop
-#            entries, icon, metainfo, MIME type, man pages and bash completion
+# make install PREFIX=/usr/local   build, then install the programs (and their desktop
+#            modules in lib/plurevo), desktop entries, icon, metainfo, MIME type, man
+#            pages and bash completion
 # make package                     build, then the Debian package (build/plurevo_*.deb)
 # Every build but the benchmarks' treats compiler warnings as errors. The sanitizer
 # builds keep assert() (no NDEBUG) and build only the tests they run.
