@@ -55,11 +55,13 @@ std::string RandomPart() {
 // process ends: a fixed table, since a handler may neither lock nor allocate. A slot is
 // free (0), being filled (1) or holds a live name (2).
 constexpr int kLiveSlots = 64;
+// Every member is initialized so that the table is constant-initialized (zero pages
+// that are never touched until used) rather than filled slot by slot at start-up.
 struct LiveSlot {
     std::atomic<int> State{0};
-    char Name[PATH_MAX];
+    char Name[PATH_MAX] = {};
 };
-LiveSlot gLive[kLiveSlots];
+constinit LiveSlot gLive[kLiveSlots];
 static_assert(std::atomic<int>::is_always_lock_free);
 
 // Records name as live; -1 when the table is full (the name is then removed by the
