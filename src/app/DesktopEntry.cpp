@@ -14,4 +14,3 @@ __attribute__((visibility("default"))) const char* PlurevoDesktopBuild() {
 }
 
 }  // extern "C"
-

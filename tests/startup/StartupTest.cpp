@@ -62,10 +62,10 @@ std::set<std::string> LoadedObjects(const std::string& trace) {
 
 // Libraries of the GUI and what they pull in: none belongs in a command-line run.
 bool IsGuiLibrary(const std::string& name) {
-    for (const char* gui : {"libQt6Gui", "libQt6Widgets", "libQt6PrintSupport", "libQt6DBus",
-                            "libQt6XcbQpa", "libQt6OpenGL", "libX11", "libxcb", "libxkbcommon",
-                            "libEGL", "libGL", "libOpenGL", "libfontconfig", "libfreetype",
-                            "libharfbuzz", "libpng", "plurevo-desktop"})
+    for (const char* gui :
+         {"libQt6Gui", "libQt6Widgets", "libQt6PrintSupport", "libQt6DBus", "libQt6XcbQpa",
+          "libQt6OpenGL", "libX11", "libxcb", "libxkbcommon", "libEGL", "libGL", "libOpenGL",
+          "libfontconfig", "libfreetype", "libharfbuzz", "libpng", "plurevo-desktop"})
         if (name.find(gui) != std::string::npos) return true;
     return false;
 }
@@ -121,16 +121,16 @@ TEST_P(CommandLineStartup, MapsNoGuiLibrary) {
 
 INSTANTIATE_TEST_SUITE_P(
     Runs, CommandLineStartup,
-    ::testing::Values(
-        CommandCase{"Version", {"--version"}, 0}, CommandCase{"Help", {"--help"}, 0},
-        CommandCase{"UsageError", {"--no-such-option"}, 2},
-        CommandCase{"Search", {"--search", "needle", "TREE", "--quiet"}, 0},
-        CommandCase{"SearchNoMatch", {"--search", "absent", "TREE", "--case", "--quiet"}, 1},
-        CommandCase{"Replace",
-                    {"--search", "needle", "TREE", "--replace-with", "pin", "--dest", "TREE",
-                     "--replace", "--quiet"},
-                    0},
-        CommandCase{"ListJournal", {"--list-journal"}, 0}),
+    ::testing::Values(CommandCase{"Version", {"--version"}, 0}, CommandCase{"Help", {"--help"}, 0},
+                      CommandCase{"UsageError", {"--no-such-option"}, 2},
+                      CommandCase{"Search", {"--search", "needle", "TREE", "--quiet"}, 0},
+                      CommandCase{
+                          "SearchNoMatch", {"--search", "absent", "TREE", "--case", "--quiet"}, 1},
+                      CommandCase{"Replace",
+                                  {"--search", "needle", "TREE", "--replace-with", "pin", "--dest",
+                                   "TREE", "--replace", "--quiet"},
+                                  0},
+                      CommandCase{"ListJournal", {"--list-journal"}, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The program file itself names no GUI library among the ones it needs.
