@@ -33,6 +33,15 @@ TWordObj Word(const std::string& text, bool caseSensitive = true, bool wholeWord
     return w;
 }
 
+TRegexOptions Options(bool greedy, bool multiLine, bool singleLine, bool extended) {
+    TRegexOptions o;
+    o.Greedy = greedy;
+    o.MultiLine = multiLine;
+    o.SingleLine = singleLine;
+    o.Extended = extended;
+    return o;
+}
+
 #if PLUREVO_UNICODE
 // The 8-bit program searches the bytes as they are: it never counts in ASCII.
 const std::vector<std::string> kTexts = {
@@ -99,15 +108,6 @@ struct RegexOptionsCase {
     const char* name;
     TRegexOptions options;
 };
-
-TRegexOptions Options(bool greedy, bool multiLine, bool singleLine, bool extended) {
-    TRegexOptions o;
-    o.Greedy = greedy;
-    o.MultiLine = multiLine;
-    o.SingleLine = singleLine;
-    o.Extended = extended;
-    return o;
-}
 
 const std::vector<std::string> kRegexTexts = {
     "",
@@ -342,6 +342,8 @@ TWordObj With(TWordObj w, void (*set)(TWordObj&)) {
     set(w);
     return w;
 }
+
+void PrintTo(const RunCase& c, std::ostream* os) { *os << c.name; }
 
 class AsciiRuns : public ::testing::TestWithParam<RunCase> {};
 
