@@ -142,13 +142,54 @@ TEST(AsciiCount, ExpressionsCountWhatTheSearchOfTheDecodedTextCounts) {
         {"extended", Options(true, false, false, true)},
     };
     const std::vector<std::string> patterns = {
-        "[A-Z_]+_H\\b", "ab", "a|b", "(?:ab)+", "\\bab\\b", "b*", "a*\\b", "[ab]{2}",
-        "a+?", "_H\\b|[A-Z]+", "(a)(b)?",
+        "[A-Z_]+_H\\b",
+        "ab",
+        "a|b",
+        "(?:ab)+",
+        "\\bab\\b",
+        "b*",
+        "a*\\b",
+        "[ab]{2}",
+        "a+?",
+        "_H\\b|[A-Z]+",
+        "(a)(b)?",
         // They see line breaks or positions next to them.
-        "a$", "^a", "$", "^", "^$", "a.b", ".+", ".", "\\s+", "a\\s*b", "\\r", "\\n",
-        "\\r\\n", "\\R", "[^a]+", "[[:space:]]+", "\\W+", "(?<=\\n)a", "a(?=\\r)", "a(?!\\n)",
-        "\\z", "\\Z", "b\\Z", "(?m)^a", "(?s)a.b", "a # a comment\n|b", "\\x{212A}", "\\N+",
-        "\\h+", "\\v", "(?|a|\\n)", "\\Ka", "\\A.", "\\G.", "^\\s*$", "[\\s\\S]",
+        "a$",
+        "^a",
+        "$",
+        "^",
+        "^$",
+        "a.b",
+        ".+",
+        ".",
+        "\\s+",
+        "a\\s*b",
+        "\\r",
+        "\\n",
+        "\\r\\n",
+        "\\R",
+        "[^a]+",
+        "[[:space:]]+",
+        "\\W+",
+        "(?<=\\n)a",
+        "a(?=\\r)",
+        "a(?!\\n)",
+        "\\z",
+        "\\Z",
+        "b\\Z",
+        "(?m)^a",
+        "(?s)a.b",
+        "a # a comment\n|b",
+        "\\x{212A}",
+        "\\N+",
+        "\\h+",
+        "\\v",
+        "(?|a|\\n)",
+        "\\Ka",
+        "\\A.",
+        "\\G.",
+        "^\\s*$",
+        "[\\s\\S]",
     };
     const std::vector<PString> delimiterSets = {PString(), PL("\r"), PL("\n")};
     for (const RegexOptionsCase& oc : optionSets) {
@@ -172,8 +213,8 @@ TEST(AsciiCount, ExpressionsCountWhatTheSearchOfTheDecodedTextCounts) {
                         counted.WordDelimiters = &delimiters;
                     }
                     int32_t starter = -1, stopper = -1;
-                    const int want = FindMatches(0, PStringView(text), item, std::string(),
-                                                 starter, stopper, expected);
+                    const int want = FindMatches(0, PStringView(text), item, std::string(), starter,
+                                                 stopper, expected);
                     TAsciiFile file(bytes);
                     EXPECT_EQ(CountInAscii(file, item, counted), want)
                         << oc.name << ", /" << pattern << "/ variant " << variant << ", text \""
@@ -191,9 +232,9 @@ TEST(AsciiCount, ExpressionsCountWhatTheSearchOfTheDecodedTextCounts) {
     expected.Regex = &wide;
     counted.Regex = &viaBytes;
     int32_t starter = -1, stopper = -1;
-    EXPECT_EQ(FindMatches(0, PStringView(PL("(a\r\n")), bad, std::string(), starter, stopper,
-                          expected),
-              0);
+    EXPECT_EQ(
+        FindMatches(0, PStringView(PL("(a\r\n")), bad, std::string(), starter, stopper, expected),
+        0);
     TAsciiFile file("(a");
     EXPECT_EQ(CountInAscii(file, bad, counted), 0);
     EXPECT_TRUE(expected.EngineFailed);
@@ -206,7 +247,9 @@ TEST(AsciiCount, ExpressionsCountWhatTheSearchOfTheDecodedTextCounts) {
 TEST(AsciiCount, ExpressionsFailOnTheMatchLimitAsTheSearchDoes) {
     const std::string run(40, 'a');
     const std::vector<std::string> texts = {
-        "ok " + run + "!\n", "aa b\n" + run + "!\r\nb", "ab\r\n" + run + "!\n" + run + "b",
+        "ok " + run + "!\n",
+        "aa b\n" + run + "!\r\nb",
+        "ab\r\n" + run + "!\n" + run + "b",
     };
     for (const std::string pattern : {"(a+)+$", "(a+)+b", "b|(a+)+c", "(?:a|aa)+\\b!"}) {
         TRegexEngine wide, viaBytes;
@@ -242,7 +285,8 @@ TEST(AsciiCount, TheDecodedTextAsBytesHasEveryBreakAsTheDecoderMakesIt) {
     }
     // Runs longer than a block, with breaks on the blocks' edges.
     std::string longer;
-    for (int i = 0; i < 40; ++i) longer += std::string(static_cast<size_t>(i), 'x') + "\r\n\r\n"[i % 4];
+    for (int i = 0; i < 40; ++i)
+        longer += std::string(static_cast<size_t>(i), 'x') + "\r\n\r\n"[i % 4];
     PString text;
     DecodeFileText(longer, text);
     std::vector<char> out(2 * longer.size() + 2);
@@ -271,7 +315,8 @@ TEST(AsciiCount, SearcherCountsLikeTheSearchWithTheGroupRules) {
     stopping.StopAfterFirstFile = true;
     stopping.GroupNo = 1;
     TWordObj empty = Word("");
-    const TFileSearcher searcher({required, Word("AB", false, true), excluding, stopping, empty}, 0);
+    const TFileSearcher searcher({required, Word("AB", false, true), excluding, stopping, empty},
+                                 0);
     ASSERT_TRUE(searcher.CountsInAscii());
     for (const std::string bytes : {"ab AB\nAb", "AB only", "ab zz", "none\r\n"}) {
         PString text;
@@ -410,33 +455,41 @@ void StopsRun(TWordObj& w) { w.StopAfterFirstFile = true; }
 
 INSTANTIATE_TEST_SUITE_P(
     AsciiCount, AsciiRuns,
-    ::testing::Values(
-        RunCase{"RegexOverBytes", {Regex("[A-Z_]+_H\\b"), Regex("ab|AB")}, Options(true, false, false, false)},
-        RunCase{"RegexLineEnds", {Regex("ab$"), Regex("^ab"), Regex("\\s+"), Regex("b.a")},
-                Options(true, false, false, false)},
-        RunCase{"MultiLine", {Regex("ab$"), Regex("^ab"), Regex("^$"), Regex("\\r\\n")},
-                Options(true, true, false, false)},
-        RunCase{"SingleLine", {Regex("b.a"), Regex("b.+a"), Regex(".", true)},
-                Options(true, false, true, false)},
-        RunCase{"UngreedyExtended", {Regex("a + b?  # x"), Regex("a.*?b", false)},
-                Options(false, false, false, true)},
-        RunCase{"CaselessAndWholeWords",
-                {Item("return"), With(With(Item("ab"), WholeWord), Once), Regex("ab", false),
-                 With(Regex("[a-z]+", false), WholeWord)},
-                Options(true, false, false, false)},
-        RunCase{"CaselessLiteral", {With(Item("return"), [](TWordObj& w) { w.CaseSensitive = false; })},
-                Options(true, false, false, false)},
-        RunCase{"GroupRules",
-                {With(Regex("_H\\b", true, 1), Required), Regex("ab", true, 1),
-                 With(Regex("RETURN", true, 2), NotRequired), Item("ab", 2),
-                 With(Item("zz", 3), StopsRun)},
-                Options(true, false, false, false)},
-        RunCase{"StartersAndStoppers",
-                {With(Item("define", 1), Starter), With(Regex("#endif", true, 1), Stopper),
-                 Regex("[A-Z]_H", true, 1), Item("ab", 2)},
-                Options(true, true, false, false)},
-        RunCase{"MatchLimit", {Regex("(a+)+$"), Regex("(a+)+b"), Item("ok")},
-                Options(true, false, false, false)}),
+    ::testing::Values(RunCase{"RegexOverBytes",
+                              {Regex("[A-Z_]+_H\\b"), Regex("ab|AB")},
+                              Options(true, false, false, false)},
+                      RunCase{"RegexLineEnds",
+                              {Regex("ab$"), Regex("^ab"), Regex("\\s+"), Regex("b.a")},
+                              Options(true, false, false, false)},
+                      RunCase{"MultiLine",
+                              {Regex("ab$"), Regex("^ab"), Regex("^$"), Regex("\\r\\n")},
+                              Options(true, true, false, false)},
+                      RunCase{"SingleLine",
+                              {Regex("b.a"), Regex("b.+a"), Regex(".", true)},
+                              Options(true, false, true, false)},
+                      RunCase{"UngreedyExtended",
+                              {Regex("a + b?  # x"), Regex("a.*?b", false)},
+                              Options(false, false, false, true)},
+                      RunCase{"CaselessAndWholeWords",
+                              {Item("return"), With(With(Item("ab"), WholeWord), Once),
+                               Regex("ab", false), With(Regex("[a-z]+", false), WholeWord)},
+                              Options(true, false, false, false)},
+                      RunCase{"CaselessLiteral",
+                              {With(Item("return"), [](TWordObj& w) { w.CaseSensitive = false; })},
+                              Options(true, false, false, false)},
+                      RunCase{"GroupRules",
+                              {With(Regex("_H\\b", true, 1), Required), Regex("ab", true, 1),
+                               With(Regex("RETURN", true, 2), NotRequired), Item("ab", 2),
+                               With(Item("zz", 3), StopsRun)},
+                              Options(true, false, false, false)},
+                      RunCase{"StartersAndStoppers",
+                              {With(Item("define", 1), Starter),
+                               With(Regex("#endif", true, 1), Stopper), Regex("[A-Z]_H", true, 1),
+                               Item("ab", 2)},
+                              Options(true, true, false, false)},
+                      RunCase{"MatchLimit",
+                              {Regex("(a+)+$"), Regex("(a+)+b"), Item("ok")},
+                              Options(true, false, false, false)}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
