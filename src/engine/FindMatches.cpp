@@ -698,12 +698,13 @@ bool CountableInAscii(const TWordObj& item) {
     if (item.RegularExpression) {
         // The 8-bit engine takes the expression as UTF-8.
         const PStringView t = item.SearchText;
+        auto code = [&](size_t i) {
+            return static_cast<uint32_t>(static_cast<std::make_unsigned_t<PChar>>(t[i]));
+        };
         for (size_t i = 0; i < t.size(); ++i) {
-            const auto c = static_cast<std::make_unsigned_t<PChar>>(t[i]);
-            if (c < 0xD800 || c > 0xDFFF) continue;
-            const bool paired = c <= 0xDBFF && i + 1 < t.size() &&
-                                static_cast<std::make_unsigned_t<PChar>>(t[i + 1]) >= 0xDC00 &&
-                                static_cast<std::make_unsigned_t<PChar>>(t[i + 1]) <= 0xDFFF;
+            if (code(i) < 0xD800 || code(i) > 0xDFFF) continue;
+            const bool paired = code(i) <= 0xDBFF && i + 1 < t.size() && code(i + 1) >= 0xDC00 &&
+                                code(i + 1) <= 0xDFFF;
             if (!paired) return false;
             ++i;
         }
