@@ -68,8 +68,8 @@ const TWordObj& TFileSearcher::ItemFor(int idx, PStringView fileName, TWordObj& 
     return scratch;
 }
 
-template <class Find>
-TFileOutcome TFileSearcher::Run(const Find& find, TFindContext& context,
+template <class Find, class Error>
+TFileOutcome TFileSearcher::Run(const Find& find, const Error& error, TFindContext& context,
                                 const TRecordFileName& recordFile,
                                 const TInterrupted& interrupted) const {
     TFileOutcome out;
@@ -98,9 +98,7 @@ TFileOutcome TFileSearcher::Run(const Find& find, TFindContext& context,
                 out.Interrupted = true;
                 return out;
             }
-            if (context.EngineFailed)
-                out.EngineFailures.push_back(
-                    {idx, context.Regex ? context.Regex->LastError() : std::string()});
+            if (context.EngineFailed) out.EngineFailures.push_back({idx, error()});
             bool abandonGroup = false;
             if (n > 0) {
                 if (stored.StopAfterFirstFile) out.StopRun = true;
@@ -126,17 +124,19 @@ TFileOutcome TFileSearcher::Search(PStringView text, PStringView fileName, TFind
             return FindMatches(idx, text, ItemFor(idx, fileName, scratch), matchFile, starterPos,
                                stopperPos, context);
         },
-        context, recordFile, interrupted);
+        [&] { return context.Regex ? context.Regex->LastError() : std::string(); }, context,
+        recordFile, interrupted);
 }
 
 TFileOutcome TFileSearcher::SearchAscii(std::string_view bytes, TFindContext& context,
                                         const TInterrupted& interrupted) const {
     assert(countsInAscii_);
+    TAsciiFile file(bytes);
     return Run(
         [&](int idx, const std::string&, int32_t&, int32_t&) {
-            return CountInAscii(bytes, items_[static_cast<size_t>(idx)], context);
+            return CountInAscii(file, items_[static_cast<size_t>(idx)], context);
         },
-        context, {}, interrupted);
+        [&] { return file.EngineError; }, context, {}, interrupted);
 }
 
 void TFileSearcher::Bounds(int idx, PStringView text, PStringView fileName, TFindContext& context,

@@ -67,8 +67,8 @@ public:
                         const TInterrupted& interrupted = {}) const;
 
     // True when SearchAscii counts what Search would over the text decoded from a
-    // file's bytes that hold only ASCII: every item a plain ASCII text (or empty), none
-    // with "@sv", no starter or stopper.
+    // file's bytes that hold only ASCII: every item a plain ASCII text or a regular
+    // expression (or empty), over the whole text, none with "@sv", no starter or stopper.
     bool CountsInAscii() const { return countsInAscii_; }
     // Search over such bytes (IsAsciiText), for the counts only: no record files,
     // matches or candidates.
@@ -82,10 +82,11 @@ public:
                 int32_t& starterPos, int32_t& stopperPos) const;
 
 private:
-    // Runs the groups; find(idx, matchFile, starterPos, stopperPos) counts one item.
-    template <class Find>
-    TFileOutcome Run(const Find& find, TFindContext& context, const TRecordFileName& recordFile,
-                     const TInterrupted& interrupted) const;
+    // Runs the groups; find(idx, matchFile, starterPos, stopperPos) counts one item and
+    // error() is the message of an engine failure of the last one.
+    template <class Find, class Error>
+    TFileOutcome Run(const Find& find, const Error& error, TFindContext& context,
+                     const TRecordFileName& recordFile, const TInterrupted& interrupted) const;
 
     std::vector<TWordObj> items_;
     TDateTime startTime_ = 0;

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -691,57 +692,160 @@ bool IsAsciiText(std::string_view bytes) {
 }
 
 bool CountableInAscii(const TWordObj& item) {
-    if (!kUnicodeBuild || item.RegularExpression || item.SearchStarter || item.SearchStopper ||
+    if (!kUnicodeBuild || item.SearchStarter || item.SearchStopper ||
         item.ScopeKind != scNormal || item.SearchText.empty())
         return false;
+    if (item.RegularExpression) {
+        // The 8-bit engine takes the expression as UTF-8.
+        const PStringView t = item.SearchText;
+        auto code = [&](size_t i) {
+            return static_cast<uint32_t>(static_cast<std::make_unsigned_t<PChar>>(t[i]));
+        };
+        for (size_t i = 0; i < t.size(); ++i) {
+            if (code(i) < 0xD800 || code(i) > 0xDFFF) continue;
+            const bool paired = code(i) <= 0xDBFF && i + 1 < t.size() && code(i + 1) >= 0xDC00 &&
+                                code(i + 1) <= 0xDFFF;
+            if (!paired) return false;
+            ++i;
+        }
+        return true;
+    }
     for (PChar c : item.SearchText)
         if (static_cast<std::make_unsigned_t<PChar>>(c) >= 0x80 || c == kCR || c == kLF)
             return false;
     return true;
 }
 
-int CountInAscii(std::string_view bytes, const TWordObj& item, TFindContext& context) {
-    context.EngineFailed = false;
-    const size_t m = item.SearchText.size();
-    std::string pattern(m, '\0');
-    for (size_t k = 0; k < m; ++k) pattern[k] = static_cast<char>(item.SearchText[k]);
-    std::string_view haystack = bytes;
-    if (!item.CaseSensitive) {
-        // ASCII letters fold to their capitals, as FoldUpper has them; nothing else
-        // in ASCII changes.
-        for (char& c : pattern)
-            if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-        TFindScratch& scratch = context.Scratch;
-        if (scratch.FoldBytesCapacity < bytes.size()) {
-            scratch.FoldBytes.reset();
-            scratch.FoldBytes = std::make_unique_for_overwrite<char[]>(bytes.size());
-            scratch.FoldBytesCapacity = bytes.size();
-        }
-        char* dst = scratch.FoldBytes.get();
-        const char* src = bytes.data();
-        const size_t n = bytes.size();
-        size_t i = 0;
+size_t AsciiTextInto(std::string_view bytes, char* out) {
+    const char* s = bytes.data();
+    const size_t n = bytes.size();
+    char* o = out;
+    size_t i = 0;
+    while (i < n) {
+        // The run up to the next CR or LF is copied as it is.
+        size_t k = i;
 #ifdef __SSE2__
-        for (; i + 16 <= n; i += 16) {
-            __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
-            const __m128i isLower = _mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8('a' - 1)),
-                                                  _mm_cmplt_epi8(v, _mm_set1_epi8('z' + 1)));
-            v = _mm_sub_epi8(v, _mm_and_si128(isLower, _mm_set1_epi8(0x20)));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), v);
+        const __m128i cr = _mm_set1_epi8('\r');
+        const __m128i lf = _mm_set1_epi8('\n');
+        for (; k + 16 <= n; k += 16) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + k));
+            const unsigned breaks = static_cast<unsigned>(_mm_movemask_epi8(
+                _mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf))));
+            if (breaks) {
+                k += static_cast<size_t>(__builtin_ctz(breaks));
+                break;
+            }
         }
+        if (k + 16 > n)
 #endif
-        for (; i < n; ++i) dst[i] = src[i] >= 'a' && src[i] <= 'z' ? static_cast<char>(src[i] - 32) : src[i];
-        haystack = std::string_view(dst, n);
+            while (k < n && s[k] != '\r' && s[k] != '\n') ++k;
+        std::memcpy(o, s + i, k - i);
+        o += k - i;
+        if (k >= n) break;
+        // CR LF, a lone CR and a lone LF: each one CR LF.
+        *o++ = '\r';
+        *o++ = '\n';
+        i = k + (s[k] == '\r' && k + 1 < n && s[k + 1] == '\n' ? 2 : 1);
     }
+    if (o != out && o[-1] != '\n') {
+        *o++ = '\r';
+        *o++ = '\n';
+    }
+    return static_cast<size_t>(o - out);
+}
+
+bool RegexMatchesBytesAlike(PStringView pattern, const TRegexOptions& options) {
+    using TCode = std::make_unsigned_t<PChar>;
+    if (options.Extended) return false;
+    bool inClass = false;
+    for (size_t i = 0; i < pattern.size(); ++i) {
+        const auto c = static_cast<TCode>(pattern[i]);
+        if (c < 0x20 || c > 0x7E) return false;
+        if (c == '\\') {
+            if (i + 1 >= pattern.size()) return false;
+            const auto e = static_cast<TCode>(pattern[++i]);
+            if (e < 0x20 || e > 0x7E) return false;
+            // \b: a word boundary of the text is one of the bytes (an ASCII letter next
+            // to a byte above ASCII is a boundary in the bytes). Other letters and
+            // digits are classes, back references or character codes.
+            if (std::isalnum(static_cast<int>(e)) && !(e == 'b' && !inClass)) return false;
+            continue;
+        }
+        if (inClass) {
+            // "[:space:]" and its kind may hold line breaks.
+            if (c == '[') return false;
+            if (c == ']') inClass = false;
+            continue;
+        }
+        switch (c) {
+            case '[':
+                if (i + 1 < pattern.size() && pattern[i + 1] == PChar('^')) return false;
+                inClass = true;
+                // A ']' right after the opening bracket is a member.
+                if (i + 1 < pattern.size() && pattern[i + 1] == PChar(']')) ++i;
+                break;
+            case '.':
+            case '^':
+            case '$':
+                return false;
+            case '(':
+                // Groups, but no lookaround, option, verb or callout.
+                if (i + 1 < pattern.size() &&
+                    (pattern[i + 1] == PChar('?') || pattern[i + 1] == PChar('*')) &&
+                    !(pattern[i + 1] == PChar('?') && i + 2 < pattern.size() &&
+                      pattern[i + 2] == PChar(':')))
+                    return false;
+                break;
+            default:
+                break;
+        }
+    }
+    return !inClass;
+}
+
+namespace {
+
+// The ASCII file's text as bytes, made once per file.
+std::string_view AsciiTextOf(TAsciiFile& file, TFindScratch& scratch) {
+    if (file.HasText) return file.Text;
+    const size_t room = 2 * file.Bytes.size() + 2;
+    if (scratch.AsciiTextCapacity < room) {
+        scratch.AsciiText.reset();
+        scratch.AsciiText = std::make_unique_for_overwrite<char[]>(room);
+        scratch.AsciiTextCapacity = room;
+    }
+    file.Text = std::string_view(scratch.AsciiText.get(),
+                                 AsciiTextInto(file.Bytes, scratch.AsciiText.get()));
+    file.HasText = true;
+    return file.Text;
+}
+
+bool SameOptions(const TRegexOptions& a, const TRegexOptions& b) {
+    return a.Greedy == b.Greedy && a.MultiLine == b.MultiLine && a.SingleLine == b.SingleLine &&
+           a.Extended == b.Extended;
+}
+
+}  // namespace
+
+int CountInAscii(std::string_view bytes, const TWordObj& item, TFindContext& context) {
+    TAsciiFile file(bytes);
+    return CountInAscii(file, item, context);
+}
+
+int CountInAscii(TAsciiFile& file, const TWordObj& item, TFindContext& context) {
+    context.EngineFailed = false;
+    file.EngineError.clear();
+    const std::string_view bytes = file.Bytes;
     static const PString defaultDelimiters = DefaultWordDelimiters();
     std::unique_ptr<DelimiterSet> delimiters;
     if (item.WholeWordsOnly)
         delimiters = std::make_unique<DelimiterSet>(
             context.WordDelimiters ? PStringView(*context.WordDelimiters)
                                    : PStringView(defaultDelimiters));
-    // The decoded text's neighbours of a match: a break before it ends in LF, a break
-    // after it (or the end of a text whose last line has none) starts with CR.
-    auto isWholeWord = [&](size_t at) {
+    // The decoded text's neighbours of a match in the bytes: a break before it ends in
+    // LF, a break after it (or the end of a text whose last line has none) starts with
+    // CR. Only for matches that hold no break.
+    auto isWholeWordInBytes = [&](size_t at, size_t m) {
         if (at > 0) {
             char before = bytes[at - 1];
             if (before == '\r') before = '\n';
@@ -751,13 +855,87 @@ int CountInAscii(std::string_view bytes, const TWordObj& item, TFindContext& con
         const char next = after < bytes.size() && bytes[after] != '\n' ? bytes[after] : '\r';
         return delimiters->Contains(static_cast<PChar>(next));
     };
+
+    if (item.RegularExpression) {
+        const TRegexOptions options = context.Regex ? context.Regex->Options() : TRegexOptions();
+        std::unique_ptr<TByteRegexEngine>& engine = context.Scratch.ByteRegex;
+        if (!engine || !SameOptions(engine->Options(), options))
+            engine = std::make_unique<TByteRegexEngine>(options);
+        const bool caseless = !item.CaseSensitive;
+        if (!engine->SetExpression(item.SearchText, caseless)) {
+            // The message of the program's own engine.
+            if (context.Regex) {
+                context.Regex->SetExpression(item.SearchText, caseless);
+                file.EngineError = context.Regex->LastError();
+            }
+            context.EngineFailed = true;
+            return 0;
+        }
+        // The loop of FindMatches over the whole text; the subject of each step starts
+        // at the cursor. inBytes: text is the file's bytes (tight limits: an expression
+        // that fails there is counted again over the decoded text).
+        auto count = [&](std::string_view text, bool inBytes, bool& failed) {
+            failed = false;
+            int n = 0;
+            size_t c = 0;
+            while (c < text.size()) {
+                size_t pos = 0, len = 0;
+                const auto r = engine->Exec(text.substr(c), pos, len, inBytes);
+                if (r == TByteRegexEngine::Result::NoMatch) break;
+                if (r == TByteRegexEngine::Result::Error) {
+                    failed = true;
+                    break;
+                }
+                const size_t p = c + pos;  // 0-based
+                bool whole = true;
+                if (delimiters && len > 0) {
+                    if (inBytes) {
+                        whole = isWholeWordInBytes(p, len);
+                    } else {
+                        whole = (p == 0 || delimiters->Contains(static_cast<PChar>(text[p - 1]))) &&
+                                (p + len >= text.size() ||
+                                 delimiters->Contains(static_cast<PChar>(text[p + len])));
+                    }
+                }
+                if (len == 0 || !whole) {
+                    c = p + 1;  // resumes at the candidate's second character
+                    continue;
+                }
+                ++n;
+                if (item.OncePerFile) break;
+                c = p + len;
+            }
+            return n;
+        };
+        bool failed = false;
+        if (RegexMatchesBytesAlike(item.SearchText, options)) {
+            const int n = count(bytes, true, failed);
+            if (!failed) return n;
+        }
+        const int n = count(AsciiTextOf(file, context.Scratch), false, failed);
+        context.EngineFailed = failed;
+        if (failed) file.EngineError = engine->LastError();
+        return n;
+    }
+
+    const size_t m = item.SearchText.size();
+    std::string pattern(m, '\0');
+    for (size_t k = 0; k < m; ++k) pattern[k] = static_cast<char>(item.SearchText[k]);
+    // ASCII letters fold to their capitals, as FoldUpper has them; nothing else in ASCII
+    // changes. The bytes are folded as they are compared.
+    const bool folded = !item.CaseSensitive;
+    if (folded)
+        for (char& c : pattern)
+            if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
     int count = 0;
     size_t from = 0;
-    while (from < haystack.size()) {
-        const size_t at = FindLiteralBytes(haystack.substr(from), pattern);
+    while (from < bytes.size()) {
+        const std::string_view rest = bytes.substr(from);
+        const size_t at =
+            folded ? FindLiteralBytesFolded(rest, pattern) : FindLiteralBytes(rest, pattern);
         if (at == std::string_view::npos) break;
         const size_t p = from + at;
-        if (delimiters && !isWholeWord(p)) {
+        if (delimiters && !isWholeWordInBytes(p, m)) {
             from = p + 1;  // resumes at the candidate's second character
             continue;
         }

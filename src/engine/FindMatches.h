@@ -7,10 +7,9 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/RegexEngine.h"
 #include "model/WordObj.h"
 #include "text/PString.h"
-
-class TRegexEngine;
 
 // One accepted match of one item, kept per file for the matches file.
 struct TMatchListRec {
@@ -24,8 +23,11 @@ struct TMatchListRec {
 struct TFindScratch {
     std::unique_ptr<PChar[]> Fold;
     size_t FoldCapacity = 0;
-    std::unique_ptr<char[]> FoldBytes;  // the same for CountInAscii
-    size_t FoldBytesCapacity = 0;
+    // CountInAscii: the text of an ASCII file as bytes, for the expressions that need its
+    // line breaks as the decoded text has them, and the engine that runs them.
+    std::unique_ptr<char[]> AsciiText;
+    size_t AsciiTextCapacity = 0;
+    std::unique_ptr<TByteRegexEngine> ByteRegex;
 };
 
 // One accepted match of an output-mode call and the text written in its place.
@@ -84,7 +86,9 @@ PString EffectiveReplacement(const TWordObj& item, TFindContext& context);
 // bytes only in its line breaks (every one CR LF, and one added after a last line
 // without a break), so an ASCII text without CR or LF matches at the same places in
 // both, and whole words see the same neighbours once a break on either side is read as
-// the decoded text has it.
+// the decoded text has it. Regular expressions run on PCRE2's 8-bit library: over the
+// bytes themselves when the expression cannot tell the two apart
+// (RegexMatchesBytesAlike), else over the decoded text made as bytes, one copy per file.
 
 // True when the 8-bit program's text of bytes is the bytes themselves plus line
 // breaks: every byte is below 0x80. Always false in the 8-bit program, whose text is
@@ -92,11 +96,37 @@ PString EffectiveReplacement(const TWordObj& item, TFindContext& context);
 bool IsAsciiText(std::string_view bytes);
 
 // Whether CountInAscii counts what FindMatches counts for item: a plain search text
-// of ASCII characters other than CR and LF, over the whole text, with no starter or
-// stopper position (the caller sees to that for the item's group).
+// of ASCII characters other than CR and LF, or a regular expression (without a lone
+// surrogate), over the whole text, with no starter or stopper position (the caller sees
+// to that for the item's group).
 bool CountableInAscii(const TWordObj& item);
 
+// One ASCII file for CountInAscii: its bytes (IsAsciiText), and the text they decode to
+// as bytes, made on first need into the context's scratch memory.
+struct TAsciiFile {
+    explicit TAsciiFile(std::string_view bytes) : Bytes(bytes) {}
+    std::string_view Bytes;
+    std::string_view Text;
+    bool HasText = false;
+    std::string EngineError;  // the engine's message of the last call's failure
+};
+
 // What FindMatches counts for item (CountableInAscii, its texts expanded) in the text
-// decoded from bytes (IsAsciiText), with no starter or stopper set; no records,
-// candidates or replacements.
+// decoded from the file's bytes, with no starter or stopper set; no records, candidates
+// or replacements. An expression's engine failure ends the count as it ends
+// FindMatches: context.EngineFailed, and file.EngineError says what the program's
+// engine would say.
+int CountInAscii(TAsciiFile& file, const TWordObj& item, TFindContext& context);
 int CountInAscii(std::string_view bytes, const TWordObj& item, TFindContext& context);
+
+// The text an ASCII file's bytes decode to, with every line break CR LF and one after
+// a last line without a break, written to out (at least 2 * bytes.size() + 2 long);
+// returns its length.
+size_t AsciiTextInto(std::string_view bytes, char* out);
+
+// Whether a regular expression (case as given) finds the same matches in a text whose
+// line breaks differ, and sees the same characters around them: it matches printable
+// ASCII only and asks about neighbours only through \b (no ".", "^", "$", negated or
+// POSIX classes, escapes of letters or digits but \b, lookarounds, inline options,
+// the extended option).
+bool RegexMatchesBytesAlike(PStringView pattern, const TRegexOptions& options);

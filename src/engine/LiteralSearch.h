@@ -14,3 +14,8 @@ size_t FindLiteral(PStringView haystack, PStringView needle);
 
 // The same over bytes.
 size_t FindLiteralBytes(std::string_view haystack, std::string_view needle);
+
+// The same over bytes, ASCII letters matching in either case: needle holds no
+// lower-case ASCII letter (it is upper-cased), and each byte of haystack is compared in
+// upper case. No folded copy of the haystack is made.
+size_t FindLiteralBytesFolded(std::string_view haystack, std::string_view upperNeedle);

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "engine/CaseFold.h"
+#include "engine/FindMatches.h"
 #include "text/Encoding.h"
 
 namespace {
@@ -112,52 +113,6 @@ std::string Escaped(std::string_view bytes) {
         }
     }
     return out;
-}
-
-// Whether a case-sensitive expression of printable ASCII matches the bytes of a file
-// wherever it matches the file's text: it uses no construct that can match a line
-// break, a character above ASCII or a position between them differently in the two.
-bool BytesMeanTheSame(PStringView pattern, const TRegexOptions& options) {
-    if (options.Extended) return false;
-    bool inClass = false;
-    for (size_t i = 0; i < pattern.size(); ++i) {
-        const auto c = static_cast<TCharCode>(pattern[i]);
-        if (c < 0x20 || c > 0x7E) return false;
-        if (c == '\\') {
-            if (i + 1 >= pattern.size()) return false;
-            const auto e = static_cast<TCharCode>(pattern[++i]);
-            if (e < 0x20 || e > 0x7E) return false;
-            // \b: a word boundary of the text is one of the bytes (an ASCII letter next
-            // to a byte above ASCII is a boundary in the bytes). Other letters and
-            // digits are classes, back references or character codes.
-            if (std::isalnum(static_cast<int>(e)) && !(e == 'b' && !inClass)) return false;
-            continue;
-        }
-        if (inClass) {
-            if (c == ']') inClass = false;
-            continue;
-        }
-        switch (c) {
-            case '[':
-                if (i + 1 < pattern.size() && pattern[i + 1] == PChar('^')) return false;
-                inClass = true;
-                // A ']' right after the opening bracket is a member.
-                if (i + 1 < pattern.size() && pattern[i + 1] == PChar(']')) ++i;
-                break;
-            case '.':
-            case '^':
-            case '$':
-                return false;
-            case '(':
-                if (i + 1 < pattern.size() && pattern[i + 1] == PChar('?') &&
-                    !(i + 2 < pattern.size() && pattern[i + 2] == PChar(':')))
-                    return false;
-                break;
-            default:
-                break;
-        }
-    }
-    return !inClass;
 }
 
 bool Compiles(const std::string& expression, unsigned flags) {
@@ -273,7 +228,7 @@ TPrefilter::TPrefilter(const TFileSearcher& searcher, const TRegexOptions& regex
         if (!item.RegularExpression) {
             // Whole words: the literal still has to be there.
             mine = LiteralEntries(text, !item.CaseSensitive, id);
-        } else if (item.CaseSensitive && asciiSame && BytesMeanTheSame(text, regex)) {
+        } else if (item.CaseSensitive && asciiSame && RegexMatchesBytesAlike(text, regex)) {
             std::string expr;
             for (PChar c : text) expr.push_back(static_cast<char>(c));
             const unsigned flags = HS_FLAG_PREFILTER | HS_FLAG_SINGLEMATCH;

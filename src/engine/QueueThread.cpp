@@ -278,7 +278,7 @@ bool TQueueThread::HasLargeBuffers(const TSlot& slot) {
     return slot.RawCapacity > kKeepBufferBytes ||
            slot.Text.capacity() * sizeof(PChar) > kKeepBufferBytes ||
            scratch.FoldCapacity * sizeof(PChar) > kKeepBufferBytes ||
-           scratch.FoldBytesCapacity > kKeepBufferBytes ||
+           scratch.AsciiTextCapacity > kKeepBufferBytes ||
            slot.MatchList.capacity() * sizeof(TMatchListRec) > kKeepBufferBytes;
 }
 
@@ -298,9 +298,9 @@ void TQueueThread::ReleaseLargeBuffers(TSlot& slot) {
         scratch.Fold.reset();
         scratch.FoldCapacity = 0;
     }
-    if (scratch.FoldBytesCapacity > kKeep) {
-        scratch.FoldBytes.reset();
-        scratch.FoldBytesCapacity = 0;
+    if (scratch.AsciiTextCapacity > kKeep) {
+        scratch.AsciiText.reset();
+        scratch.AsciiTextCapacity = 0;
     }
     if (slot.MatchList.capacity() * sizeof(TMatchListRec) > kKeep)
         std::vector<TMatchListRec>().swap(slot.MatchList);

@@ -9,6 +9,8 @@
 
 #include <string>
 
+#include "text/Encoding.h"
+
 #if !PLUREVO_UNICODE
 #include <array>
 #include <cstring>
@@ -27,14 +29,13 @@ constexpr uint32_t kHeapLimitKiB = 64 * 1024;
 constexpr size_t kJitStackStart = 32 * 1024;
 constexpr size_t kJitStackMax = 16 * 1024 * 1024;
 
-uint32_t CompileOptions(const TRegexOptions& options, bool caseInsensitive) {
+uint32_t CompileOptions(const TRegexOptions& options, bool caseInsensitive,
+                        bool unicode = kUnicodeBuild) {
     // Offset limits let a scoped search stop looking for a match start at the window's
     // end while the match itself still sees the rest of the text.
     uint32_t flags = PCRE2_USE_OFFSET_LIMIT;
-#if PLUREVO_UNICODE
     // Text may hold lone surrogates; they simply never match.
-    flags |= PCRE2_UTF | PCRE2_UCP | PCRE2_MATCH_INVALID_UTF;
-#endif
+    if (unicode) flags |= PCRE2_UTF | PCRE2_UCP | PCRE2_MATCH_INVALID_UTF;
     if (caseInsensitive) flags |= PCRE2_CASELESS;
     if (!options.Greedy) flags |= PCRE2_UNGREEDY;
     if (options.MultiLine) flags |= PCRE2_MULTILINE;
@@ -221,4 +222,169 @@ std::string TRegexEngine::Validate(PStringView pattern, bool caseInsensitive,
     std::string error;
     Compile(pattern, caseInsensitive, options, ctx.get(), error);
     return error;
+}
+
+// The 8-bit library's names are spelt out: the generic ones above are those of the
+// program's text width.
+namespace {
+
+std::string ErrorText8(int code) {
+    PCRE2_UCHAR8 buffer[256];
+    const int n = pcre2_get_error_message_8(code, buffer, sizeof buffer);
+    if (n < 0) return "regular expression error " + std::to_string(code);
+    std::string out;
+    for (int i = 0; i < n; ++i) out.push_back(static_cast<char>(buffer[i] & 0x7F));
+    return out;
+}
+
+// The UTF-8 form of a pattern; false at a lone surrogate.
+bool PatternUtf8(PStringView pattern, std::string& out) {
+    out.clear();
+    if constexpr (!kUnicodeBuild) {
+        out = ToUtf8(pattern);
+        return true;
+    } else {
+        for (size_t i = 0; i < pattern.size(); ++i) {
+            uint32_t cp = static_cast<char16_t>(pattern[i]);
+            if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < pattern.size() &&
+                static_cast<char16_t>(pattern[i + 1]) >= 0xDC00 &&
+                static_cast<char16_t>(pattern[i + 1]) <= 0xDFFF) {
+                cp = 0x10000 + ((cp - 0xD800) << 10) +
+                     (static_cast<char16_t>(pattern[++i]) - 0xDC00u);
+            } else if (cp >= 0xD800 && cp <= 0xDFFF) {
+                return false;
+            }
+            if (cp < 0x80) {
+                out.push_back(static_cast<char>(cp));
+            } else if (cp < 0x800) {
+                out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+                out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+            } else if (cp < 0x10000) {
+                out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+                out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+                out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+            } else {
+                out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+                out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+                out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+                out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+            }
+        }
+        return true;
+    }
+}
+
+}  // namespace
+
+struct TByteRegexEngine::Impl {
+    struct Compiled {
+        PString Pattern;
+        bool CaseInsensitive = false;
+        pcre2_code_8* Code = nullptr;  // null: invalid
+        bool Jit = false;
+        std::string Error;
+    };
+    pcre2_compile_context_8* compileContext = nullptr;
+    pcre2_match_context_8* matchContext = nullptr;
+    pcre2_jit_stack_8* jitStack = nullptr;
+    pcre2_match_data_8* matchData = nullptr;
+    std::vector<Compiled> compiled;
+    const Compiled* current = nullptr;
+    bool tight = false;
+
+    Impl() {
+        compileContext = pcre2_compile_context_create_8(nullptr);
+        if (compileContext) pcre2_set_newline_8(compileContext, PCRE2_NEWLINE_ANYCRLF);
+        matchContext = pcre2_match_context_create_8(nullptr);
+        if (matchContext) {
+            SetLimits(false);
+            jitStack = pcre2_jit_stack_create_8(kJitStackStart, kJitStackMax, nullptr);
+            if (jitStack) pcre2_jit_stack_assign_8(matchContext, nullptr, jitStack);
+        }
+        matchData = pcre2_match_data_create_8(1, nullptr);
+    }
+    ~Impl() {
+        for (Compiled& c : compiled)
+            if (c.Code) pcre2_code_free_8(c.Code);
+        if (matchData) pcre2_match_data_free_8(matchData);
+        if (jitStack) pcre2_jit_stack_free_8(jitStack);
+        if (matchContext) pcre2_match_context_free_8(matchContext);
+        if (compileContext) pcre2_compile_context_free_8(compileContext);
+    }
+    void SetLimits(bool tightLimits) {
+        const uint32_t share = tightLimits ? 2 : 1;
+        pcre2_set_match_limit_8(matchContext, kMatchLimit / share);
+        pcre2_set_depth_limit_8(matchContext, kDepthLimit / share);
+        pcre2_set_heap_limit_8(matchContext, kHeapLimitKiB / share);
+        tight = tightLimits;
+    }
+};
+
+TByteRegexEngine::TByteRegexEngine(const TRegexOptions& options)
+    : options_(options), impl_(std::make_unique<Impl>()) {}
+
+TByteRegexEngine::~TByteRegexEngine() = default;
+
+bool TByteRegexEngine::SetExpression(PStringView pattern, bool caseInsensitive) {
+    Impl& d = *impl_;
+    for (const Impl::Compiled& c : d.compiled)
+        if (c.CaseInsensitive == caseInsensitive && PStringView(c.Pattern) == pattern) {
+            d.current = &c;
+            lastError_ = c.Error;
+            return c.Code != nullptr;
+        }
+    Impl::Compiled c;
+    c.Pattern.assign(pattern);
+    c.CaseInsensitive = caseInsensitive;
+    std::string utf8;
+    if (!PatternUtf8(pattern, utf8)) {
+        c.Error = "the expression holds a lone surrogate";
+    } else {
+        static const char kEmpty = 0;
+        int code = 0;
+        PCRE2_SIZE offset = 0;
+        auto p = reinterpret_cast<PCRE2_SPTR8>(utf8.empty() ? &kEmpty : utf8.data());
+        c.Code = pcre2_compile_8(p, utf8.size(), CompileOptions(options_, caseInsensitive, true),
+                                 &code, &offset, d.compileContext);
+        if (!c.Code)
+            c.Error = ErrorText8(code) + " at offset " + std::to_string(offset);
+        else
+            c.Jit = pcre2_jit_compile_8(c.Code, PCRE2_JIT_COMPLETE) == 0;
+    }
+    // Texts expanded per file would otherwise pile up.
+    if (d.compiled.size() >= 64) {
+        for (Impl::Compiled& old : d.compiled)
+            if (old.Code) pcre2_code_free_8(old.Code);
+        d.compiled.clear();
+    }
+    d.compiled.push_back(std::move(c));
+    d.current = &d.compiled.back();  // the vector may have moved the others
+    lastError_ = d.current->Error;
+    return d.current->Code != nullptr;
+}
+
+TByteRegexEngine::Result TByteRegexEngine::Exec(std::string_view subject, size_t& position,
+                                                size_t& length, bool tightLimits) {
+    Impl& d = *impl_;
+    if (!d.current || !d.current->Code || !d.matchData || !d.matchContext) {
+        if (lastError_.empty()) lastError_ = "no valid regular expression";
+        return Result::Error;
+    }
+    lastError_.clear();
+    if (tightLimits != d.tight) d.SetLimits(tightLimits);
+    static const char kEmpty = 0;
+    auto s = reinterpret_cast<PCRE2_SPTR8>(subject.empty() ? &kEmpty : subject.data());
+    const int rc = d.current->Jit ? pcre2_jit_match_8(d.current->Code, s, subject.size(), 0, 0,
+                                                      d.matchData, d.matchContext)
+                                  : pcre2_match_8(d.current->Code, s, subject.size(), 0, 0,
+                                                  d.matchData, d.matchContext);
+    if (rc == PCRE2_ERROR_NOMATCH) return Result::NoMatch;
+    if (rc < 0) {
+        lastError_ = ErrorText8(rc);
+        return Result::Error;
+    }
+    const PCRE2_SIZE* ov = pcre2_get_ovector_pointer_8(d.matchData);
+    position = ov[0];
+    length = ov[1] > ov[0] ? ov[1] - ov[0] : 0;
+    return Result::Match;
 }

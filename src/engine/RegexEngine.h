@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "text/PString.h"
 
@@ -48,6 +50,41 @@ public:
     // engine's message with the offset.
     static std::string Validate(PStringView pattern, bool caseInsensitive,
                                 const TRegexOptions& options = {});
+
+private:
+    struct Impl;
+    TRegexOptions options_;
+    std::unique_ptr<Impl> impl_;
+    std::string lastError_;
+};
+
+// The expressions of the UTF-16 program run over text held as bytes: PCRE2's 8-bit
+// library in UTF mode with the compile options, newline convention, JIT and limits of
+// TRegexEngine in that program, so that over ASCII text it finds what TRegexEngine finds
+// over the same characters in UTF-16 (the expression is given as UTF-16 and compiled
+// from its UTF-8). Keeps every expression it compiled, so that a run's items are each
+// compiled once. Not thread-safe: one instance per worker thread.
+class TByteRegexEngine {
+public:
+    using Result = TRegexEngine::Result;
+
+    explicit TByteRegexEngine(const TRegexOptions& options = {});
+    ~TByteRegexEngine();
+    TByteRegexEngine(const TByteRegexEngine&) = delete;
+    TByteRegexEngine& operator=(const TByteRegexEngine&) = delete;
+
+    const TRegexOptions& Options() const { return options_; }
+
+    // Compiles (or takes from those kept) the expression. False when it is invalid or
+    // holds a lone surrogate; see LastError.
+    bool SetExpression(PStringView pattern, bool caseInsensitive);
+
+    // Runs the current expression over subject as its whole input, as TRegexEngine::Exec
+    // does. tightLimits: the match and depth limits are halved.
+    Result Exec(std::string_view subject, size_t& position, size_t& length,
+                bool tightLimits = false);
+
+    const std::string& LastError() const { return lastError_; }
 
 private:
     struct Impl;

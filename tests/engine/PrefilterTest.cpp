@@ -149,6 +149,8 @@ INSTANTIATE_TEST_SUITE_P(
         PrefilterCase{"RegexDotIsSearched", {Word("a.c", Regex)}, "xyz\n", S, S},
         PrefilterCase{"RegexDollarAtLineEnd", {Word("b$", Regex)}, "ab\ncd\n", S, S},
         PrefilterCase{"RegexSpaceClassOverBreak", {Word("a\\s\\sb", Regex)}, "a\nb\n", S, S},
+        PrefilterCase{"RegexPosixSpaceClassOverBreak", {Word("a[[:space:]]{2}b", Regex)},
+                      "a\nb\n", S, S},
         PrefilterCase{"RegexWordClass", {Word("\\w+x", Regex)}, "\xC3\xA9x\n", S, S},
         PrefilterCase{"RegexCaseless", {Word("NEEDLE", CaselessRegex)}, "hay\n", S, S},
         PrefilterCase{"RegexMatchingEmptyIsSearched", {Word("x{0}", Regex)}, "hay\n", S, S},
