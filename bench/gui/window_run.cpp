@@ -3,7 +3,8 @@
 // user sees it, the counters shown) and through a session set up as the command line
 // sets up `--search TEXT DIR --case --quiet`. Each is timed from the start of the run
 // to "search completed"; medians of several runs, side by side, and the ratio
-// window / command line per query and worker count.
+// window / command line per query and worker count. "tail" is the part of the window's
+// time after the run's end reached it (the last rows, the report, the page).
 //
 //   window_run_uni [CORPUS_DIR] [RUNS] [QUERY]
 //
@@ -22,6 +23,7 @@
 #include <vector>
 
 #include "ProjectTestSupport.h"
+#include "project/SessionBridge.h"
 #include "search/SearchSession.h"
 
 namespace {
@@ -83,15 +85,24 @@ public:
     }
 
     // F3 as the user presses it; the time until the window shows the run completed.
-    double Run(int* found, int* rows) {
+    // *tail: the part of it after the run's end reached the window.
+    double Run(int* found, int* rows, double* tail) {
         TProjectRun* run = RunOf(window_);
         QEventLoop loop;
         const auto done = QObject::connect(run, &TProjectRun::runFinished, &loop, &QEventLoop::quit);
         QElapsedTimer clock;
+        qint64 ended = 0;
+        auto finish = run->Bridge().OnRunFinished;
+        run->Bridge().OnRunFinished = [&](const TRunSummary& summary) {
+            ended = clock.nsecsElapsed();
+            finish(summary);
+        };
         clock.start();
         QTest::keyClick(window_, Qt::Key_F3);
         if (run->Running()) loop.exec();
         const double ms = clock.nsecsElapsed() / 1e6;
+        *tail = (clock.nsecsElapsed() - ended) / 1e6;
+        run->Bridge().OnRunFinished = finish;
         QObject::disconnect(done);
         *found = run->Results().Count();
         *rows = 0;
@@ -133,8 +144,8 @@ int main(int argc, char** argv) {
     const TQuery queries[] = {{"rare literal", "ZZYZX_NEVER_SEEN_QQ"},
                               {"common literal", "include"}};
     std::printf("%s, %d runs each (median ms), window / command line\n", qPrintable(corpus), runs);
-    std::printf("%-16s %8s %10s %10s %7s %8s\n", "query", "workers", "cli", "window", "ratio",
-                "files");
+    std::printf("%-16s %8s %10s %10s %7s %8s %8s\n", "query", "workers", "cli", "window", "ratio",
+                "tail", "files");
     TWindowRunner windows;
     bool ok = true;
     const QString only = argc > 3 ? QString::fromLocal8Bit(argv[3]) : QString();
@@ -146,13 +157,14 @@ int main(int argc, char** argv) {
         }
         for (int workers : {1, 0}) {
             AppDef().SearchWorkers = workers;
-            std::vector<double> cli, gui;
+            std::vector<double> cli, gui, tails;
             int cliFound = 0, guiFound = 0, rows = 0;
             // One unmeasured run of each first: the file cache and the icon caches.
             for (int i = 0; i <= runs; ++i) {
                 const double c = CommandLineRun(query, corpus, &cliFound);
-                const double g = windows.Run(&guiFound, &rows);
-                if (i > 0) cli.push_back(c), gui.push_back(g);
+                double tail = 0;
+                const double g = windows.Run(&guiFound, &rows, &tail);
+                if (i > 0) cli.push_back(c), gui.push_back(g), tails.push_back(tail);
             }
             if (cliFound != guiFound || rows != guiFound) {
                 std::fprintf(stderr, "%s: the command line found %d files, the window %d (%d rows)\n",
@@ -160,8 +172,8 @@ int main(int argc, char** argv) {
                 ok = false;
             }
             const double c = Median(cli), g = Median(gui);
-            std::printf("%-16s %8s %10.0f %10.0f %7.2f %8d\n", query.name,
-                        workers == 0 ? "default" : "1", c, g, g / c, guiFound);
+            std::printf("%-16s %8s %10.0f %10.0f %7.2f %8.0f %8d\n", query.name,
+                        workers == 0 ? "default" : "1", c, g, g / c, Median(tails), guiFound);
             std::fflush(stdout);
         }
         windows.Close();
