@@ -10,10 +10,12 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSpinBox>
 #include <QTabWidget>
 #include <QTimeEdit>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "app/DialogServices.h"
 #include "app/FileSearchPresets.h"
@@ -26,6 +28,7 @@
 namespace {
 
 constexpr int kMaxFileSizeLimit = 1650;
+constexpr int kMaxSearchThreads = 64;
 
 QLabel* Explanation(const QString& text, QWidget* parent) {
     auto* label = new QLabel(text, parent);
@@ -159,6 +162,25 @@ QWidget* TPrmF::GeneralPage() {
     maxRow->addWidget(MaxFileSizeE);
     maxRow->addStretch(1);
     grid->addLayout(maxRow, row++, 0, 1, 2);
+
+    SearchThreadsE = new QSpinBox(page);
+    SearchThreadsE->setObjectName(QStringLiteral("SearchThreadsE"));
+    SearchThreadsE->setRange(0, kMaxSearchThreads);
+    SearchThreadsE->setSpecialValueText(QStringLiteral("One per core"));
+    SearchThreadsE->setValue(std::clamp(int(s.SearchWorkers), 0, kMaxSearchThreads));
+    SearchThreadsE->setMinimumWidth(120);
+    auto* threadsL = new QLabel(QStringLiteral("Search &threads"), page);
+    threadsL->setBuddy(SearchThreadsE);
+    auto* threadsRow = new QHBoxLayout;
+    threadsRow->addWidget(threadsL);
+    threadsRow->addWidget(SearchThreadsE);
+    threadsRow->addStretch(1);
+    grid->addLayout(threadsRow, row, 0);
+    grid->addWidget(Explanation(QStringLiteral("How many files are searched at the same time. "
+                                               "0: one per processor core. Used from the next "
+                                               "search on."),
+                                page),
+                    row++, 1);
     grid->setRowStretch(row, 1);
     return page;
 }
@@ -356,6 +378,7 @@ void TPrmF::SaveBtnClick() {
     r.UseOLEAutomation = OleChk->isChecked();
     r.UsePDFFiles = PDFCheck->isChecked();
     r.GenMaxFileSize = static_cast<int32_t>(maxFileSize);
+    r.SearchWorkers = SearchThreadsE->value();
     r.FileSizeOption = std::max(0, FileSizeR->checkedId());
     r.DateOption = std::max(0, FileModifyR->checkedId());
 

@@ -13,6 +13,7 @@ class QDateEdit;
 class QGroupBox;
 class QLineEdit;
 class QPushButton;
+class QSpinBox;
 class QTabWidget;
 class QTimeEdit;
 class QToolButton;
@@ -42,6 +43,8 @@ public:
     QCheckBox* OleChk;
     QCheckBox* PDFCheck;
     QLineEdit* MaxFileSizeE;
+    // Threads that search files in the next run; 0 shows "One per core".
+    QSpinBox* SearchThreadsE;
     // "Default Search properties"
     QButtonGroup* FileModifyR;
     QButtonGroup* FileSizeR;

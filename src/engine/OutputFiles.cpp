@@ -5,7 +5,6 @@
 #include <fstream>
 #include <system_error>
 
-#include "text/AtomicFile.h"
 #include "text/RepLib.h"
 
 namespace fs = std::filesystem;
@@ -156,10 +155,16 @@ int WriteMatchesFile(const fs::path& fileName, PStringView text,
         std::string bytes;
         for (const PString& line : lines) bytes += line;
 #endif
-        // A scratch file of this process: whole or absent, but not worth a flush.
-        TAtomicWriteOptions scratch;
-        scratch.Durable = false;
-        if (!WriteFileAtomically(fileName, bytes, scratch)) return 0;
+        // A scratch file of this process, read only after its file has been reported:
+        // written in place, since a temporary and a rename in the run's crowded folder
+        // cost more than the write. One that fails is removed: whole or absent.
+        std::FILE* file = std::fopen(fileName.c_str(), "wb");
+        bool written = file && std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+        if (file && std::fclose(file) != 0) written = false;
+        if (!written) {
+            fs::remove(fileName, ec);
+            return 0;
+        }
     }
     return static_cast<int>(lines.size());
 }

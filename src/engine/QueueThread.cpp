@@ -180,7 +180,7 @@ void TQueueThread::ClearQueueLocked() {
     keys_.clear();
     // Searched ahead and never to be reported: their outputs go.
     for (const auto& [seq, c] : results_)
-        if (setup_.WriteMatchFiles || c.Converted) DeleteFileOutputs(c.FileNo);
+        if (c.Searched || c.Converted) DeleteFileOutputs(c.FileNo);
     results_.clear();
 }
 
@@ -628,6 +628,7 @@ bool TQueueThread::Compute(TSlot& slot, const TQueueEntry& entry, int32_t fileNo
             return MatchRecordFileName(setup_.TempDir, setup_.RunNo, fileNo, idx + 1).string();
         };
     const auto interrupted = [&] { return Interrupted(epoch); };
+    out.Searched = setup_.WriteMatchFiles;
     const TFileOutcome outcome =
         ascii ? searcher_.SearchAscii(std::string_view(slot.Raw.get(), slot.RawLen), ctx,
                                       interrupted)
@@ -653,7 +654,7 @@ bool TQueueThread::Compute(TSlot& slot, const TQueueEntry& entry, int32_t fileNo
 bool TQueueThread::Commit(TComputed& c, int32_t fileNo, uint64_t epoch) {
     assert(OnWorkerThread());
     const bool ahead = c.FileNo != fileNo;
-    const bool hasOutputs = setup_.WriteMatchFiles || c.Converted;
+    const bool hasOutputs = c.Searched || c.Converted;
     done_.TextPath = c.TextPath;
     done_.Converted = c.Converted;
     done_.FileNo = fileNo;

@@ -120,6 +120,9 @@ private:
         int32_t MatchTotal = 0;
         int32_t MatchesLineCount = 0;
         bool StopRun = false;
+        // The searcher ran with match files on: it may have left record files. A file
+        // the prefilter passed over has none, so nothing is deleted for it.
+        bool Searched = false;
         PString MatchedTexts, MatchedLines;  // this file's candidates
         std::vector<TFileOutcome::TEngineFailure> EngineFailures;
     };

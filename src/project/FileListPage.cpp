@@ -240,7 +240,8 @@ void TFileListPage::AddRecordRows(int index) {
     if (rec.Removed) return;
     const QString path = ToQString(rec.FileName);
     const QString dir = DirectoryPart(path);
-    if (!lastDirRow_ || dir != lastDir_) {
+    const bool newFolder = !lastDirRow_ || dir != lastDir_;
+    if (newFolder) {
         lastDirRow_ = Tree()->AddRow(nullptr, dir, images_->IndexOfFolder());
         lastDir_ = dir;
     }
@@ -257,14 +258,17 @@ void TFileListPage::AddRecordRows(int index) {
         (rec.ModifyDate > 0 ? ToQString(ShortDateText(rec.ModifyDate)) : QString()) + sep +
         ToQString(rec.FileType) + sep;
     Tree()->AddRow(lastDirRow_, text, image, index);
-    lastDirRow_->setExpanded(true);
+    // Once per folder: each call records the folder in the view's expanded set again.
+    if (newFolder) lastDirRow_->setExpanded(true);
 }
 
 void TFileListPage::AddPendingRows() {
     TTreeList* tree = Tree();
     const bool hadFocus = tree->hasFocus();
     tree->setUpdatesEnabled(false);
+    tree->BeginRows();
     for (int i = Results().RecordsShown(); i < Results().Count(); ++i) AddRecordRows(i);
+    tree->EndRows();
     Results().NoteViewUpdated(TResultList::Clock::now());
     tree->setUpdatesEnabled(true);
     if (hadFocus && tree->isVisible()) tree->setFocus();
@@ -284,7 +288,9 @@ void TFileListPage::RebuildResultTree() {
     lastDirRow_ = nullptr;
     lastDir_.clear();
     SetStatus(PreparingListText());
+    tree->BeginRows();
     for (int i = 0; i < Results().Count(); ++i) AddRecordRows(i);
+    tree->EndRows();
     Results().NoteViewUpdated(TResultList::Clock::now());
     tree->CollapseTopLevel();
     for (int i = 0; i < tree->topLevelItemCount(); ++i) {

@@ -1,19 +1,29 @@
 #include "project/SessionBridge.h"
 
+#include <QTimer>
+
 #include "text/Encoding.h"
 #include "text/QtText.h"
 
-TSessionBridge::TSessionBridge(QObject* parent) : QObject(parent) {
+TSessionBridge::TSessionBridge(QObject* parent) : QObject(parent), foundTimer_(new QTimer(this)) {
     setObjectName(QStringLiteral("SessionBridge"));
+    foundTimer_->setSingleShot(true);
+    foundTimer_->setInterval(kFoundIntervalMs);
+    connect(foundTimer_, &QTimer::timeout, this, &TSessionBridge::TakeFound);
 }
 
 void TSessionBridge::FileFound(const TFoundFileResult&) {
-    // The session holds the record; one call on its way takes all that wait.
+    // The session holds the record; one take on its way gets all that wait by then.
     if (foundPosted_.exchange(true)) return;
     Post([this] {
-        foundPosted_ = false;
-        if (OnFilesFound) OnFilesFound();
+        if (!foundTimer_->isActive()) foundTimer_->start();
     });
+}
+
+void TSessionBridge::TakeFound() {
+    // Cleared first: a file found from here on posts again and is not lost.
+    foundPosted_ = false;
+    if (OnFilesFound) OnFilesFound();
 }
 
 void TSessionBridge::StatusText(const std::string& text) {

@@ -3,7 +3,9 @@
 // observer calls arrive on the engine threads and the replace thread, and are posted
 // from here to the user-interface thread, where the handlers run. Found files and
 // replace progress keep at most one post on its way each; it shows the latest state
-// when it arrives. The threads never wait for the window.
+// when it arrives. Found files are taken at most once per kFoundInterval, so a run that
+// finds thousands of files a second wakes the window a few times a second, each time
+// for a batch. The threads never wait for the window.
 
 #include <QObject>
 #include <QString>
@@ -17,9 +19,14 @@
 #include "search/SearchSession.h"
 #include "text/PString.h"
 
+class QTimer;
+
 class TSessionBridge : public QObject, public TSessionObserver {
     Q_OBJECT
 public:
+    // The least time between two takes of found files while a run goes on.
+    static constexpr int kFoundIntervalMs = 100;
+
     explicit TSessionBridge(QObject* parent);
 
     // The handlers, on the user-interface thread; set before the first run.
@@ -47,8 +54,11 @@ private:
         QMetaObject::invokeMethod(this, std::forward<F>(call), Qt::QueuedConnection);
     }
     void ShowReplaceProgress();
+    void TakeFound();
 
+    // Set from the first found file until its batch is handed to OnFilesFound.
     std::atomic<bool> foundPosted_{false};
+    QTimer* foundTimer_;  // user-interface thread only
 
     std::mutex progressMutex_;  // guards the three below against the replace thread
     int progressIndex_ = 0;

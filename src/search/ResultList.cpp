@@ -2,6 +2,8 @@
 
 #include <QMimeDatabase>
 #include <QMimeType>
+#include <mutex>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "engine/OutputFiles.h"
@@ -119,12 +121,18 @@ void TResultList::NoteViewUpdated(Clock::time_point now) {
 PString FileTypeName(PStringView fileName) {
     const PString ext = ExtensionOf(fileName);
     if (ext.empty()) return {};
+    // A result list of thousands of files has few extensions: each is looked up once.
+    static std::mutex mutex;
+    static std::unordered_map<PString, PString> names;  // guarded by mutex
+    std::lock_guard<std::mutex> lock(mutex);
+    if (const auto known = names.find(ext); known != names.end()) return known->second;
     // The MIME database may be used from any thread.
     static const QMimeDatabase database;
     const QMimeType type = database.mimeTypeForFile(QStringLiteral("file") + ToQString(ext),
                                                     QMimeDatabase::MatchExtension);
-    if (!type.isValid() || type.isDefault()) return {};
-    return FromQString(type.comment());
+    PString name;
+    if (type.isValid() && !type.isDefault()) name = FromQString(type.comment());
+    return names.emplace(ext, std::move(name)).first->second;
 }
 
 void DeleteResultTempFiles(const TResultList& list, const fs::path& tempDir, int runNo,

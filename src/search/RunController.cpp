@@ -114,6 +114,7 @@ bool TRunController::Start(int projectMode, const TWordList& items, const TSrcFi
     setup.WriteMatchFiles = writeMatchFiles_;
     setup.CollectMatchedTexts = collectMatchedTexts_;
     setup.Workers = WorkerCount(settings.SearchWorkers);
+    workers_ = setup.Workers;
     worker_.Configure(std::move(setup));
     worker_.ClearQueue();
     stopped_ = false;

@@ -115,6 +115,8 @@ public:
     // Whether runs gather the distinct matched texts and lines for MatchedWordsList and
     // MatchedLinesList (default true); a run that never lists them turns it off.
     void SetCollectMatchedTexts(bool collect) { collectMatchedTexts_ = collect; }
+    // The threads that search files in the current or last run (the setting resolved).
+    int Workers() const { return workers_; }
 
     // Checks the items (not empty, every regular expression valid) and starts a run
     // over copies of the two lists. False with a message (nothing started) when a
@@ -185,6 +187,7 @@ private:
     TConvertHook convert_;
     bool writeMatchFiles_ = true;
     bool collectMatchedTexts_ = true;
+    int workers_ = 0;  // owner's thread only
 
     mutable std::mutex mutex_;            // serialises reports and owner commands
     std::condition_variable finishedCv_;  // the run left Walking / Draining

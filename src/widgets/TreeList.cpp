@@ -64,9 +64,21 @@ QTreeWidgetItem* TTreeList::AddRow(QTreeWidgetItem* parent, const QString& text,
         for (int c = 0; c < fields.size() && c < columnCount(); ++c) item->setText(c, fields[c]);
     } else {
         item->setText(0, text);
-        item->setFirstColumnSpanned(true);
+        if (addingRows_)
+            toSpan_.append(item);
+        else
+            item->setFirstColumnSpanned(true);
     }
     return item;
+}
+
+void TTreeList::BeginRows() { addingRows_ = true; }
+
+void TTreeList::EndRows() {
+    addingRows_ = false;
+    // The first lays the tree out; the others find no layout pending.
+    for (QTreeWidgetItem* item : std::as_const(toSpan_)) item->setFirstColumnSpanned(true);
+    toSpan_.clear();
 }
 
 QString TTreeList::RowText(const QTreeWidgetItem* item) {

@@ -40,8 +40,13 @@ public:
     void SetImageList(TSysImageList* imageList);  // not owned
 
     // Adds a row under parent (nullptr: top level) and returns it. imageIndex -1: no icon.
+    // Between BeginRows and EndRows, folder rows are drawn across the width only from
+    // EndRows on: spanning a row lays the whole tree out at once, so spanning each row
+    // as it comes makes adding n rows cost n layouts.
     QTreeWidgetItem* AddRow(QTreeWidgetItem* parent, const QString& text, int imageIndex = -1,
                             const QVariant& data = QVariant());
+    void BeginRows();
+    void EndRows();
     static QString RowText(const QTreeWidgetItem* item);
     static QVariant RowData(const QTreeWidgetItem* item);
     // The fields of a row text: "a|b|" gives {"a", "b"}; a text without "|" gives itself.
@@ -69,4 +74,6 @@ protected:
 private:
     Tmyheader* header_ = nullptr;
     TSysImageList* imageList_ = nullptr;
+    bool addingRows_ = false;                // between BeginRows and EndRows
+    QList<QTreeWidgetItem*> toSpan_;         // folder rows added since BeginRows
 };

@@ -7,6 +7,7 @@
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTabWidget>
 #include <QTimeEdit>
 #include <QToolButton>
@@ -19,6 +20,7 @@
 #include "app/GuiDateTime.h"
 #include "app/PrmF.h"
 #include "model/AppDefRec.h"
+#include "model/AppSettings.h"
 #include "text/QtText.h"
 
 class TestPrmF : public QObject {
@@ -49,6 +51,7 @@ private Q_SLOTS:
     void browseCancelEmptiesField();
     void closeDoesNotSave();
     void saveThroughSettings();
+    void searchThreads();
 };
 
 void TestPrmF::fillsFromSettings() {
@@ -262,6 +265,37 @@ void TestPrmF::saveThroughSettings() {
     QVERIFY(!AppDef().UseOLEAutomation);
     QVERIFY(AppDef().KeepCaseDefault);
     QCOMPARE(AppDef().WordDelimiters, DefaultWordDelimiters());
+}
+
+void TestPrmF::searchThreads() {
+    // 0 is shown as one per core; the value typed is saved to the settings file and
+    // read back from it.
+    TAppDefRec s = DefaultAppDefRec();
+    {
+        TPrmF d(s, nullptr, Capture());
+        QCOMPARE(d.SearchThreadsE->value(), 0);
+        QCOMPARE(d.SearchThreadsE->text(), QStringLiteral("One per core"));
+        QCOMPARE(d.SearchThreadsE->minimum(), 0);
+        QCOMPARE(d.SearchThreadsE->maximum(), 64);
+    }
+    s.SearchWorkers = 6;
+    TPrmF shown(s, nullptr, Capture());
+    QCOMPARE(shown.SearchThreadsE->text(), QStringLiteral("6"));
+
+    TMessageRecorder messages;
+    OnNextModal<TPrmF>([](TPrmF* d) {
+        d->SearchThreadsE->setFocus();
+        d->SearchThreadsE->selectAll();
+        QTest::keyClicks(d->SearchThreadsE, QStringLiteral("12"));
+        QTest::mouseClick(d->SaveBtn, Qt::LeftButton);
+    });
+    QVERIFY(ShowOptions());
+    QVERIFY(messages.All().empty());
+    QCOMPARE(AppDef().SearchWorkers, 12);
+    TAppDefRec read = DefaultAppDefRec();
+    LoadSettings(read, messages);
+    QCOMPARE(read.SearchWorkers, 12);
+    QVERIFY(messages.All().empty());
 }
 
 int main(int argc, char** argv) {

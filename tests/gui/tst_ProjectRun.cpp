@@ -14,6 +14,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QSpinBox>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -26,6 +27,8 @@
 #include "ProjectTestSupport.h"
 #include "app/DesktopWiring.h"
 #include "app/DialogProjectWindowServices.h"
+#include "app/DialogServices.h"
+#include "app/PrmF.h"
 #include "text/QtText.h"
 #include "widgets/MarqueeProgressBar.h"
 #include "project/ProcessViewF.h"
@@ -155,6 +158,11 @@ private Q_SLOTS:
         TProjectRun* run = RunOf(w);
         QCOMPARE(FileRows(run->Tree()),
                  (QStringList{"a|one.txt|1", "b|three.txt|2", "c|four.log|1"}));
+        // Folder rows run across the width and are open.
+        for (int i = 0; i < run->Tree()->topLevelItemCount(); ++i) {
+            QVERIFY(run->Tree()->topLevelItem(i)->isFirstColumnSpanned());
+            QVERIFY(run->Tree()->topLevelItem(i)->isExpanded());
+        }
         QCOMPARE(w->Pages()->currentIndex(), int(TRepFrmF::pgFileList));
         QCOMPARE(run->StatusLabel()->text(), QString("Search operation is Completed."));
         QVERIFY(!run->ProcessViewer()->isVisible());
@@ -180,6 +188,26 @@ private Q_SLOTS:
             auto* button = w->findChild<QWidget*>(name);
             QVERIFY2(button && button->isVisible(), name);
             QCOMPARE(button->isEnabled(), IsReplaceMode(mode));
+        }
+    }
+
+    // "Search threads" of the options dialog is saved and used by the window's next run.
+    void searchThreadsReachTheNextRun() {
+        TRepFrmF* w = Open(pmMultiSearch);
+        Fill(w);
+        for (int threads : {3, 1}) {
+            OnNextModal<TPrmF>([threads](TPrmF* d) {
+                d->SearchThreadsE->selectAll();
+                QTest::keyClicks(d->SearchThreadsE, QString::number(threads));
+                QTest::mouseClick(d->SaveBtn, Qt::LeftButton);
+            });
+            QVERIFY(ShowOptions(w));
+            QCOMPARE(AppDef().SearchWorkers, threads);
+            QVERIFY(ShowActive(w));  // F3 goes to the active window
+            QVERIFY(Search(w));
+            QCOMPARE(RunOf(w)->Controller().Workers(), threads);
+            QCOMPARE(FileRows(RunOf(w)->Tree()),
+                     (QStringList{"a|one.txt|1", "b|three.txt|2", "c|four.log|1"}));
         }
     }
 

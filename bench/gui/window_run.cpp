@@ -1,0 +1,182 @@
+// The window's run against the command line's on one corpus: the same search through a
+// real project window (its session, the session bridge, the result tree filled as the
+// user sees it, the counters shown) and through a session set up as the command line
+// sets up `--search TEXT DIR --case --quiet`. Each is timed from the start of the run
+// to "search completed"; medians of several runs, side by side, and the ratio
+// window / command line per query and worker count. "tail" is the part of the window's
+// time after the run's end reached it (the last rows, the report, the page).
+//
+//   window_run_uni [CORPUS_DIR] [RUNS] [QUERY]
+//
+// Defaults: /tmp/plurevo-corpus, 5 runs, both queries ("rare" or "common" picks one).
+//
+// Runs under QT_QPA_PLATFORM=offscreen unless another platform is set.
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include "ProjectTestSupport.h"
+#include "project/SessionBridge.h"
+#include "search/SearchSession.h"
+
+namespace {
+
+struct TQuery {
+    const char* name;
+    const char* text;
+};
+
+double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// The command line's session: no match files, no matched texts, no result list (a
+// --quiet run without exports), the counters asked for at its interval.
+double CommandLineRun(const TQuery& query, const QString& corpus, int* found) {
+    TSearchSession session;
+    TWordObj item = NewWordDefaults(AppDef());
+    item.SearchText = FromQString(QString::fromUtf8(query.text));
+    item.CaseSensitive = true;
+    session.Words().Add(item, pmMultiSearch);
+    TSrcFileSelRec source = Source(corpus, corpus);
+    source.DestDir.clear();
+    session.Sources().AddOrUpdate(-1, source);
+    session.Controller().SetWriteMatchFiles(false);
+    session.Controller().SetCollectMatchedTexts(false);
+    session.SetKeepResults(false);
+    QElapsedTimer clock;
+    clock.start();
+    if (!session.StartSearch(pmMultiSearch, AppDef(), true)) return -1;
+    const TRunSummary summary = session.RunToEnd(std::chrono::milliseconds(250));
+    const double ms = clock.nsecsElapsed() / 1e6;
+    *found = summary.Counters.FilesWithMatches;
+    return ms;
+}
+
+// One project window for a query, its source and item added through its own pages.
+class TWindowRunner : public ProjectWindowFixture {
+public:
+    TWindowRunner() {
+        InitTree();
+        OpenMainWindow();
+    }
+    ~TWindowRunner() { CloseMainWindow(); }
+
+    bool Open(const QString& corpus, const char* text) {
+        window_ = ProjectWindowFixture::Open(pmMultiSearch);
+        if (!window_) return false;
+        services_->sources.push_back(Source(corpus, corpus));
+        QTest::mouseClick(window_->findChild<QPushButton*>("SrcAddBtn"), Qt::LeftButton);
+        TWordObj item = Item(text);
+        item.CaseSensitive = true;
+        services_->words.push_back(item);
+        QTest::mouseClick(window_->findChild<QPushButton*>("AddWordBtn"), Qt::LeftButton);
+        return RunOf(window_)->Session().Words().Count() == 1 &&
+               RunOf(window_)->Session().Sources().Count() == 1;
+    }
+
+    // F3 as the user presses it; the time until the window shows the run completed.
+    // *tail: the part of it after the run's end reached the window.
+    double Run(int* found, int* rows, double* tail) {
+        TProjectRun* run = RunOf(window_);
+        QEventLoop loop;
+        const auto done = QObject::connect(run, &TProjectRun::runFinished, &loop, &QEventLoop::quit);
+        QElapsedTimer clock;
+        qint64 ended = 0;
+        auto finish = run->Bridge().OnRunFinished;
+        run->Bridge().OnRunFinished = [&](const TRunSummary& summary) {
+            ended = clock.nsecsElapsed();
+            finish(summary);
+        };
+        clock.start();
+        QTest::keyClick(window_, Qt::Key_F3);
+        if (run->Running()) loop.exec();
+        const double ms = clock.nsecsElapsed() / 1e6;
+        *tail = (clock.nsecsElapsed() - ended) / 1e6;
+        run->Bridge().OnRunFinished = finish;
+        QObject::disconnect(done);
+        *found = run->Results().Count();
+        *rows = 0;
+        TTreeList* tree = run->Tree();
+        for (int i = 0; i < tree->topLevelItemCount(); ++i)
+            *rows += tree->topLevelItem(i)->childCount();
+        return ms;
+    }
+
+    void Close() {
+        if (window_) window_->close();
+        QApplication::processEvents();
+        window_ = nullptr;
+    }
+
+private:
+    TRepFrmF* window_ = nullptr;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The offscreen platform's notes on what it cannot do would break up the table.
+    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
+        if (type != QtWarningMsg || !text.startsWith(QStringLiteral("This plugin does not")))
+            std::fprintf(stderr, "%s\n", qPrintable(text));
+    });
+    QApplication app(argc, argv);
+    const QString corpus =
+        QDir(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("/tmp/plurevo-corpus"))
+            .absolutePath();
+    const int runs = std::max(1, argc > 2 ? std::atoi(argv[2]) : 5);
+    if (!QFileInfo(corpus).isDir()) {
+        std::fprintf(stderr, "no corpus folder %s (bench/peers.sh makes it)\n", qPrintable(corpus));
+        return 2;
+    }
+
+    const TQuery queries[] = {{"rare literal", "ZZYZX_NEVER_SEEN_QQ"},
+                              {"common literal", "include"}};
+    std::printf("%s, %d runs each (median ms), window / command line\n", qPrintable(corpus), runs);
+    std::printf("%-16s %8s %10s %10s %7s %8s %8s\n", "query", "workers", "cli", "window", "ratio",
+                "tail", "files");
+    TWindowRunner windows;
+    bool ok = true;
+    const QString only = argc > 3 ? QString::fromLocal8Bit(argv[3]) : QString();
+    for (const TQuery& query : queries) {
+        if (!QString::fromLatin1(query.name).startsWith(only)) continue;
+        if (!windows.Open(corpus, query.text)) {
+            std::fprintf(stderr, "the project window could not be filled\n");
+            return 1;
+        }
+        for (int workers : {1, 0}) {
+            AppDef().SearchWorkers = workers;
+            std::vector<double> cli, gui, tails;
+            int cliFound = 0, guiFound = 0, rows = 0;
+            // One unmeasured run of each first: the file cache and the icon caches.
+            for (int i = 0; i <= runs; ++i) {
+                const double c = CommandLineRun(query, corpus, &cliFound);
+                double tail = 0;
+                const double g = windows.Run(&guiFound, &rows, &tail);
+                if (i > 0) cli.push_back(c), gui.push_back(g), tails.push_back(tail);
+            }
+            if (cliFound != guiFound || rows != guiFound) {
+                std::fprintf(stderr, "%s: the command line found %d files, the window %d (%d rows)\n",
+                             query.name, cliFound, guiFound, rows);
+                ok = false;
+            }
+            const double c = Median(cli), g = Median(gui);
+            std::printf("%-16s %8s %10.0f %10.0f %7.2f %8.0f %8d\n", query.name,
+                        workers == 0 ? "default" : "1", c, g, g / c, Median(tails), guiFound);
+            std::fflush(stdout);
+        }
+        windows.Close();
+    }
+    return ok ? 0 : 1;
+}
