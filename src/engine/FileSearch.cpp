@@ -305,6 +305,7 @@ void TFileSearchThread::WalkDirectory(SourceWalk& walk, const Pending& entry) {
     bool folderSet = false;
     bool firstEntry = true;
     PString name;
+    TQueueEntry found{PString(), destSlash, byName};  // its strings' memory is reused
     while (struct dirent* de = ::readdir(d)) {
         if (!firstEntry && (Stopped() || Terminated())) break;
         firstEntry = false;
@@ -346,11 +347,13 @@ void TFileSearchThread::WalkDirectory(SourceWalk& walk, const Pending& entry) {
             if (!S_ISREG(st.st_mode) || !walk.PassesFilters(st)) continue;
         }
 
-        TQueueEntry found{dirSlash + name, destSlash, byName};
+        found.FileName.assign(dirSlash);
+        found.FileName += name;
         if (Terminated()) break;
         target_->FileFound(found);
     }
     ::closedir(d);
+    target_->FolderDone();
 }
 
 void TFileSearchThread::ConsiderSingleFile(SourceWalk& walk, const Pending& entry) {
@@ -368,6 +371,7 @@ void TFileSearchThread::ConsiderSingleFile(SourceWalk& walk, const Pending& entr
     TQueueEntry found{entry.dir, WithSlash(entry.dest), src.ByFileName};
     if (Stopped() || Terminated()) return;
     target_->FileFound(found);
+    target_->FolderDone();
 }
 
 // ---------------------------------------------------------------------------------

@@ -164,12 +164,15 @@ private:
     void FileScanned() override;
     void ScanCounter(int32_t fileCount) override;
     void WalkReady() override;
+    void FolderDone() override;
     void WorkerProgress(int code, const PString& file) override;
     void FileDone(const TFileDone& done) override;
     void FileFailed(const TReadError& error) override;
     void EngineFailure(PStringView fileName, int itemIndex, const std::string& message) override;
 
     // The rest runs under mutex_.
+    // Hands the walker's gathered files to the queue and its counts to the counters.
+    void FlushFoundLocked();
     void SetState(TRunState next);
     void CompletionCheck();
     void StopSearchLocked();
@@ -211,6 +214,13 @@ private:
     std::vector<PString> matchedWords_, matchedLines_;
     std::vector<TReadError> readErrors_;
     std::unordered_set<PString> seenWords_, seenLines_;
+
+    // The walker's files found and considered since the last hand-over: the queue and
+    // the counters take them in batches (at a folder's end, the walk's end, or when
+    // enough have gathered), one lock and one wake-up for many files. Walker thread only,
+    // and Start while no walker thread runs; flushed under mutex_.
+    std::vector<TQueueEntry> foundBatch_;
+    int32_t scannedBatch_ = 0;
 
     // Last, so that their threads end before the state above goes away.
     TMainFileSearch fileSearch_;
