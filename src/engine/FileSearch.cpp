@@ -253,8 +253,11 @@ void TFileSearchThread::WalkSource(const TSrcFileSelRec& source, const PString& 
         if (Stopped()) return;
         const Pending& entry = pending.front();
         struct stat st {};
-        bool exists = StatLongPath(entry.native.empty() ? "/" : entry.native, &st);
-        if (!exists || S_ISDIR(st.st_mode)) {
+        // A folder its parent listed is opened as one without a look first: opening it
+        // tells whether it still is one.
+        const bool exists = entry.listedAsFolder ||
+                            StatLongPath(entry.native.empty() ? "/" : entry.native, &st);
+        if (entry.listedAsFolder || !exists || S_ISDIR(st.st_mode)) {
             if (walk.subDirs || walk.first) WalkDirectory(walk, entry);
             if (Stopped()) return;
             pending.pop_front();
@@ -323,7 +326,8 @@ void TFileSearchThread::WalkDirectory(SourceWalk& walk, const Pending& entry) {
         if (type == DT_DIR) {
             if (walk.subDirs) {
                 name = FromPath(raw);
-                walk.subList.push_back({nativeSlash + raw, dirSlash + name, destSlash + name});
+                walk.subList.push_back(
+                    {nativeSlash + raw, dirSlash + name, destSlash + name, true});
             }
             continue;
         }

@@ -57,6 +57,7 @@ private:
         std::string native;  // directory as the file system knows it (no trailing "/")
         PString dir;         // the same in the core's text (no trailing "/")
         PString dest;        // destination (no trailing "/")
+        bool listedAsFolder = false;  // found as a folder by its parent's listing
     };
     struct SourceWalk;
 

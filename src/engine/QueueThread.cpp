@@ -65,10 +65,29 @@ PString ErrnoText(int error) { return FromUtf8(std::strerror(error)); }
 }  // namespace
 
 int ConversionCode(PStringView fileName, bool usePdfFiles, bool useOleAutomation) {
-    PString ext = SplitFileName(fileName).Ext;
-    for (PChar& c : ext)
-        if (c >= PChar('A') && c <= PChar('Z')) c = static_cast<PChar>(c + 32);
-    auto has = [&](const char* part) { return ext.find(FromAscii(part)) != PString::npos; };
+    if (!usePdfFiles && !useOleAutomation) return 0;
+    // The extension as SplitFileName finds it, looked at in place: this runs for every
+    // file. A leading dot starts a hidden name, not an extension.
+    const size_t slash = fileName.rfind(PChar('/'));
+    const PStringView name = slash == PStringView::npos ? fileName : fileName.substr(slash + 1);
+    const size_t firstNonDot = name.find_first_not_of(PChar('.'));
+    const size_t dot = name.rfind(PChar('.'));
+    if (dot == PStringView::npos || firstNonDot == PStringView::npos || dot <= firstNonDot)
+        return 0;
+    const PStringView ext = name.substr(dot);
+    // Whether the extension holds part (lower-case ASCII), ignoring ASCII case.
+    auto has = [&](std::string_view part) {
+        for (size_t at = 0; at + part.size() <= ext.size(); ++at) {
+            size_t k = 0;
+            for (; k < part.size(); ++k) {
+                PChar c = ext[at + k];
+                if (c >= PChar('A') && c <= PChar('Z')) c = static_cast<PChar>(c + 32);
+                if (c != static_cast<PChar>(part[k])) break;
+            }
+            if (k == part.size()) return true;
+        }
+        return false;
+    };
     if (usePdfFiles && has("pdf")) return wcConvertPdf;
     if (useOleAutomation) {
         if (has("xls")) return wcConvertExcel;

@@ -315,3 +315,34 @@ TEST(QueueThread, TooLargeFileIsUnreadableAndProcFilesEnd) {
 }
 
 }  // namespace
+
+namespace {
+
+struct ConversionCase {
+    const char* name;
+    const char* file;
+    bool pdf, ole;
+    int code;
+};
+
+class Conversion : public ::testing::TestWithParam<ConversionCase> {};
+
+TEST_P(Conversion, CodeFollowsTheExtensionAndTheSettings) {
+    const ConversionCase& c = GetParam();
+    EXPECT_EQ(c.code, ConversionCode(FromUtf8(c.file), c.pdf, c.ole));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Conversion,
+    ::testing::Values(ConversionCase{"Pdf", "/d/a.PDF", true, false, wcConvertPdf},
+                      ConversionCase{"PdfOff", "/d/a.pdf", false, true, 0},
+                      ConversionCase{"Excel", "/d/Book.xlsx", false, true, wcConvertExcel},
+                      ConversionCase{"Word", "/d/a.DocX", false, true, wcConvertWord},
+                      ConversionCase{"LastExtensionOnly", "/d/a.rtf.txt", true, true, 0},
+                      ConversionCase{"HiddenNameHasNoExtension", "/d/.pdf", true, true, 0},
+                      ConversionCase{"FolderDotIsNoExtension", "/d.pdf/readme", true, true, 0},
+                      ConversionCase{"NoPath", "x.wps", true, true, wcConvertWord},
+                      ConversionCase{"BothOff", "/d/a.pdf", false, false, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
