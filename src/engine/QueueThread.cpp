@@ -186,16 +186,18 @@ uint64_t TQueueThread::EntryHash(const TQueueEntry& entry) {
 }
 
 template <class Same>
-bool TQueueThread::TWaitingEntries::Insert(uint64_t hash, uint64_t seq, Same same) {
-    if (hash == kEmpty || hash == kRemoved) hash += 2;
-    if ((used_ + 1) * 2 > cells_.size()) Rehash(std::max<size_t>(16, std::bit_ceil(live_ * 4 + 4)));
+bool TQueueThread::TWaitingEntries::Insert(uint64_t hash, uint64_t seq, uint64_t front,
+                                           Same same) {
+    if (hash == 0) hash = 1;
+    if ((used_ + 1) * 2 > cells_.size()) Rehash(front);
     const size_t mask = cells_.size() - 1;
     size_t free = SIZE_MAX;
     size_t i = hash & mask;
-    for (; cells_[i].Hash != kEmpty; i = (i + 1) & mask) {
-        if (cells_[i].Hash == kRemoved) {
+    for (; cells_[i].Hash != 0; i = (i + 1) & mask) {
+        const TCell& c = cells_[i];
+        if (c.Seq < front) {  // left the queue
             if (free == SIZE_MAX) free = i;
-        } else if (cells_[i].Hash == hash && same(cells_[i].Seq)) {
+        } else if (c.Hash == hash && same(c.Seq)) {
             return false;
         }
     }
@@ -204,54 +206,38 @@ bool TQueueThread::TWaitingEntries::Insert(uint64_t hash, uint64_t seq, Same sam
         ++used_;
     }
     cells_[free] = {hash, seq};
-    ++live_;
     return true;
 }
 
-void TQueueThread::TWaitingEntries::Erase(uint64_t hash, uint64_t seq) {
-    if (hash == kEmpty || hash == kRemoved) hash += 2;
-    if (cells_.empty()) return;
-    const size_t mask = cells_.size() - 1;
-    for (size_t i = hash & mask; cells_[i].Hash != kEmpty; i = (i + 1) & mask) {
-        if (cells_[i].Hash == hash && cells_[i].Seq == seq) {
-            cells_[i].Hash = kRemoved;
-            --live_;
-            return;
-        }
-    }
-    assert(false && "a waiting entry is in the table");
-}
-
-void TQueueThread::TWaitingEntries::Clear() {
-    // A table grown by a long queue is given back; a small one is kept.
-    if (cells_.size() > 4096)
+void TQueueThread::TWaitingEntries::Shrink() {
+    if (cells_.size() > 4096) {
         std::vector<TCell>().swap(cells_);
-    else
-        std::fill(cells_.begin(), cells_.end(), TCell{});
-    live_ = used_ = 0;
+        used_ = 0;
+    }
 }
 
-void TQueueThread::TWaitingEntries::Rehash(size_t cells) {
-    assert(std::has_single_bit(cells) && cells >= 2 * (live_ + 1));
-    std::vector<TCell> old(cells);
+void TQueueThread::TWaitingEntries::Rehash(uint64_t front) {
+    size_t live = 0;
+    for (const TCell& c : cells_) live += (c.Hash != 0 && c.Seq >= front) ? 1 : 0;
+    std::vector<TCell> old(std::max<size_t>(16, std::bit_ceil(live * 4 + 4)));
     old.swap(cells_);
     const size_t mask = cells_.size() - 1;
     for (const TCell& c : old) {
-        if (c.Hash == kEmpty || c.Hash == kRemoved) continue;
+        if (c.Hash == 0 || c.Seq < front) continue;
         size_t i = c.Hash & mask;
-        while (cells_[i].Hash != kEmpty) i = (i + 1) & mask;
+        while (cells_[i].Hash != 0) i = (i + 1) & mask;
         cells_[i] = c;
     }
-    used_ = live_;
+    used_ = live;
 }
 
 bool TQueueThread::AddLocked(TQueueEntry&& entry) {
     const uint64_t seq = frontSeq_ + queue_.size();
-    const bool added = waiting_.Insert(EntryHash(entry), seq, [&](uint64_t other) {
+    const bool added = waiting_.Insert(EntryHash(entry), seq, frontSeq_, [&](uint64_t other) {
+        assert(other >= frontSeq_ && other < seq);
         return queue_[static_cast<size_t>(other - frontSeq_)] == entry;
     });
     if (added) queue_.push_back(std::move(entry));
-    assert(waiting_.Size() == queue_.size());
     return added;
 }
 
@@ -279,8 +265,8 @@ size_t TQueueThread::AddToQueue(std::vector<TQueueEntry>& batch) {
 
 void TQueueThread::ClearQueueLocked() {
     frontSeq_ += queue_.size();
-    queue_.clear();
-    waiting_.Clear();
+    queue_.clear();  // its entries' cells are below the front now
+    waiting_.Shrink();
     // Searched ahead and never to be reported: their outputs go.
     for (const auto& [seq, c] : results_)
         if (setup_.WriteMatchFiles || c.Converted) DeleteFileOutputs(c.FileNo);
@@ -535,8 +521,7 @@ void TQueueThread::ProcessEntry(const TQueueEntry& entry, uint64_t seq, uint64_t
         // with this entry unless it was cleared meanwhile.
         assert(queue_.empty() || frontSeq_ != seq || queue_.front() == entry);
         if (!queue_.empty() && frontSeq_ == seq) {
-            waiting_.Erase(EntryHash(entry), seq);
-            queue_.pop_front();
+            queue_.pop_front();  // its cell of waiting_ is below the front now
             ++frontSeq_;
         }
         ++taken_;

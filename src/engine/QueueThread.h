@@ -115,27 +115,26 @@ private:
 
     // The entries waiting in the queue, found by a hash of their path: an open-addressing
     // table of (hash, number) pairs, so that a new entry costs no memory of its own and
-    // is compared in full only with the waiting entries of the same hash. Guarded by
-    // queueLock_.
+    // is compared in full only with the waiting entries of the same hash. Entries leave
+    // the queue only at its front, in number order, so a cell whose number is below the
+    // front's is free again without being removed. Guarded by queueLock_.
     class TWaitingEntries {
     public:
-        // Adds entry number seq unless same(n) is true for a waiting n of the same hash.
+        // Adds entry number seq unless same(n) is true for a waiting entry n (n >= front,
+        // the number of the queue's front entry) of the same hash.
         template <class Same>
-        bool Insert(uint64_t hash, uint64_t seq, Same same);
-        void Erase(uint64_t hash, uint64_t seq);
-        void Clear();
-        size_t Size() const { return live_; }
+        bool Insert(uint64_t hash, uint64_t seq, uint64_t front, Same same);
+        // Gives back the memory of a table that a long queue grew.
+        void Shrink();
 
     private:
         struct TCell {
-            uint64_t Hash = 0;  // kEmpty, kRemoved or a hash (never one of those two)
+            uint64_t Hash = 0;  // 0: empty (a hash of 0 is stored as 1)
             uint64_t Seq = 0;
         };
-        static constexpr uint64_t kEmpty = 0, kRemoved = 1;
-        void Rehash(size_t cells);
+        void Rehash(uint64_t front);
         std::vector<TCell> cells_;  // a power of two in size, at most half of it in use
-        size_t live_ = 0;           // waiting entries
-        size_t used_ = 0;           // cells not empty (waiting or removed)
+        size_t used_ = 0;           // cells not empty (waiting or left)
     };
     static uint64_t EntryHash(const TQueueEntry& entry);
 

@@ -210,11 +210,13 @@ TEST(QueueThread, AFileGrowingWhileReadEndsAtItsSizePlusABlock) {
     if (kUnicodeBuild) GTEST_SKIP() << "the UTF-16 program reports no blocks to grow a file at";
     WorkerFixture f;
     constexpr size_t kStart = 512 * 1024, kBlock = 32768, kBeyond = 65536;
+    // Lines of 64 bytes, one match each.
+    const std::string line = "x" + std::string(62, ' ') + "\n";
     std::string text;
-    for (size_t i = 0; i < kStart / 2; ++i) text += "x\n";
+    for (size_t i = 0; i < kStart / line.size(); ++i) text += line;
     const std::string file = f.temp.Write("growing.txt", text);
     std::string more;
-    for (size_t i = 0; i < kBlock / 2; ++i) more += "x\n";
+    for (size_t i = 0; i < kBlock / line.size(); ++i) more += line;
     int blocks = 0;
     f.reports.onReport = [&](const std::string& r) {
         if (r == "QExProc;3;") ++f.resultCount;
@@ -229,7 +231,7 @@ TEST(QueueThread, AFileGrowingWhileReadEndsAtItsSizePlusABlock) {
     ASSERT_TRUE(f.worker.WaitParked(10s));
     const std::vector<TFileDone> done = f.reports.Done();
     ASSERT_EQ(1u, done.size());
-    EXPECT_EQ(static_cast<int32_t>((kStart + kBeyond) / 2), done[0].MatchTotal);
+    EXPECT_EQ(static_cast<int32_t>((kStart + kBeyond) / line.size()), done[0].MatchTotal);
     EXPECT_EQ(static_cast<int>((kStart + kBeyond) / kBlock), blocks);
 }
 
