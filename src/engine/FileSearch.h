@@ -2,7 +2,8 @@
 // The file walker: TMainFileSearch owns one TFileSearchThread that walks a run's file
 // sources breadth-first, applies each source's patterns, size and date bounds, and
 // reports every file that passes ("FileFound"), every file considered ("FileScanned",
-// "scCounter" on every tenth) and the end of a pass ("Ready") to its TEngineReports.
+// "scCounter" on every tenth), the end of each folder and the end of a pass ("Ready") to
+// its TEngineReports.
 // It never reads file contents and never opens files (FIFOs and devices are skipped).
 
 #include <atomic>
