@@ -255,8 +255,8 @@ void TFileSearchThread::WalkSource(const TSrcFileSelRec& source, const PString& 
         struct stat st {};
         // A folder its parent listed is opened as one without a look first: opening it
         // tells whether it still is one.
-        const bool exists = entry.listedAsFolder ||
-                            StatLongPath(entry.native.empty() ? "/" : entry.native, &st);
+        const bool exists =
+            entry.listedAsFolder || StatLongPath(entry.native.empty() ? "/" : entry.native, &st);
         if (entry.listedAsFolder || !exists || S_ISDIR(st.st_mode)) {
             if (walk.subDirs || walk.first) WalkDirectory(walk, entry);
             if (Stopped()) return;

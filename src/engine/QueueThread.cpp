@@ -12,9 +12,9 @@
 #include <cstring>
 #include <functional>
 #include <optional>
-#include <tuple>
 #include <string_view>
 #include <system_error>
+#include <tuple>
 
 #include "engine/OutputFiles.h"
 #include "text/Encoding.h"
@@ -48,7 +48,6 @@ uint64_t MemoryShare() {
     }();
     return share;
 }
-
 
 // Grows a buffer whose content is not kept to at least size units: the old memory goes
 // first and is not copied, and it grows by half at least, so that a run of ever larger
@@ -186,8 +185,7 @@ uint64_t TQueueThread::EntryHash(const TQueueEntry& entry) {
 }
 
 template <class Same>
-bool TQueueThread::TWaitingEntries::Insert(uint64_t hash, uint64_t seq, uint64_t front,
-                                           Same same) {
+bool TQueueThread::TWaitingEntries::Insert(uint64_t hash, uint64_t seq, uint64_t front, Same same) {
     if (hash == 0) hash = 1;
     if ((used_ + 1) * 2 > cells_.size()) Rehash(front);
     const size_t mask = cells_.size() - 1;
@@ -585,9 +583,8 @@ TQueueThread::ReadResult TQueueThread::ReadText(TSlot& slot, const TQueueEntry& 
     slot.RawLen = 0;
     // O_NONBLOCK: a FIFO put in a file's place must not hang the worker.
     constexpr int kFlags = O_RDONLY | O_CLOEXEC | O_NONBLOCK;
-    const int fd = convertedPath.empty()
-                       ? OpenInFolder(slot, entry.FileName, kFlags)
-                       : OpenLongPath(ToPath(convertedPath).native(), kFlags);
+    const int fd = convertedPath.empty() ? OpenInFolder(slot, entry.FileName, kFlags)
+                                         : OpenLongPath(ToPath(convertedPath).native(), kFlags);
     if (fd < 0) {
         reason = ErrnoText(errno);
         return ReadResult::Failed;
@@ -666,8 +663,8 @@ TQueueThread::ReadResult TQueueThread::ReadText(TSlot& slot, const TQueueEntry& 
         if (setup_.GenMaxFileSize >= 1 && size > settingBytes) return ReadResult::Skipped;
 #endif
         if (size > kMaxTextSize || size > MemoryShare()) {
-            reason = PL("it is too large to search (") + FromAscii(std::to_string(size)) +
-                     PL(" bytes)");
+            reason =
+                PL("it is too large to search (") + FromAscii(std::to_string(size)) + PL(" bytes)");
             return ReadResult::Failed;
         }
         sized = true;

@@ -286,7 +286,7 @@ private:
     // Worker-thread state. done_ is the file being reported; its candidate texts are
     // emptied once reported.
     TFileDone done_;
-    TQueueEntry current_;  // the entry being processed (its strings reused)
+    TQueueEntry current_;               // the entry being processed (its strings reused)
     uint64_t reportedAt_ = UINT64_MAX;  // taken_ when a file was last reported
     TSlot slot_;  // the worker thread's own buffers
 };

@@ -7,10 +7,10 @@
 // called by the owner (the user-interface thread or the command line). Reports of the
 // engine threads are handled under one lock, one at a time, each completely before its
 // sender goes on; the walker's found and considered files are first gathered on its own
-// thread and taken under the lock in batches. Observer calls happen under that lock, on the thread that caused them
-// (an engine thread or the owner); an observer must not block on a thread that may
-// call the controller (a window posts them to its own thread). Counters may be read
-// from any thread at any time.
+// thread and taken under the lock in batches. Observer calls happen under that lock, on
+// the thread that caused them (an engine thread or the owner); an observer must not
+// block on a thread that may call the controller (a window posts them to its own
+// thread). Counters may be read from any thread at any time.
 
 #include <atomic>
 #include <chrono>

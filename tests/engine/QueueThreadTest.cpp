@@ -1,9 +1,8 @@
 // The queue worker on its own: its reports, how it waits on an empty queue, activation,
 // the queue's duplicates, a stopping item and the 8-bit program's block reading.
 
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -142,7 +141,7 @@ TEST(QueueThread, BatchesQueueEachWaitingEntryOnceInOrder) {
             batch.push_back(entry(i));
             order.push_back(folder + "f" + std::to_string(i));
         }
-        batch.push_back(entry(start));                      // repeated in the batch
+        batch.push_back(entry(start));                     // repeated in the batch
         if (start > 0) batch.push_back(entry(start - 1));  // waiting from the last one
         queued += f.worker.AddToQueue(batch);
         EXPECT_TRUE(batch.empty());
