@@ -63,7 +63,9 @@ enum TWorkerCode : int {
     wcConvertPdf = 9,
 };
 
-// Implemented by the run controller; called on the walker's and the worker's threads.
+// Implemented by the run controller; called on the walker's and the worker's threads. The
+// walker's reports (FileFound, FileScanned, ScanCounter, WalkReady, FolderDone) come from
+// one thread at a time, in walk order.
 class TEngineReports {
 public:
     virtual ~TEngineReports() = default;
@@ -75,6 +77,10 @@ public:
     virtual void ScanCounter(int32_t fileCount) = 0;
     // "Ready;;"
     virtual void WalkReady() = 0;
+    // The walker has finished a folder (or a file named as a source), also one whose
+    // listing a pause or a stop cut short: a receiver that gathers the files found hands
+    // them on now. Walker thread.
+    virtual void FolderDone() {}
     // The worker's progress: code 0 (took file), 1 (read a block of it), 7, 8, 9 (asks
     // for its conversion), with the file concerned; 5 (found its queue empty) and 6 (has
     // stopped itself after a stopping item matched), with an empty file.

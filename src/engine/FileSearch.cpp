@@ -253,8 +253,11 @@ void TFileSearchThread::WalkSource(const TSrcFileSelRec& source, const PString& 
         if (Stopped()) return;
         const Pending& entry = pending.front();
         struct stat st {};
-        bool exists = StatLongPath(entry.native.empty() ? "/" : entry.native, &st);
-        if (!exists || S_ISDIR(st.st_mode)) {
+        // A folder its parent listed is opened as one without a look first: opening it
+        // tells whether it still is one.
+        const bool exists =
+            entry.listedAsFolder || StatLongPath(entry.native.empty() ? "/" : entry.native, &st);
+        if (entry.listedAsFolder || !exists || S_ISDIR(st.st_mode)) {
             if (walk.subDirs || walk.first) WalkDirectory(walk, entry);
             if (Stopped()) return;
             pending.pop_front();
@@ -305,6 +308,7 @@ void TFileSearchThread::WalkDirectory(SourceWalk& walk, const Pending& entry) {
     bool folderSet = false;
     bool firstEntry = true;
     PString name;
+    TQueueEntry found{PString(), destSlash, byName};  // its strings' memory is reused
     while (struct dirent* de = ::readdir(d)) {
         if (!firstEntry && (Stopped() || Terminated())) break;
         firstEntry = false;
@@ -322,7 +326,8 @@ void TFileSearchThread::WalkDirectory(SourceWalk& walk, const Pending& entry) {
         if (type == DT_DIR) {
             if (walk.subDirs) {
                 name = FromPath(raw);
-                walk.subList.push_back({nativeSlash + raw, dirSlash + name, destSlash + name});
+                walk.subList.push_back(
+                    {nativeSlash + raw, dirSlash + name, destSlash + name, true});
             }
             continue;
         }
@@ -346,11 +351,13 @@ void TFileSearchThread::WalkDirectory(SourceWalk& walk, const Pending& entry) {
             if (!S_ISREG(st.st_mode) || !walk.PassesFilters(st)) continue;
         }
 
-        TQueueEntry found{dirSlash + name, destSlash, byName};
+        found.FileName.assign(dirSlash);
+        found.FileName += name;
         if (Terminated()) break;
         target_->FileFound(found);
     }
     ::closedir(d);
+    target_->FolderDone();
 }
 
 void TFileSearchThread::ConsiderSingleFile(SourceWalk& walk, const Pending& entry) {
@@ -368,6 +375,7 @@ void TFileSearchThread::ConsiderSingleFile(SourceWalk& walk, const Pending& entr
     TQueueEntry found{entry.dir, WithSlash(entry.dest), src.ByFileName};
     if (Stopped() || Terminated()) return;
     target_->FileFound(found);
+    target_->FolderDone();
 }
 
 // ---------------------------------------------------------------------------------

@@ -2,7 +2,8 @@
 // The file walker: TMainFileSearch owns one TFileSearchThread that walks a run's file
 // sources breadth-first, applies each source's patterns, size and date bounds, and
 // reports every file that passes ("FileFound"), every file considered ("FileScanned",
-// "scCounter" on every tenth) and the end of a pass ("Ready") to its TEngineReports.
+// "scCounter" on every tenth), the end of each folder and the end of a pass ("Ready") to
+// its TEngineReports.
 // It never reads file contents and never opens files (FIFOs and devices are skipped).
 
 #include <atomic>
@@ -57,6 +58,7 @@ private:
         std::string native;  // directory as the file system knows it (no trailing "/")
         PString dir;         // the same in the core's text (no trailing "/")
         PString dest;        // destination (no trailing "/")
+        bool listedAsFolder = false;  // found as a folder by its parent's listing
     };
     struct SourceWalk;
 

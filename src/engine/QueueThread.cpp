@@ -5,12 +5,16 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <cassert>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <functional>
+#include <optional>
 #include <string_view>
 #include <system_error>
+#include <tuple>
 
 #include "engine/OutputFiles.h"
 #include "text/Encoding.h"
@@ -23,7 +27,10 @@ namespace {
 
 constexpr size_t kAnsiBlock = 32768;
 constexpr size_t kReadChunk = 1 << 20;  // cancel checks while reading a large file
-constexpr size_t kBeyondSize = 65536;   // read past the size fstat gave at open
+constexpr size_t kBeyondSize = 65536;   // read past the size fstat gave
+// The least a file's first read may take: most files end within it, so that their size
+// is never asked for.
+constexpr size_t kFirstRead = size_t{256} << 10;
 constexpr uint64_t kMaxTextSize = INT32_MAX;
 constexpr int kMaxWorkers = 64;
 // Files searched ahead of their turn keep their outputs under numbers from here on,
@@ -42,16 +49,6 @@ uint64_t MemoryShare() {
     return share;
 }
 
-PString KeyOf(const TQueueEntry& e) {
-    PString key;
-    key.reserve(e.FileName.size() + e.DestDir.size() + 2);
-    key += e.FileName;
-    key.push_back(PChar(0));
-    key += e.DestDir;
-    key.push_back(e.ByFileName ? PChar('Y') : PChar('N'));
-    return key;
-}
-
 // Grows a buffer whose content is not kept to at least size units: the old memory goes
 // first and is not copied, and it grows by half at least, so that a run of ever larger
 // files costs few new buffers.
@@ -67,10 +64,29 @@ PString ErrnoText(int error) { return FromUtf8(std::strerror(error)); }
 }  // namespace
 
 int ConversionCode(PStringView fileName, bool usePdfFiles, bool useOleAutomation) {
-    PString ext = SplitFileName(fileName).Ext;
-    for (PChar& c : ext)
-        if (c >= PChar('A') && c <= PChar('Z')) c = static_cast<PChar>(c + 32);
-    auto has = [&](const char* part) { return ext.find(FromAscii(part)) != PString::npos; };
+    if (!usePdfFiles && !useOleAutomation) return 0;
+    // The extension as SplitFileName finds it, looked at in place: this runs for every
+    // file. A leading dot starts a hidden name, not an extension.
+    const size_t slash = fileName.rfind(PChar('/'));
+    const PStringView name = slash == PStringView::npos ? fileName : fileName.substr(slash + 1);
+    const size_t firstNonDot = name.find_first_not_of(PChar('.'));
+    const size_t dot = name.rfind(PChar('.'));
+    if (dot == PStringView::npos || firstNonDot == PStringView::npos || dot <= firstNonDot)
+        return 0;
+    const PStringView ext = name.substr(dot);
+    // Whether the extension holds part (lower-case ASCII), ignoring ASCII case.
+    auto has = [&](std::string_view part) {
+        for (size_t at = 0; at + part.size() <= ext.size(); ++at) {
+            size_t k = 0;
+            for (; k < part.size(); ++k) {
+                PChar c = ext[at + k];
+                if (c >= PChar('A') && c <= PChar('Z')) c = static_cast<PChar>(c + 32);
+                if (c != static_cast<PChar>(part[k])) break;
+            }
+            if (k == part.size()) return true;
+        }
+        return false;
+    };
     if (usePdfFiles && has("pdf")) return wcConvertPdf;
     if (useOleAutomation) {
         if (has("xls")) return wcConvertExcel;
@@ -162,22 +178,93 @@ void TQueueThread::Deactivate() {
     wake_.notify_all();
 }
 
+uint64_t TQueueThread::EntryHash(const TQueueEntry& entry) {
+    // The path tells entries apart; the rest only takes part in the full comparison.
+    const uint64_t h = std::hash<PStringView>{}(entry.FileName);
+    return h ^ (entry.ByFileName ? 0x9E3779B97F4A7C15u : 0u) ^ entry.DestDir.size();
+}
+
+template <class Same>
+bool TQueueThread::TWaitingEntries::Insert(uint64_t hash, uint64_t seq, uint64_t front, Same same) {
+    if (hash == 0) hash = 1;
+    if ((used_ + 1) * 2 > cells_.size()) Rehash(front);
+    const size_t mask = cells_.size() - 1;
+    size_t free = SIZE_MAX;
+    size_t i = hash & mask;
+    for (; cells_[i].Hash != 0; i = (i + 1) & mask) {
+        const TCell& c = cells_[i];
+        if (c.Seq < front) {  // left the queue
+            if (free == SIZE_MAX) free = i;
+        } else if (c.Hash == hash && same(c.Seq)) {
+            return false;
+        }
+    }
+    if (free == SIZE_MAX) {
+        free = i;
+        ++used_;
+    }
+    cells_[free] = {hash, seq};
+    return true;
+}
+
+void TQueueThread::TWaitingEntries::Shrink() {
+    if (cells_.size() > 4096) {
+        std::vector<TCell>().swap(cells_);
+        used_ = 0;
+    }
+}
+
+void TQueueThread::TWaitingEntries::Rehash(uint64_t front) {
+    size_t live = 0;
+    for (const TCell& c : cells_) live += (c.Hash != 0 && c.Seq >= front) ? 1 : 0;
+    std::vector<TCell> old(std::max<size_t>(16, std::bit_ceil(live * 4 + 4)));
+    old.swap(cells_);
+    const size_t mask = cells_.size() - 1;
+    for (const TCell& c : old) {
+        if (c.Hash == 0 || c.Seq < front) continue;
+        size_t i = c.Hash & mask;
+        while (cells_[i].Hash != 0) i = (i + 1) & mask;
+        cells_[i] = c;
+    }
+    used_ = live;
+}
+
+bool TQueueThread::AddLocked(TQueueEntry&& entry) {
+    const uint64_t seq = frontSeq_ + queue_.size();
+    const bool added = waiting_.Insert(EntryHash(entry), seq, frontSeq_, [&](uint64_t other) {
+        assert(other >= frontSeq_ && other < seq);
+        return queue_[static_cast<size_t>(other - frontSeq_)] == entry;
+    });
+    if (added) queue_.push_back(std::move(entry));
+    return added;
+}
+
 bool TQueueThread::AddToQueue(const TQueueEntry& entry) {
     {
         std::lock_guard<std::mutex> lock(queueLock_);
-        if (!keys_.insert(KeyOf(entry)).second) return false;
-        queue_.push_back(entry);
-        assert(keys_.size() == queue_.size());
+        if (!AddLocked(TQueueEntry(entry))) return false;
         if (helperCount_ > 0) helperCv_.notify_one();
     }
     wake_.notify_all();
     return true;
 }
 
+size_t TQueueThread::AddToQueue(std::vector<TQueueEntry>& batch) {
+    size_t added = 0;
+    {
+        std::lock_guard<std::mutex> lock(queueLock_);
+        for (TQueueEntry& e : batch) added += AddLocked(std::move(e)) ? 1 : 0;
+        if (added > 0 && helperCount_ > 0) helperCv_.notify_all();
+    }
+    batch.clear();
+    if (added > 0) wake_.notify_all();
+    return added;
+}
+
 void TQueueThread::ClearQueueLocked() {
     frontSeq_ += queue_.size();
-    queue_.clear();
-    keys_.clear();
+    queue_.clear();  // its entries' cells are below the front now
+    waiting_.Shrink();
     // Searched ahead and never to be reported: their outputs go.
     for (const auto& [seq, c] : results_)
         if (c.Searched || c.Converted) DeleteFileOutputs(c.FileNo);
@@ -238,7 +325,7 @@ bool TQueueThread::FindWork(uint64_t& seq) const {
     const size_t n = std::min(queue_.size(), window_);
     for (size_t i = 0; i < n; ++i) {
         const uint64_t s = frontSeq_ + i;
-        if (!inFlight_.count(s) && !results_.count(s)) {
+        if (!inFlight_.Has(s) && !results_.count(s)) {
             seq = s;
             return true;
         }
@@ -247,9 +334,10 @@ bool TQueueThread::FindWork(uint64_t& seq) const {
 }
 
 void TQueueThread::RunAhead(TSlot& slot, uint64_t seq, std::unique_lock<std::mutex>& lock) {
-    const TQueueEntry entry = queue_[static_cast<size_t>(seq - frontSeq_)];
+    slot.Entry = queue_[static_cast<size_t>(seq - frontSeq_)];  // reuses the strings' memory
+    const TQueueEntry& entry = slot.Entry;
     const uint64_t epoch = epoch_.load();
-    inFlight_.insert(seq);
+    inFlight_.Add(seq);
     ++helpersBusy_;
     lock.unlock();
     // A number of its own for the file's outputs, far above any result count; the
@@ -258,7 +346,7 @@ void TQueueThread::RunAhead(TSlot& slot, uint64_t seq, std::unique_lock<std::mut
     TComputed c;
     const bool done = Compute(slot, entry, fileNo, epoch, c);
     lock.lock();
-    inFlight_.erase(seq);
+    inFlight_.Remove(seq);
     --helpersBusy_;
     if (done && seq >= frontSeq_) {
         results_.emplace(seq, std::move(c));
@@ -273,16 +361,23 @@ namespace {
 constexpr size_t kKeepBufferBytes = size_t{16} << 20;
 }  // namespace
 
-bool TQueueThread::HasLargeBuffers(const TSlot& slot) {
+bool TQueueThread::HoldsIdleResources(const TSlot& slot) {
     const TFindScratch& scratch = slot.FindContext.Scratch;
-    return slot.RawCapacity > kKeepBufferBytes ||
+    return slot.Folder.Fd >= 0 || slot.RawCapacity > kKeepBufferBytes ||
            slot.Text.capacity() * sizeof(PChar) > kKeepBufferBytes ||
            scratch.FoldCapacity * sizeof(PChar) > kKeepBufferBytes ||
            scratch.AsciiTextCapacity > kKeepBufferBytes ||
            slot.MatchList.capacity() * sizeof(TMatchListRec) > kKeepBufferBytes;
 }
 
-void TQueueThread::ReleaseLargeBuffers(TSlot& slot) {
+void TQueueThread::TOpenFolder::Close() {
+    if (Fd >= 0) ::close(Fd);
+    Fd = -1;
+    Name.clear();
+}
+
+void TQueueThread::ReleaseIdleSlot(TSlot& slot) {
+    slot.Folder.Close();
     constexpr size_t kKeep = kKeepBufferBytes;
     if (slot.RawCapacity > kKeep) {
         slot.Raw.reset();
@@ -313,11 +408,11 @@ void TQueueThread::HelperLoop(THelper& helper) {
         helperCv_.wait(lock, [&] {
             return terminate_.load() ||
                    (helper.Index < helperCount_ && active_.load() && FindWork(seq)) ||
-                   (!active_.load() && HasLargeBuffers(helper.Slot));
+                   (!active_.load() && HoldsIdleResources(helper.Slot));
         });
         if (terminate_.load()) return;
         if (!active_.load()) {  // the run is over
-            ReleaseLargeBuffers(helper.Slot);
+            ReleaseIdleSlot(helper.Slot);
             continue;
         }
         RunAhead(helper.Slot, seq, lock);
@@ -340,12 +435,12 @@ void TQueueThread::Step() {
         if (auto it = results_.find(seq); it != results_.end()) {
             TComputed ready = std::move(it->second);
             results_.erase(it);
-            const TQueueEntry entry = queue_.front();
+            current_ = queue_.front();  // reuses the strings' memory
             lock.unlock();
-            ProcessEntry(entry, seq, epoch, &ready);
+            ProcessEntry(current_, seq, epoch, &ready);
             return;
         }
-        if (inFlight_.count(seq)) {
+        if (inFlight_.Has(seq)) {
             // A helper has the front file: search one further back meanwhile, or wait.
             uint64_t ahead = 0;
             if (FindWork(ahead)) {
@@ -354,14 +449,14 @@ void TQueueThread::Step() {
             }
             wake_.wait(lock, [&] {
                 return terminate_.load() || !active_.load() || frontSeq_ != seq ||
-                       !inFlight_.count(seq) || stopRequested_;
+                       !inFlight_.Has(seq) || stopRequested_;
             });
             return;
         }
-        inFlight_.insert(seq);
-        const TQueueEntry entry = queue_.front();
+        inFlight_.Add(seq);
+        current_ = queue_.front();
         lock.unlock();
-        ProcessEntry(entry, seq, epoch, nullptr);
+        ProcessEntry(current_, seq, epoch, nullptr);
         return;
     }
     if (active_.load()) {
@@ -380,7 +475,7 @@ void TQueueThread::Step() {
         Progress(wcInactive, PString());
         lock.lock();
     }
-    ReleaseLargeBuffers(slot_);
+    ReleaseIdleSlot(slot_);
     helperCv_.notify_all();  // the helpers give theirs back too
     parked_ = true;
     parkedCv_.notify_all();
@@ -397,7 +492,7 @@ void TQueueThread::ProcessEntry(const TQueueEntry& entry, uint64_t seq, uint64_t
             results_.emplace(seq, std::move(*ready));
         else if (ready)
             DeleteFileOutputs(ready->FileNo);
-        inFlight_.erase(seq);
+        inFlight_.Remove(seq);
         wake_.notify_all();
         helperCv_.notify_all();
     };
@@ -416,7 +511,7 @@ void TQueueThread::ProcessEntry(const TQueueEntry& entry, uint64_t seq, uint64_t
     }
     const bool reported = Commit(*ready, fileNo, epoch);
     std::lock_guard<std::mutex> lock(queueLock_);
-    inFlight_.erase(seq);
+    inFlight_.Remove(seq);
     if (reported) {
         // Done with the file (reported or not): it leaves the queue even when a pause
         // came after its report, so that it is never reported twice. Only the worker
@@ -424,8 +519,7 @@ void TQueueThread::ProcessEntry(const TQueueEntry& entry, uint64_t seq, uint64_t
         // with this entry unless it was cleared meanwhile.
         assert(queue_.empty() || frontSeq_ != seq || queue_.front() == entry);
         if (!queue_.empty() && frontSeq_ == seq) {
-            keys_.erase(KeyOf(entry));
-            queue_.pop_front();
+            queue_.pop_front();  // its cell of waiting_ is below the front now
             ++frontSeq_;
         }
         ++taken_;
@@ -460,8 +554,24 @@ void TQueueThread::MoveFileOutputs(int32_t from, int32_t to) {
          ConvertedTextFileName(setup_.TempDir, setup_.RunNo, to));
 }
 
+int TQueueThread::OpenInFolder(TSlot& slot, PStringView path, int flags) {
+    const size_t cut = path.rfind(PChar('/'));
+    if (cut == PStringView::npos) return OpenLongPath(ToPath(path).native(), flags);
+    const PStringView folder = path.substr(0, cut + 1);
+    if (slot.Folder.Fd < 0 || PStringView(slot.Folder.Name) != folder) {
+        slot.Folder.Close();
+        // Opened through its folders when its path is too long for one call.
+        const int fd = OpenLongPath(ToPath(folder).native(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        // The file's own path then says why it cannot be opened.
+        if (fd < 0) return OpenLongPath(ToPath(path).native(), flags);
+        slot.Folder.Fd = fd;
+        slot.Folder.Name.assign(folder);
+    }
+    return ::openat(slot.Folder.Fd, ToPath(path.substr(cut + 1)).c_str(), flags);
+}
+
 TQueueThread::ReadResult TQueueThread::ReadText(TSlot& slot, const TQueueEntry& entry,
-                                                const PString& textPath, uint64_t epoch,
+                                                const PString& convertedPath, uint64_t epoch,
                                                 PString& reason) {
     if (entry.ByFileName) {
         // "By File Name": the bare name is the text; the file is not opened.
@@ -472,75 +582,136 @@ TQueueThread::ReadResult TQueueThread::ReadText(TSlot& slot, const TQueueEntry& 
     slot.TextLen = 0;
     slot.RawLen = 0;
     // O_NONBLOCK: a FIFO put in a file's place must not hang the worker.
-    int fd = OpenLongPath(ToPath(textPath).native(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    constexpr int kFlags = O_RDONLY | O_CLOEXEC | O_NONBLOCK;
+    const int fd = convertedPath.empty() ? OpenInFolder(slot, entry.FileName, kFlags)
+                                         : OpenLongPath(ToPath(convertedPath).native(), kFlags);
     if (fd < 0) {
         reason = ErrnoText(errno);
         return ReadResult::Failed;
     }
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        reason = st.st_mode == 0 ? ErrnoText(errno) : PString(PL("not a regular file"));
-        ::close(fd);
-        return ReadResult::Failed;
-    }
-    const auto size = static_cast<uint64_t>(st.st_size);
+    struct TCloser {
+        int fd;
+        ~TCloser() { ::close(fd); }
+    } closer{fd};
+    // A text longer than a 32-bit position can count, or a file that would take a good
+    // part of the memory, is never read in; nor, in the 8-bit program, a file over the
+    // size setting. A file that ends below all of these is read without asking its size.
+    uint64_t sizeBound = std::min<uint64_t>(kMaxTextSize, MemoryShare());
 #if PLUREVO_UNICODE
     const size_t step = kReadChunk;
 #else
-    if (setup_.GenMaxFileSize >= 1 &&
-        static_cast<int64_t>(size) > static_cast<int64_t>(setup_.GenMaxFileSize) * 1048576) {
-        ::close(fd);
-        return ReadResult::Skipped;
-    }
+    const uint64_t settingBytes = static_cast<uint64_t>(setup_.GenMaxFileSize) * 1048576;
+    if (setup_.GenMaxFileSize >= 1) sizeBound = std::min(sizeBound, settingBytes);
     const size_t step = kAnsiBlock;
 #endif
-    // A text longer than a 32-bit position can count, or a file that would take a good
-    // part of the memory, is never read in.
-    if (size > kMaxTextSize || size > MemoryShare()) {
-        ::close(fd);
-        reason = PL("it is too large to search (") + FromAscii(std::to_string(size)) +
-                 PL(" bytes)");
-        return ReadResult::Failed;
-    }
-    // The size at open plus one block: a file that grows meanwhile, or one that says
-    // it is empty and never ends (those of /proc), is read no further. The buffer only
-    // grows, so that its memory is touched once and reused from file to file.
-    const size_t limit = static_cast<size_t>(size) + kBeyondSize;
+    // The buffer only grows, so that its memory is touched once and reused from file to
+    // file; growing keeps the bytes read so far.
+    auto grow = [&slot](size_t least, size_t keep) {
 #if PLUREVO_UNICODE
-    if (slot.RawCapacity < limit) {
+        if (slot.RawCapacity >= least) return;
         // The bytes are read over: the memory is not cleared first.
-        const size_t grown = std::max(limit, slot.RawCapacity + slot.RawCapacity / 2);
-        slot.Raw.reset();
-        slot.Raw = std::make_unique_for_overwrite<char[]>(grown);
+        const size_t grown = std::max(least, slot.RawCapacity + slot.RawCapacity / 2);
+        auto fresh = std::make_unique_for_overwrite<char[]>(grown);
+        if (keep > 0) std::memcpy(fresh.get(), slot.Raw.get(), keep);
+        slot.Raw = std::move(fresh);
         slot.RawCapacity = grown;
-    }
-    char* const buf = slot.Raw.get();
 #else
-    if (slot.Text.size() < limit) GrowBuffer(slot.Text, limit);
-    char* const buf = slot.Text.data();  // 8-bit text is the raw bytes
+        if (slot.Text.size() >= least) return;
+        if (keep == 0) {
+            GrowBuffer(slot.Text, least);  // 8-bit text is the raw bytes
+        } else {
+            slot.Text.resize(std::max(least, slot.Text.size() + slot.Text.size() / 2));
+        }
 #endif
+    };
+    auto buffer = [&slot] {
+#if PLUREVO_UNICODE
+        return std::pair<char*, size_t>(slot.Raw.get(), slot.RawCapacity);
+#else
+        return std::pair<char*, size_t>(slot.Text.data(), slot.Text.size());
+#endif
+    };
+    grow(kFirstRead, 0);
+    char* buf = nullptr;
+    size_t capacity = 0;
+    std::tie(buf, capacity) = buffer();
+    // Until the bytes fill the buffer (or reach a bound) the size is not needed; then it
+    // is asked once, and the size plus one block is the end: a file that grows
+    // meanwhile, or one that says it is empty and never ends (those of /proc), is read
+    // no further.
+    size_t limit = static_cast<size_t>(std::min<uint64_t>(capacity, sizeBound));
+    bool sized = false;
+    // Whether the descriptor is a regular file (false with errno set when it cannot tell).
+    auto regular = [fd](struct stat& st) { return ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode); };
+    auto notRegular = [&](const struct stat& st) {
+        reason = st.st_mode == 0 ? ErrnoText(errno) : PString(PL("not a regular file"));
+        return ReadResult::Failed;
+    };
     size_t got = 0;
-    ReadResult result = ReadResult::Ok;
-    while (got < limit) {
+    // The blocks read before the file is known to be searched are reported once it is:
+    // a file skipped for its size reports none (8-bit program).
+    int unreportedBlocks = 0;
+    auto reportBlocks = [&] {
+        for (; unreportedBlocks > 0; --unreportedBlocks) Progress(wcBlockRead, entry.FileName);
+    };
+    // Asks the file's size: refuses a file over a bound, else sets the end of the read.
+    auto takeSize = [&]() -> std::optional<ReadResult> {
+        struct stat st {};
+        if (!regular(st)) return notRegular(st);
+        const auto size = static_cast<uint64_t>(st.st_size);
+#if !PLUREVO_UNICODE
+        if (setup_.GenMaxFileSize >= 1 && size > settingBytes) return ReadResult::Skipped;
+#endif
+        if (size > kMaxTextSize || size > MemoryShare()) {
+            reason =
+                PL("it is too large to search (") + FromAscii(std::to_string(size)) + PL(" bytes)");
+            return ReadResult::Failed;
+        }
+        sized = true;
+        limit = static_cast<size_t>(size) + kBeyondSize;
+        if (limit > got) {
+            grow(limit, got);
+            std::tie(buf, capacity) = buffer();
+        }
+        reportBlocks();
+        return std::nullopt;
+    };
+    for (;;) {
+        if (got >= limit) {
+            if (sized) {
+                got = limit;  // a file that gives more than it says
+                break;
+            }
+            if (auto outcome = takeSize()) return *outcome;
+            continue;
+        }
         const ssize_t r = ::read(fd, buf + got, std::min(step, limit - got));
         if (r < 0) {
             if (errno == EINTR) continue;
-            reason = ErrnoText(errno);
-            result = ReadResult::Failed;
-            break;
+            const int error = errno;
+            struct stat st {};
+            // A FIFO or the like in the file's place is named as such.
+            if (!sized && !regular(st) && st.st_mode != 0) return notRegular(st);
+            reportBlocks();
+            reason = ErrnoText(error);
+            return ReadResult::Failed;
         }
         if (r == 0) break;
         got += static_cast<size_t>(r);
 #if !PLUREVO_UNICODE
-        Progress(wcBlockRead, entry.FileName);
+        if (sized)
+            Progress(wcBlockRead, entry.FileName);
+        else
+            ++unreportedBlocks;
 #endif
-        if (Interrupted(epoch)) {
-            result = ReadResult::Interrupted;
-            break;
-        }
+        if (Interrupted(epoch)) return ReadResult::Interrupted;
     }
-    ::close(fd);
-    if (result != ReadResult::Ok) return result;
+    if (got == 0 && !sized) {
+        // Nothing to read: an empty file, or a FIFO or device put in its place.
+        struct stat st {};
+        if (!regular(st)) return notRegular(st);
+    }
+    reportBlocks();
     // Most files hold no match: the bytes tell, before any decoding.
     if (prefilter_ && !prefilter_->MayMatch(std::string_view(buf, got), slot.PrefilterScratch))
         return ReadResult::NoMatch;
@@ -566,7 +737,6 @@ bool TQueueThread::Compute(TSlot& slot, const TQueueEntry& entry, int32_t fileNo
                            TComputed& out) {
     out = TComputed();
     out.FileNo = fileNo;
-    out.TextPath = entry.FileName;
     slot.MatchList.clear();
     auto abandon = [&] {
         DeleteFileOutputs(fileNo);
@@ -594,7 +764,7 @@ bool TQueueThread::Compute(TSlot& slot, const TQueueEntry& entry, int32_t fileNo
 
     PString reason;
     bool ascii = false;
-    switch (ReadText(slot, entry, out.TextPath, epoch, reason)) {
+    switch (ReadText(slot, entry, out.TextPath, epoch, reason)) {  // TextPath: converted only
         case ReadResult::Interrupted:
             return abandon();
         case ReadResult::Skipped:
@@ -655,7 +825,7 @@ bool TQueueThread::Commit(TComputed& c, int32_t fileNo, uint64_t epoch) {
     assert(OnWorkerThread());
     const bool ahead = c.FileNo != fileNo;
     const bool hasOutputs = c.Searched || c.Converted;
-    done_.TextPath = c.TextPath;
+    done_.TextPath = c.Converted ? c.TextPath : done_.FileName;
     done_.Converted = c.Converted;
     done_.FileNo = fileNo;
     done_.MatchTotal = 0;

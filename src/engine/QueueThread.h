@@ -14,6 +14,7 @@
 // are those of one worker. A pause drops the files being searched; finished ones wait
 // for their turn.
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -26,7 +27,6 @@
 #include <string>
 #include <string_view>
 #include <thread>
-#include <unordered_set>
 #include <vector>
 
 #include "engine/EngineReports.h"
@@ -96,6 +96,10 @@ public:
 
     // Appends an entry unless an identical one is waiting; any thread (QueueLock).
     bool AddToQueue(const TQueueEntry& entry);
+    // Appends the entries in their order, each unless an identical one is waiting, with
+    // one wake-up for all; their strings are moved out (the vector keeps its memory).
+    // Returns how many were queued. Any thread (QueueLock).
+    size_t AddToQueue(std::vector<TQueueEntry>& batch);
     void ClearQueue();
     size_t QueueLength() const;
     // Wakes a worker waiting on an empty queue, so that it reports code 5 again.
@@ -109,12 +113,70 @@ private:
     // decoded either, and are searched as they are.
     enum class ReadResult { Ok, NoMatch, Ascii, Failed, Skipped, Interrupted };
 
+    // The entries waiting in the queue, found by a hash of their path: an open-addressing
+    // table of (hash, number) pairs, so that a new entry costs no memory of its own and
+    // is compared in full only with the waiting entries of the same hash. Entries leave
+    // the queue only at its front, in number order, so a cell whose number is below the
+    // front's is free again without being removed. Guarded by queueLock_.
+    class TWaitingEntries {
+    public:
+        // Adds entry number seq unless same(n) is true for a waiting entry n (n >= front,
+        // the number of the queue's front entry) of the same hash.
+        template <class Same>
+        bool Insert(uint64_t hash, uint64_t seq, uint64_t front, Same same);
+        // Gives back the memory of a table that a long queue grew.
+        void Shrink();
+
+    private:
+        struct TCell {
+            uint64_t Hash = 0;  // 0: empty (a hash of 0 is stored as 1)
+            uint64_t Seq = 0;
+        };
+        void Rehash(uint64_t front);
+        std::vector<TCell> cells_;  // a power of two in size, at most half of it in use
+        size_t used_ = 0;           // cells not empty (waiting or left)
+    };
+    static uint64_t EntryHash(const TQueueEntry& entry);
+
+    // A few entry numbers, one per searching thread at most: a short vector.
+    class TSeqSet {
+    public:
+        bool Has(uint64_t seq) const {
+            return std::find(seqs_.begin(), seqs_.end(), seq) != seqs_.end();
+        }
+        void Add(uint64_t seq) { seqs_.push_back(seq); }
+        void Remove(uint64_t seq) {
+            if (auto it = std::find(seqs_.begin(), seqs_.end(), seq); it != seqs_.end()) {
+                *it = seqs_.back();
+                seqs_.pop_back();
+            }
+        }
+
+    private:
+        std::vector<uint64_t> seqs_;
+    };
+    // Appends one entry unless an identical one waits; queueLock_ held.
+    bool AddLocked(TQueueEntry&& entry);
+
+    // A folder the file opens go through, so that a folder's files cost one path lookup
+    // together: the last folder a searching thread read a file of. Closed when the
+    // thread goes idle, so that no folder stays held between runs.
+    struct TOpenFolder {
+        PString Name;  // the folder's path, ending in "/"
+        int Fd = -1;   // O_PATH descriptor of it, or -1
+        TOpenFolder() = default;
+        TOpenFolder(const TOpenFolder&) = delete;
+        TOpenFolder& operator=(const TOpenFolder&) = delete;
+        ~TOpenFolder() { Close(); }
+        void Close();
+    };
+
     // One file as searched by whichever thread took it, before it is reported.
     struct TComputed {
         enum class Kind { NoMatch, Matched, Failed, Skipped };
         Kind What = Kind::NoMatch;
         PString Reason;  // Failed
-        PString TextPath;
+        PString TextPath;  // the converted text; empty when the file itself was searched
         bool Converted = false;
         int32_t FileNo = 0;  // the number its outputs were written under
         int32_t MatchTotal = 0;
@@ -139,6 +201,8 @@ private:
         std::vector<TMatchListRec> MatchList;
         TFindContext FindContext;
         TPrefilter::TScratch PrefilterScratch;
+        TOpenFolder Folder;
+        TQueueEntry Entry;  // the entry being searched ahead (its strings reused)
     };
     struct THelper {
         int Index = 0;
@@ -149,10 +213,12 @@ private:
     void Loop();
     void Step();
     // Gives the memory of a slot's buffers back when they have grown past what ordinary
-    // files need (one huge file must not keep its size of memory after the run); called
-    // by the slot's own thread when it goes idle.
-    static void ReleaseLargeBuffers(TSlot& slot);
-    static bool HasLargeBuffers(const TSlot& slot);
+    // files need (one huge file must not keep its size of memory after the run) and
+    // closes its folder; called by the slot's own thread when it goes idle.
+    static void ReleaseIdleSlot(TSlot& slot);
+    static bool HoldsIdleResources(const TSlot& slot);
+    // Opens a file of the file system for reading through the slot's folder.
+    static int OpenInFolder(TSlot& slot, PStringView path, int flags);
     void HelperLoop(THelper& helper);
     // An entry of the window that no thread has taken and that has no result yet;
     // queueLock_ held.
@@ -167,7 +233,8 @@ private:
     // Reports a searched file as file number fileNo; worker thread only. False when
     // interrupted (its outputs deleted).
     bool Commit(TComputed& c, int32_t fileNo, uint64_t epoch);
-    ReadResult ReadText(TSlot& slot, const TQueueEntry& entry, const PString& textPath,
+    // Reads the text of entry, or the converted text at convertedPath when not empty.
+    ReadResult ReadText(TSlot& slot, const TQueueEntry& entry, const PString& convertedPath,
                         uint64_t epoch, PString& reason);
     bool Interrupted(uint64_t epoch) const;
     void DeleteFileOutputs(int32_t fileNo);
@@ -198,12 +265,12 @@ private:
     bool stopRequested_ = false;
     bool selfStopped_ = false;  // ... and reports that (code 6) once it has; worker only.
 
-    mutable std::mutex queueLock_;      // the QueueLock: guards queue_, keys_, the fields below
+    mutable std::mutex queueLock_;      // the QueueLock: guards queue_, waiting_, the fields below
     std::condition_variable wake_;      // queue, activation, Wake, terminate, a result kept
     std::condition_variable parkedCv_;  // parked_ and helpersBusy_ change
     std::condition_variable helperCv_;  // work for the helpers: queue, window, activation
     std::deque<TQueueEntry> queue_;     // guarded by queueLock_
-    std::unordered_set<PString> keys_;  // guarded by queueLock_: entries waiting
+    TWaitingEntries waiting_;           // guarded by queueLock_: the entries of queue_
     bool wakeRequested_ = false;        // guarded by queueLock_
     bool parked_ = true;                // guarded by queueLock_
     uint64_t taken_ = 0;                // guarded by queueLock_: entries done and dequeued
@@ -212,7 +279,7 @@ private:
     // waiting for their turn, the helpers at work, how many helpers this run uses and
     // how far past the front they may go.
     uint64_t frontSeq_ = 0;
-    std::unordered_set<uint64_t> inFlight_;
+    TSeqSet inFlight_;
     std::map<uint64_t, TComputed> results_;
     int helpersBusy_ = 0;
     int helperCount_ = 0;
@@ -222,6 +289,7 @@ private:
     // Worker-thread state. done_ is the file being reported; its candidate texts are
     // emptied once reported.
     TFileDone done_;
+    TQueueEntry current_;               // the entry being processed (its strings reused)
     uint64_t reportedAt_ = UINT64_MAX;  // taken_ when a file was last reported
     TSlot slot_;  // the worker thread's own buffers
 };

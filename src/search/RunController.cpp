@@ -15,6 +15,11 @@ namespace {
 
 std::atomic<int> gRunCounter{0};
 
+// A batch of the walker's files is handed on at the latest when it holds this many found
+// files or considered files: the worker starts early, the counters move on.
+constexpr size_t kFoundBatch = 64;
+constexpr int32_t kScannedBatch = 256;
+
 }  // namespace
 
 TRegexOptions RegexOptionsOf(const TAppDefRec& s) {
@@ -96,6 +101,9 @@ bool TRunController::Start(int projectMode, const TWordList& items, const TSrcFi
     seenLines_.clear();
     readErrors_.clear();
     currentFile_.clear();
+    // Left by a walk that was stopped; its thread has ended (Prepare).
+    foundBatch_.clear();
+    scannedBatch_ = 0;
     DeletePreviousTempFiles();
     if (observer_) observer_->RunStarting(runNo_);
 
@@ -212,15 +220,30 @@ std::vector<TReadError> TRunController::ReadErrors() const {
 // Reports of the engine threads
 
 void TRunController::FileFound(const TQueueEntry& entry) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (!Running() || entry.FileName.empty()) return;
-    ++patternMatchCount_;
-    worker_.AddToQueue(entry);  // an entry already waiting is counted, not queued again
+    if (entry.FileName.empty()) return;
+    foundBatch_.push_back(entry);
+    if (foundBatch_.size() >= kFoundBatch) FolderDone();
 }
 
 void TRunController::FileScanned() {
+    if (++scannedBatch_ >= kScannedBatch) FolderDone();
+}
+
+void TRunController::FolderDone() {
+    if (foundBatch_.empty() && scannedBatch_ == 0) return;
     std::lock_guard<std::mutex> lock(mutex_);
-    if (Running()) ++scannedCount_;
+    FlushFoundLocked();
+}
+
+void TRunController::FlushFoundLocked() {
+    if (Running()) {
+        scannedCount_ += scannedBatch_;
+        patternMatchCount_ += static_cast<int32_t>(foundBatch_.size());
+        // An entry already waiting is counted, not queued again.
+        worker_.AddToQueue(foundBatch_);
+    }
+    foundBatch_.clear();
+    scannedBatch_ = 0;
 }
 
 void TRunController::ScanCounter(int32_t) {
@@ -229,6 +252,7 @@ void TRunController::ScanCounter(int32_t) {
 
 void TRunController::WalkReady() {
     std::lock_guard<std::mutex> lock(mutex_);
+    FlushFoundLocked();
     if (state_.load() != TRunState::Walking) return;
     SetState(TRunState::Draining);
     fileSearch_.Stop();

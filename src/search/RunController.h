@@ -6,10 +6,11 @@
 // Threads: Start, StopSearch, PauseOrContinue, WaitFinished and the destructor are
 // called by the owner (the user-interface thread or the command line). Reports of the
 // engine threads are handled under one lock, one at a time, each completely before its
-// sender goes on. Observer calls happen under that lock, on the thread that caused them
-// (an engine thread or the owner); an observer must not block on a thread that may
-// call the controller (a window posts them to its own thread). Counters may be read
-// from any thread at any time.
+// sender goes on; the walker's found and considered files are first gathered on its own
+// thread and taken under the lock in batches. Observer calls happen under that lock, on
+// the thread that caused them (an engine thread or the owner); an observer must not
+// block on a thread that may call the controller (a window posts them to its own
+// thread). Counters may be read from any thread at any time.
 
 #include <atomic>
 #include <chrono>
@@ -166,12 +167,15 @@ private:
     void FileScanned() override;
     void ScanCounter(int32_t fileCount) override;
     void WalkReady() override;
+    void FolderDone() override;
     void WorkerProgress(int code, const PString& file) override;
     void FileDone(const TFileDone& done) override;
     void FileFailed(const TReadError& error) override;
     void EngineFailure(PStringView fileName, int itemIndex, const std::string& message) override;
 
     // The rest runs under mutex_.
+    // Hands the walker's gathered files to the queue and its counts to the counters.
+    void FlushFoundLocked();
     void SetState(TRunState next);
     void CompletionCheck();
     void StopSearchLocked();
@@ -214,6 +218,13 @@ private:
     std::vector<PString> matchedWords_, matchedLines_;
     std::vector<TReadError> readErrors_;
     std::unordered_set<PString> seenWords_, seenLines_;
+
+    // The walker's files found and considered since the last hand-over: the queue and
+    // the counters take them in batches (at a folder's end, the walk's end, or when
+    // enough have gathered), one lock and one wake-up for many files. Walker thread only,
+    // and Start while no walker thread runs; flushed under mutex_.
+    std::vector<TQueueEntry> foundBatch_;
+    int32_t scannedBatch_ = 0;
 
     // Last, so that their threads end before the state above goes away.
     TMainFileSearch fileSearch_;

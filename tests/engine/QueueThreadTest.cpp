@@ -1,14 +1,14 @@
 // The queue worker on its own: its reports, how it waits on an empty queue, activation,
 // the queue's duplicates, a stopping item and the 8-bit program's block reading.
 
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <thread>
 
 #include "EngineTestSupport.h"
@@ -16,6 +16,7 @@
 #include "engine/QueueThread.h"
 #include "text/Encoding.h"
 
+namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 namespace {
@@ -124,6 +125,115 @@ TEST(QueueThread, AnEntryAlreadyWaitingIsNotQueuedAgain) {
     EXPECT_TRUE(f.worker.AddToQueue(f.Entry(file)));
 }
 
+// Batches keep their order and drop the entries already waiting, also those repeated
+// inside one batch; the table of waiting entries survives growth, entries taken off it
+// and a cleared queue.
+TEST(QueueThread, BatchesQueueEachWaitingEntryOnceInOrder) {
+    WorkerFixture f;
+    const std::string folder = f.temp.Path().string() + "/";  // the files do not exist
+    auto entry = [&](int i) { return f.Entry(folder + "f" + std::to_string(i)); };
+    constexpr int kFiles = 1500;
+    std::vector<std::string> order;
+    size_t queued = 0;
+    for (int start = 0; start < kFiles; start += 100) {
+        std::vector<TQueueEntry> batch;
+        for (int i = start; i < start + 100; ++i) {
+            batch.push_back(entry(i));
+            order.push_back(folder + "f" + std::to_string(i));
+        }
+        batch.push_back(entry(start));                     // repeated in the batch
+        if (start > 0) batch.push_back(entry(start - 1));  // waiting from the last one
+        queued += f.worker.AddToQueue(batch);
+        EXPECT_TRUE(batch.empty());
+    }
+    EXPECT_EQ(static_cast<size_t>(kFiles), queued);
+    EXPECT_EQ(static_cast<size_t>(kFiles), f.worker.QueueLength());
+    TQueueEntry otherDest = entry(7);
+    otherDest.DestDir = PL("/elsewhere/");
+    EXPECT_TRUE(f.worker.AddToQueue(otherDest));  // the same path, another destination
+    order.push_back(folder + "f7");
+
+    f.worker.Activate();
+    ASSERT_TRUE(f.reports.WaitForCount("QExProc;4;", kFiles + 1, 60s));
+    std::vector<std::string> failed;
+    for (const TReadError& e : f.reports.Failed()) failed.push_back(ToUtf8(e.Path));
+    EXPECT_EQ(order, failed);
+    f.worker.Deactivate();
+    ASSERT_TRUE(f.worker.WaitParked(10s));
+
+    // Taken entries may come again; a cleared queue forgets its entries.
+    std::vector<TQueueEntry> again;
+    for (int i = 0; i < kFiles; ++i) again.push_back(entry(i));
+    EXPECT_EQ(static_cast<size_t>(kFiles), f.worker.AddToQueue(again));
+    f.worker.ClearQueue();
+    EXPECT_EQ(0u, f.worker.QueueLength());
+    EXPECT_TRUE(f.worker.AddToQueue(entry(3)));
+    EXPECT_FALSE(f.worker.AddToQueue(entry(3)));
+}
+
+// Files are opened through their folder's descriptor: once the worker has read a file of
+// a folder, the folder's other files are read from that folder even after it is renamed;
+// a folder renamed before the worker reaches it makes its files unreadable, as by path.
+TEST(QueueThread, AFolderRenamedWhileItsFilesAreReadKeepsThem) {
+    WorkerFixture f;
+    const std::string a1 = f.temp.Write("dirA/a1.txt", "x\n");
+    const std::string a2 = f.temp.Write("dirA/a2.txt", "x x\n");
+    const std::string b1 = f.temp.Write("dirB/b1.txt", "x\n");
+    int taken = 0;
+    f.reports.onReport = [&](const std::string& r) {
+        if (r == "QExProc;3;") ++f.resultCount;
+        if (r == "QExProc;0;" && ++taken == 2) {  // a2 is next to be read
+            fs::rename(f.temp.Path() / "dirA", f.temp.Path() / "dirA2");
+            fs::rename(f.temp.Path() / "dirB", f.temp.Path() / "dirB2");
+        }
+    };
+    for (const std::string& file : {a1, a2, b1}) f.worker.AddToQueue(f.Entry(file));
+    f.worker.Activate();
+    ASSERT_TRUE(f.reports.WaitFor("QExProc;4;", 30s));
+    f.worker.Deactivate();
+    ASSERT_TRUE(f.worker.WaitParked(10s));
+    const std::vector<TFileDone> done = f.reports.Done();
+    ASSERT_EQ(2u, done.size());
+    EXPECT_EQ(FromUtf8(a2), done[1].FileName);
+    EXPECT_EQ(2, done[1].MatchTotal);
+    const std::vector<TReadError> failed = f.reports.Failed();
+    ASSERT_EQ(1u, failed.size());
+    EXPECT_EQ(FromUtf8(b1), failed[0].Path);
+    EXPECT_EQ(PL("No such file or directory"), failed[0].Reason);
+}
+
+// A file that grows while it is read is read to its size when the buffer filled plus one
+// block, not after the writer. The 8-bit program reports each block, so the file grows
+// by a block at every report.
+TEST(QueueThread, AFileGrowingWhileReadEndsAtItsSizePlusABlock) {
+    if (kUnicodeBuild) GTEST_SKIP() << "the UTF-16 program reports no blocks to grow a file at";
+    WorkerFixture f;
+    constexpr size_t kStart = 512 * 1024, kBlock = 32768, kBeyond = 65536;
+    // Lines of 64 bytes, one match each.
+    const std::string line = "x" + std::string(62, ' ') + "\n";
+    std::string text;
+    for (size_t i = 0; i < kStart / line.size(); ++i) text += line;
+    const std::string file = f.temp.Write("growing.txt", text);
+    std::string more;
+    for (size_t i = 0; i < kBlock / line.size(); ++i) more += line;
+    int blocks = 0;
+    f.reports.onReport = [&](const std::string& r) {
+        if (r == "QExProc;3;") ++f.resultCount;
+        if (r == "QExProc;1;" && ++blocks < 10000) {
+            std::ofstream(file, std::ios::app | std::ios::binary) << more;
+        }
+    };
+    f.worker.AddToQueue(f.Entry(file));
+    f.worker.Activate();
+    ASSERT_TRUE(f.reports.WaitFor("QExProc;3;", 60s));
+    f.worker.Deactivate();
+    ASSERT_TRUE(f.worker.WaitParked(10s));
+    const std::vector<TFileDone> done = f.reports.Done();
+    ASSERT_EQ(1u, done.size());
+    EXPECT_EQ(static_cast<int32_t>((kStart + kBeyond) / line.size()), done[0].MatchTotal);
+    EXPECT_EQ(static_cast<int>((kStart + kBeyond) / kBlock), blocks);
+}
+
 TEST(QueueThread, StoppingItemEmptiesTheQueueAndReportsInactive) {
     WorkerFixture f("x", 0, true);
     const std::string first = f.temp.Write("a.txt", "x\n");
@@ -204,5 +314,36 @@ TEST(QueueThread, TooLargeFileIsUnreadableAndProcFilesEnd) {
     EXPECT_EQ(2, f.reports.Count("QExProc;3;"));
     EXPECT_EQ(3, f.reports.Count("QExProc;0;"));
 }
+
+}  // namespace
+
+namespace {
+
+struct ConversionCase {
+    const char* name;
+    const char* file;
+    bool pdf, ole;
+    int code;
+};
+
+class Conversion : public ::testing::TestWithParam<ConversionCase> {};
+
+TEST_P(Conversion, CodeFollowsTheExtensionAndTheSettings) {
+    const ConversionCase& c = GetParam();
+    EXPECT_EQ(c.code, ConversionCode(FromUtf8(c.file), c.pdf, c.ole));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Conversion,
+    ::testing::Values(ConversionCase{"Pdf", "/d/a.PDF", true, false, wcConvertPdf},
+                      ConversionCase{"PdfOff", "/d/a.pdf", false, true, 0},
+                      ConversionCase{"Excel", "/d/Book.xlsx", false, true, wcConvertExcel},
+                      ConversionCase{"Word", "/d/a.DocX", false, true, wcConvertWord},
+                      ConversionCase{"LastExtensionOnly", "/d/a.rtf.txt", true, true, 0},
+                      ConversionCase{"HiddenNameHasNoExtension", "/d/.pdf", true, true, 0},
+                      ConversionCase{"FolderDotIsNoExtension", "/d.pdf/readme", true, true, 0},
+                      ConversionCase{"NoPath", "x.wps", true, true, wcConvertWord},
+                      ConversionCase{"BothOff", "/d/a.pdf", false, false, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

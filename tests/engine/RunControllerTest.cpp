@@ -227,6 +227,32 @@ TEST(RunController, CompletesPromptlyAfterTheLastFile) {
     EXPECT_LT(run.observer.Finished() - start, 5s);
 }
 
+// The walker hands its files over in batches (a folder's end, a full batch, the walk's
+// end): a folder of more files than a batch holds, and a last folder of a few, still
+// give every file and exact counters.
+TEST(RunController, BatchesOfTheWalkLoseNoFileAndNoCount) {
+    TempDir tree;
+    for (int i = 0; i < 300; ++i) {
+        const std::string name = "f" + std::to_string(i);
+        tree.Write(i % 3 == 0 ? name + ".log" : name + ".txt", "hit\n");
+    }
+    for (int i = 0; i < 3; ++i) tree.Write("sub/s" + std::to_string(i) + ".txt", "hit\n");
+    RunFixture run;
+    run.AddItem(Item("hit"));
+    run.AddSource(DirSource(tree.Path().string(), "*.txt"));
+    run.StartAndFinish();
+    const TRunSummary s = run.observer.Summary();
+    EXPECT_EQ(303, s.Counters.ScannedCount);
+    EXPECT_EQ(203, s.Counters.PatternMatchCount);
+    EXPECT_EQ(203, s.Counters.FilesWithMatches);
+    EXPECT_EQ(0, run.controller.Counters().QueueLength);
+    // Breadth first: the sub-folder's files come last.
+    const auto results = run.observer.Results();
+    ASSERT_EQ(203u, results.size());
+    for (size_t i = 0; i < results.size(); ++i)
+        EXPECT_EQ(i >= 200, ToUtf8(results[i].FileName).find("/sub/") != std::string::npos) << i;
+}
+
 TEST(RunController, StopAfterFirstFileEndsTheRun) {
     TempDir tree;
     for (int i = 0; i < 20; ++i) tree.Write("f" + std::to_string(i) + ".txt", "hit\r\n");
