@@ -42,6 +42,21 @@ if [ ! -d "$base" ]; then
      cpio -0 -pdm --quiet "$base/doc" 2>/dev/null) || true
 fi
 
+# Symbolic links are replaced by copies of what they point to: the tools differ in whether
+# they follow links (rg -uu does not, plurevo does), and a corpus without links gives both
+# the same files to search, so the counts and the times compare.
+dereference_links() {
+  find "$1" -type l -print0 | while IFS= read -r -d '' link; do
+    target=$(readlink -f "$link" || true)
+    rm -f "$link"
+    if [ -n "$target" ] && [ -e "$target" ]; then cp -rL "$target" "$link"; fi
+  done
+}
+if [ -n "$(find "$base" -type l -print -quit)" ]; then
+  echo "replacing the symbolic links of $base by copies" >&2
+  dereference_links "$base"
+fi
+
 # Cuts the default corpus's text (repeated as often as needed) into $3 files of $2
 # bytes each, 1,000 to a folder.
 make_cut_corpus() {

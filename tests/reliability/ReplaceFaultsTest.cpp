@@ -542,6 +542,19 @@ TEST(ReplaceUnprivileged, FilesTheUserMayNotWriteAreNotReplaced) {
     for (const char* f : {"own.txt", "readonly.txt"})
         ASSERT_EQ(0, ::chown((root / f).c_str(), nobody, nogroup));
     fs::permissions(root / "readonly.txt", fs::perms(0444));
+    // The journal of originals goes to a data folder of nobody's own: the shared home's
+    // may hold folders earlier runs (as root) created.
+    const fs::path data = tmp.Path() / "data";
+    fs::create_directories(data);
+    ASSERT_EQ(0, ::chown(data.c_str(), nobody, nogroup));
+    const char* oldData = std::getenv("XDG_DATA_HOME");
+    const std::string keptData = oldData ? oldData : "";
+    setenv("XDG_DATA_HOME", data.c_str(), 1);
+    struct RestoreData {
+        bool had;
+        std::string value;
+        ~RestoreData() { had ? setenv("XDG_DATA_HOME", value.c_str(), 1) : unsetenv("XDG_DATA_HOME"); }
+    } restoreData{oldData != nullptr, keptData};
     std::vector<std::string> args{"--reuid=nobody", "--regid=nogroup", "--clear-groups", kProgram};
     for (const std::string& a : ReplaceArgs("red", "blue", {root.string()}, root.string()))
         args.push_back(a);
