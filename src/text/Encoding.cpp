@@ -162,6 +162,23 @@ size_t Utf8SequenceAt(std::string_view bytes, size_t i, char32_t& cp) {
     return len;
 }
 
+
+#if PLUREVO_UNICODE
+constexpr char16_t kRawByteBase = 0xDC00;  // U+DC80..U+DCFF hold the bytes 0x80..0xFF
+
+bool IsRawByteUnit(char16_t c) { return c >= 0xDC80 && c <= 0xDCFF; }
+#endif
+
+void AppendEscapedByte(PString& out, unsigned char b) {
+    static const char digits[] = "0123456789abcdef";
+    out += PChar('\\');
+    out += PChar('x');
+    out += PChar(digits[b >> 4]);
+    out += PChar(digits[b & 0xF]);
+}
+
+}  // namespace
+
 void AppendUtf8(std::string& out, char32_t cp) {
     if (cp < 0x80) {
         out += static_cast<char>(cp);
@@ -179,22 +196,6 @@ void AppendUtf8(std::string& out, char32_t cp) {
         out += static_cast<char>(0x80 | (cp & 0x3F));
     }
 }
-
-#if PLUREVO_UNICODE
-constexpr char16_t kRawByteBase = 0xDC00;  // U+DC80..U+DCFF hold the bytes 0x80..0xFF
-
-bool IsRawByteUnit(char16_t c) { return c >= 0xDC80 && c <= 0xDCFF; }
-#endif
-
-void AppendEscapedByte(PString& out, unsigned char b) {
-    static const char digits[] = "0123456789abcdef";
-    out += PChar('\\');
-    out += PChar('x');
-    out += PChar(digits[b >> 4]);
-    out += PChar(digits[b & 0xF]);
-}
-
-}  // namespace
 
 char PathByteEscape() {
     static const char escape = [] {

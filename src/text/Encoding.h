@@ -21,6 +21,8 @@ std::string EncodeCodePage(std::u16string_view text, bool* ok = nullptr);
 std::u16string Utf8ToUtf16(std::string_view bytes);
 std::string Utf16ToUtf8(std::u16string_view text);
 bool ValidUtf8(std::string_view bytes);
+// Appends the UTF-8 form of one code point.
+void AppendUtf8(std::string& out, char32_t cp);
 
 // The core's text type <-> the rest.
 PString FromUtf8(std::string_view bytes);
