@@ -3,7 +3,7 @@
 // observer calls arrive on the engine threads and the replace thread, and are posted
 // from here to the user-interface thread, where the handlers run. Found files and
 // replace progress keep at most one post on its way each; it shows the latest state
-// when it arrives. Found files are taken at most once per kFoundInterval, so a run that
+// when it arrives. Found files are taken at most once per kFoundIntervalMs, so a run that
 // finds thousands of files a second wakes the window a few times a second, each time
 // for a batch. The threads never wait for the window.
 

@@ -13,6 +13,7 @@
 #include <set>
 #include <sstream>
 
+#include "IsolatedHome.h"
 #include "RunProgram.h"
 #include "TempDir.h"
 #include "text/Encoding.h"
@@ -20,21 +21,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-// The child programs get a home of their own, so the user's settings stay untouched.
-class OutputHome : public ::testing::Environment {
-public:
-    void SetUp() override {
-        setenv("HOME", home_.Path().c_str(), 1);
-        setenv("XDG_CONFIG_HOME", home_.File("config").c_str(), 1);
-        setenv("XDG_CACHE_HOME", home_.File("cache").c_str(), 1);
-    }
-
-private:
-    TempDir home_;
-};
-
-const auto* const kOutputHome = ::testing::AddGlobalTestEnvironment(new OutputHome);
 
 std::vector<std::string> Lines(const std::string& text) {
     std::vector<std::string> lines;

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <map>
 
+#include "IsolatedHome.h"
 #include "RunProgram.h"
 #include "TempDir.h"
 #include "text/PString.h"
@@ -15,21 +16,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-class PreviewHome : public ::testing::Environment {
-public:
-    void SetUp() override {
-        setenv("HOME", home_.Path().c_str(), 1);
-        setenv("XDG_CONFIG_HOME", home_.File("config").c_str(), 1);
-        setenv("XDG_CACHE_HOME", home_.File("cache").c_str(), 1);
-        setenv("XDG_DATA_HOME", home_.File("data").c_str(), 1);
-    }
-
-private:
-    TempDir home_;
-};
-
-const auto* const kPreviewHome = ::testing::AddGlobalTestEnvironment(new PreviewHome);
 
 std::string ReadBytes(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);

@@ -1,6 +1,7 @@
 // Headless runs through the real program: ad-hoc searches with every option, saved
 // projects, the report, the exports, exit statuses and the errors.
 #include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
@@ -9,6 +10,7 @@
 #include <set>
 #include <sstream>
 
+#include "IsolatedHome.h"
 #include "RunProgram.h"
 #include "TempDir.h"
 #include "model/Project.h"
@@ -19,25 +21,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-// The child programs get a home and a configuration folder of their own, so the
-// user's settings are never read or written.
-class IsolatedHome : public ::testing::Environment {
-public:
-    void SetUp() override {
-        setenv("HOME", home_.Path().c_str(), 1);
-        setenv("XDG_CONFIG_HOME", home_.File("config").c_str(), 1);
-        setenv("XDG_CACHE_HOME", home_.File("cache").c_str(), 1);
-    }
-    static std::string SettingsFile() {
-        return std::string(std::getenv("XDG_CONFIG_HOME")) + "/Halvorn/Plurevo.ini";
-    }
-
-private:
-    TempDir home_;
-};
-
-const auto* const kHome = ::testing::AddGlobalTestEnvironment(new IsolatedHome);
 
 std::string ReadBytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -275,8 +258,8 @@ TEST(CliExport, ThreadsGiveTheSameExports) {
     std::vector<std::vector<std::string>> exports;
     for (const char* threads : {"1", "3"}) {
         const std::string csv = t.dir.File(std::string("out") + threads + ".csv");
-        auto r = RunProgram(PLUREVO_PROGRAM, {"--search", "needle", t.root, "--quiet",
-                                              "--threads", threads, "--export-csv", csv});
+        auto r = RunProgram(PLUREVO_PROGRAM, {"--search", "needle", t.root, "--quiet", "--threads",
+                                              threads, "--export-csv", csv});
         ASSERT_EQ(r.ExitCode, 0) << r.Err;
         exports.push_back(ExportLines(csv));
     }
@@ -446,7 +429,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(CliReplace, WritesReplacedCopiesAndReportsThem) {
     TempDir dir;
     const std::string src = dir.File("in");
-    dir.Write("in/a.txt", "one needle\ntwo needle\n");          // LF lines stay LF
+    dir.Write("in/a.txt", "one needle\ntwo needle\n");  // LF lines stay LF
     dir.Write("in/sub/b.txt", "needle\r\nno match here\r\n");
     dir.Write("in/c.txt", "nothing\r\n");
     const std::string dest = dir.File("out");

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "ChildProcess.h"
+#include "IsolatedHome.h"
 #include "TempDir.h"
 
 namespace fs = std::filesystem;
@@ -33,27 +34,6 @@ namespace {
 
 const std::string kProgram = PLUREVO_PROGRAM;
 constexpr bool kUnicode = PLUREVO_UNICODE != 0;
-
-// The child programs get a home and a configuration folder of their own (open to every
-// user, for the runs as an unprivileged user), so the user's settings are never touched.
-class IsolatedHome : public ::testing::Environment {
-public:
-    void SetUp() override {
-        fs::permissions(home_.Path(), fs::perms::all);
-        for (const char* sub : {"config", "cache"}) {
-            fs::create_directories(home_.Path() / sub);
-            fs::permissions(home_.Path() / sub, fs::perms::all);
-        }
-        setenv("HOME", home_.Path().c_str(), 1);
-        setenv("XDG_CONFIG_HOME", home_.File("config").c_str(), 1);
-        setenv("XDG_CACHE_HOME", home_.File("cache").c_str(), 1);
-    }
-
-private:
-    TempDir home_;
-};
-
-const auto* const kHome = ::testing::AddGlobalTestEnvironment(new IsolatedHome);
 
 std::string ReadBytes(const fs::path& file) {
     std::ifstream in(file, std::ios::binary);
@@ -553,7 +533,9 @@ TEST(ReplaceUnprivileged, FilesTheUserMayNotWriteAreNotReplaced) {
     struct RestoreData {
         bool had;
         std::string value;
-        ~RestoreData() { had ? setenv("XDG_DATA_HOME", value.c_str(), 1) : unsetenv("XDG_DATA_HOME"); }
+        ~RestoreData() {
+            had ? setenv("XDG_DATA_HOME", value.c_str(), 1) : unsetenv("XDG_DATA_HOME");
+        }
     } restoreData{oldData != nullptr, keptData};
     std::vector<std::string> args{"--reuid=nobody", "--regid=nogroup", "--clear-groups", kProgram};
     for (const std::string& a : ReplaceArgs("red", "blue", {root.string()}, root.string()))

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "ChildProcess.h"
+#include "IsolatedHome.h"
 #include "TempDir.h"
 
 namespace fs = std::filesystem;
@@ -24,23 +25,6 @@ const std::string kProgram = PLUREVO_PROGRAM;
 // Empty in a build without the desktop program.
 const std::string kModule = PLUREVO_DESKTOP_MODULE;
 const std::string kOtherModule = PLUREVO_OTHER_DESKTOP_MODULE;
-
-// The child programs get a home of their own, so the user's settings and journal are
-// never touched.
-class IsolatedHome : public ::testing::Environment {
-public:
-    void SetUp() override {
-        setenv("HOME", home_.Path().c_str(), 1);
-        setenv("XDG_CONFIG_HOME", home_.File("config").c_str(), 1);
-        setenv("XDG_CACHE_HOME", home_.File("cache").c_str(), 1);
-        setenv("XDG_DATA_HOME", home_.File("data").c_str(), 1);
-    }
-
-private:
-    TempDir home_;
-};
-
-const auto* const kHome = ::testing::AddGlobalTestEnvironment(new IsolatedHome);
 
 std::string ReadText(const fs::path& file) {
     std::ifstream in(file, std::ios::binary);
