@@ -282,81 +282,100 @@ void TFileSearchThread::WalkDirectory(SourceWalk& walk, const Pending& entry) {
 
     // Opened through its folders when its path is too long for one call, so depth has
     // no limit; entries are then looked at relative to it.
-    const int dirFd = OpenLongPath(nativeSlash, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    DIR* d = dirFd >= 0 ? ::fdopendir(dirFd) : nullptr;
-    if (!d) {
+    const int fd = OpenLongPath(nativeSlash, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
         const int error = errno;
-        if (dirFd >= 0) ::close(dirFd);
         // A folder that is there but cannot be listed (no permission, too deep, an I/O
         // error) is named and counted; one that went away meanwhile is not.
         if (error != ENOENT && error != ENOTDIR)
             target_->FileFailed(TReadError{dirSlash, FromUtf8(std::strerror(error))});
         return;
     }
-    const int fd = ::dirfd(d);
+    struct TCloser {
+        int fd;
+        ~TCloser() { ::close(fd); }
+    } closer{fd};
     struct stat dst {};
-    if (::fstat(fd, &dst) != 0 || !walk.visited.insert({dst.st_dev, dst.st_ino}).second) {
-        ::closedir(d);  // walked already (a link back into the tree)
-        return;
-    }
-    if (!walk.first && EntersPseudoFileSystem(fd, ToUtf8(walk.source.SourceDir))) {
-        ::closedir(d);  // /proc, /sys and the like: no user files, some never end
-        return;
-    }
+    if (::fstat(fd, &dst) != 0 || !walk.visited.insert({dst.st_dev, dst.st_ino}).second)
+        return;  // walked already (a link back into the tree)
+    // A folder on its parent's device is on the parent's file system, which was looked
+    // at already.
+    const bool sameDevice = entry.parentKnown && entry.parentDev == dst.st_dev;
+    if (!walk.first && !sameDevice && EntersPseudoFileSystem(fd, ToUtf8(walk.source.SourceDir)))
+        return;  // /proc, /sys and the like: no user files, some never end
     const TSrcFileSelRec& src = walk.source;
     const bool byName = src.ByFileName;
     bool folderSet = false;
     bool firstEntry = true;
     PString name;
     TQueueEntry found{PString(), destSlash, byName};  // its strings' memory is reused
-    while (struct dirent* de = ::readdir(d)) {
-        if (!firstEntry && (Stopped() || Terminated())) break;
-        firstEntry = false;
-        const char* raw = de->d_name;
-        if (raw[0] == '.' && (raw[1] == 0 || (raw[1] == '.' && raw[2] == 0))) continue;
-
-        struct stat st {};
-        bool haveStat = false;
-        unsigned char type = de->d_type;
-        if (type == DT_UNKNOWN || type == DT_LNK) {
-            if (::fstatat(fd, raw, &st, 0) != 0) continue;  // a broken link
-            haveStat = true;
-            type = S_ISDIR(st.st_mode) ? DT_DIR : S_ISREG(st.st_mode) ? DT_REG : DT_FIFO;
-        }
-        if (type == DT_DIR) {
-            if (walk.subDirs) {
-                name = FromPath(raw);
-                walk.subList.push_back(
-                    {nativeSlash + raw, dirSlash + name, destSlash + name, true});
+    // The listing is read straight into a buffer kept for the walk: no stream per folder.
+    constexpr size_t kListing = size_t{64} << 10;
+    if (!listing_) listing_ = std::make_unique_for_overwrite<char[]>(kListing);
+    char* const buf = listing_.get();
+    for (;;) {
+        const ssize_t got = ::getdents64(fd, buf, kListing);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) break;  // the end, or a listing that failed part way: what was read counts
+        for (ssize_t at = 0; at < got;) {
+            const auto* de = reinterpret_cast<const struct dirent64*>(buf + at);
+            at += de->d_reclen;
+            if (!firstEntry && (Stopped() || Terminated())) {
+                target_->FolderDone();
+                return;
             }
-            continue;
-        }
-        if (type != DT_REG) continue;  // FIFOs, devices and sockets are no files to search
-        if (IsAtomicTemporaryName(raw)) continue;  // a file being written, or left by a crash
-        name = FromPath(raw);
+            firstEntry = false;
+            const char* raw = de->d_name;
+            if (raw[0] == '.' && (raw[1] == 0 || (raw[1] == '.' && raw[2] == 0))) continue;
 
-        if (!folderSet) {
-            SetCurrentFolder(dirSlash);
-            folderSet = true;
-        }
-        CountFile();
-        if (Terminated()) break;
-        target_->FileScanned();
-        if (!MatchesMaskList(name, src.IncludeMask)) continue;
-        if (!src.ExcludeMask.empty() && MatchesMaskList(name, src.ExcludeMask)) continue;
-        // The entry's type says it is a regular file; its size and date are read only
-        // when a filter asks for them.
-        if (haveStat || walk.FiltersNeedStat()) {
-            if (!haveStat && ::fstatat(fd, raw, &st, 0) != 0) continue;
-            if (!S_ISREG(st.st_mode) || !walk.PassesFilters(st)) continue;
-        }
+            struct stat st {};
+            bool haveStat = false;
+            unsigned char type = de->d_type;
+            if (type == DT_UNKNOWN || type == DT_LNK) {
+                if (::fstatat(fd, raw, &st, 0) != 0) continue;  // a broken link
+                haveStat = true;
+                type = S_ISDIR(st.st_mode) ? DT_DIR : S_ISREG(st.st_mode) ? DT_REG : DT_FIFO;
+            }
+            if (type == DT_DIR) {
+                if (walk.subDirs) {
+                    AssignFromPath(raw, name);
+                    walk.subList.push_back({nativeSlash + raw, dirSlash + name, destSlash + name,
+                                            true, dst.st_dev, !haveStat});
+                }
+                continue;
+            }
+            if (type != DT_REG) continue;  // FIFOs, devices and sockets are no files to search
+            if (IsAtomicTemporaryName(raw)) continue;  // a file being written, or left by a crash
+            AssignFromPath(raw, name);
 
-        found.FileName.assign(dirSlash);
-        found.FileName += name;
-        if (Terminated()) break;
-        target_->FileFound(found);
+            if (!folderSet) {
+                SetCurrentFolder(dirSlash);
+                folderSet = true;
+            }
+            CountFile();
+            if (Terminated()) {
+                target_->FolderDone();
+                return;
+            }
+            target_->FileScanned();
+            if (!MatchesMaskList(name, src.IncludeMask)) continue;
+            if (!src.ExcludeMask.empty() && MatchesMaskList(name, src.ExcludeMask)) continue;
+            // The entry's type says it is a regular file; its size and date are read only
+            // when a filter asks for them.
+            if (haveStat || walk.FiltersNeedStat()) {
+                if (!haveStat && ::fstatat(fd, raw, &st, 0) != 0) continue;
+                if (!S_ISREG(st.st_mode) || !walk.PassesFilters(st)) continue;
+            }
+
+            found.FileName.assign(dirSlash);
+            found.FileName += name;
+            if (Terminated()) {
+                target_->FolderDone();
+                return;
+            }
+            target_->FileFound(found);
+        }
     }
-    ::closedir(d);
     target_->FolderDone();
 }
 

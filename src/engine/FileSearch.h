@@ -59,6 +59,10 @@ private:
         PString dir;         // the same in the core's text (no trailing "/")
         PString dest;        // destination (no trailing "/")
         bool listedAsFolder = false;  // found as a folder by its parent's listing
+        // The device of the folder that listed it (known only then): a folder on its
+        // parent's device is on the parent's kind of file system.
+        dev_t parentDev = 0;
+        bool parentKnown = false;
     };
     struct SourceWalk;
 
@@ -86,6 +90,7 @@ private:
     std::atomic<bool> threadRunning_{false};
     std::atomic<bool> terminate_{false};
     std::function<void()> onEnded_;
+    std::unique_ptr<char[]> listing_;  // walker thread only: the folder listing's buffer
 
     mutable std::mutex mutex_;      // guards currentFolder_ and the waits
     std::condition_variable wake_;  // signalled by Terminate

@@ -363,7 +363,7 @@ constexpr size_t kKeepBufferBytes = size_t{16} << 20;
 
 bool TQueueThread::HoldsIdleResources(const TSlot& slot) {
     const TFindScratch& scratch = slot.FindContext.Scratch;
-    return slot.Folder.Fd >= 0 || slot.RawCapacity > kKeepBufferBytes ||
+    return slot.Folder.Fd >= 0 || slot.Raw.Capacity() > kKeepBufferBytes ||
            slot.Text.capacity() * sizeof(PChar) > kKeepBufferBytes ||
            scratch.FoldCapacity * sizeof(PChar) > kKeepBufferBytes ||
            scratch.AsciiTextCapacity > kKeepBufferBytes ||
@@ -379,9 +379,8 @@ void TQueueThread::TOpenFolder::Close() {
 void TQueueThread::ReleaseIdleSlot(TSlot& slot) {
     slot.Folder.Close();
     constexpr size_t kKeep = kKeepBufferBytes;
-    if (slot.RawCapacity > kKeep) {
-        slot.Raw.reset();
-        slot.RawCapacity = 0;
+    if (slot.Raw.Capacity() > kKeep) {
+        slot.Raw.Release();
         slot.RawLen = 0;
     }
     if (slot.Text.capacity() * sizeof(PChar) > kKeep) {
@@ -608,13 +607,9 @@ TQueueThread::ReadResult TQueueThread::ReadText(TSlot& slot, const TQueueEntry& 
     // file; growing keeps the bytes read so far.
     auto grow = [&slot](size_t least, size_t keep) {
 #if PLUREVO_UNICODE
-        if (slot.RawCapacity >= least) return;
-        // The bytes are read over: the memory is not cleared first.
-        const size_t grown = std::max(least, slot.RawCapacity + slot.RawCapacity / 2);
-        auto fresh = std::make_unique_for_overwrite<char[]>(grown);
-        if (keep > 0) std::memcpy(fresh.get(), slot.Raw.get(), keep);
-        slot.Raw = std::move(fresh);
-        slot.RawCapacity = grown;
+        (void)keep;  // the pages move to the larger buffer as they are
+        if (slot.Raw.Capacity() >= least) return;
+        slot.Raw.Reserve(std::max(least, slot.Raw.Capacity() + slot.Raw.Capacity() / 2));
 #else
         if (slot.Text.size() >= least) return;
         if (keep == 0) {
@@ -626,7 +621,7 @@ TQueueThread::ReadResult TQueueThread::ReadText(TSlot& slot, const TQueueEntry& 
     };
     auto buffer = [&slot] {
 #if PLUREVO_UNICODE
-        return std::pair<char*, size_t>(slot.Raw.get(), slot.RawCapacity);
+        return std::pair<char*, size_t>(slot.Raw.Data(), slot.Raw.Capacity());
 #else
         return std::pair<char*, size_t>(slot.Text.data(), slot.Text.size());
 #endif
@@ -800,7 +795,7 @@ bool TQueueThread::Compute(TSlot& slot, const TQueueEntry& entry, int32_t fileNo
     const auto interrupted = [&] { return Interrupted(epoch); };
     out.Searched = setup_.WriteMatchFiles;
     const TFileOutcome outcome =
-        ascii ? searcher_.SearchAscii(std::string_view(slot.Raw.get(), slot.RawLen), ctx,
+        ascii ? searcher_.SearchAscii(std::string_view(slot.Raw.Data(), slot.RawLen), ctx,
                                       interrupted)
               : searcher_.Search(text, entry.FileName, ctx, recordFile, interrupted);
     if (outcome.Interrupted) return abandon();

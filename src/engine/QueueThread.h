@@ -32,6 +32,7 @@
 #include "engine/EngineReports.h"
 #include "engine/FileSearcher.h"
 #include "engine/FindMatches.h"
+#include "engine/PageBuffer.h"
 #include "engine/Prefilter.h"
 #include "engine/RegexEngine.h"
 #include "model/WordObj.h"
@@ -193,8 +194,7 @@ private:
     // memory unless it is larger than every file before it.
     struct TSlot {
         std::unique_ptr<TRegexEngine> Regex;
-        std::unique_ptr<char[]> Raw;  // the file's bytes; never cleared
-        size_t RawCapacity = 0;
+        TPageBuffer Raw;    // the file's bytes; never cleared
         size_t RawLen = 0;  // the bytes read into Raw
         PString Text;
         size_t TextLen = 0;

@@ -231,8 +231,13 @@ std::filesystem::path ToPath(PStringView name) {
 }
 
 PString FromPath(const std::filesystem::path& path) {
-    const std::string& bytes = path.native();
     PString out;
+    AssignFromPath(path.native(), out);
+    return out;
+}
+
+void AssignFromPath(std::string_view bytes, PString& out) {
+    out.clear();
     out.reserve(bytes.size());
     for (size_t i = 0; i < bytes.size();) {
         char32_t cp = 0;
@@ -250,7 +255,6 @@ PString FromPath(const std::filesystem::path& path) {
         }
         i += len;
     }
-    return out;
 }
 
 PString PathDisplayText(PStringView name) {
@@ -306,9 +310,14 @@ std::filesystem::path ToPath(PStringView name) {
 }
 
 PString FromPath(const std::filesystem::path& path) {
-    const std::string& bytes = path.native();
-    const char escape = PathByteEscape();
     PString out;
+    AssignFromPath(path.native(), out);
+    return out;
+}
+
+void AssignFromPath(std::string_view bytes, PString& out) {
+    const char escape = PathByteEscape();
+    out.clear();
     out.reserve(bytes.size());
     for (size_t i = 0; i < bytes.size();) {
         const unsigned char b = static_cast<unsigned char>(bytes[i]);
@@ -338,7 +347,6 @@ PString FromPath(const std::filesystem::path& path) {
         }
         i += len;
     }
-    return out;
 }
 
 PString PathDisplayText(PStringView name) {

@@ -42,6 +42,8 @@ PString FromAscii(std::string_view ascii);
 // Every piece of code that opens, names or stores a file by its path uses this pair.
 std::filesystem::path ToPath(PStringView name);
 PString FromPath(const std::filesystem::path& path);
+// FromPath of a name's bytes into out, whose memory is reused.
+void AssignFromPath(std::string_view bytes, PString& out);
 // The 8-bit program's lead byte of a raw name byte: a byte the code page leaves
 // undefined, so that no decoded character takes it.
 char PathByteEscape();

@@ -347,3 +347,39 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+// Files ever larger than the one before make the reading buffer grow while a file is
+// read; the bytes read before the growth, and a smaller file read after a large one,
+// keep their exact counts.
+TEST(QueueThread, FilesOfGrowingSizeKeepEveryByteAcrossTheBuffersGrowth) {
+    WorkerFixture f("x");
+    struct TCase {
+        size_t size;
+        std::vector<size_t> marks;  // where an "x" stands
+    };
+    const std::vector<TCase> cases = {
+        {100000, {0, 99999}},
+        {(256 << 10) + 10, {0, (256 << 10) - 1, 256 << 10, (256 << 10) + 9}},
+        {700000, {0, 262143, 262144, 393215, 393216, 699999}},
+        {(3 << 20) + 5, {0, 1 << 20, (2 << 20) + 7, (3 << 20) + 4}},
+        {5000, {1, 4998}},
+    };
+    std::vector<std::string> paths;
+    for (size_t i = 0; i < cases.size(); ++i) {
+        std::string text(cases[i].size, 'a');
+        for (size_t at = 80; at < text.size(); at += 81) text[at] = '\n';
+        for (size_t at : cases[i].marks) text[at] = 'x';
+        paths.push_back(f.temp.Write("grow" + std::to_string(i) + ".txt", text));
+        f.worker.AddToQueue(f.Entry(paths.back()));
+    }
+    f.worker.Activate();
+    ASSERT_TRUE(f.reports.WaitForCount("QExProc;3;", static_cast<int>(cases.size()), 60s));
+    f.worker.Deactivate();
+    ASSERT_TRUE(f.worker.WaitParked(10s));
+    const std::vector<TFileDone> done = f.reports.Done();
+    ASSERT_EQ(cases.size(), done.size());
+    for (size_t i = 0; i < cases.size(); ++i) {
+        EXPECT_EQ(FromUtf8(paths[i]), done[i].FileName);
+        EXPECT_EQ(static_cast<int32_t>(cases[i].marks.size()), done[i].MatchTotal) << paths[i];
+    }
+}

@@ -1,0 +1,35 @@
+// The page buffer: growing keeps what it held, and it can be given back and grown again.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "engine/PageBuffer.h"
+
+TEST(PageBuffer, GrowsKeepingItsBytesAndStartsAgainAfterRelease) {
+    TPageBuffer buffer;
+    EXPECT_EQ(nullptr, buffer.Data());
+    buffer.Reserve(10);
+    ASSERT_NE(nullptr, buffer.Data());
+    EXPECT_GE(buffer.Capacity(), 10u);
+    const size_t first = buffer.Capacity();
+    std::memset(buffer.Data(), 'a', first);
+    buffer.Data()[first - 1] = 'z';
+
+    buffer.Reserve(first * 300 + 1);
+    EXPECT_GE(buffer.Capacity(), first * 300 + 1);
+    EXPECT_EQ(std::string(first - 1, 'a') + 'z', std::string(buffer.Data(), first));
+    buffer.Data()[buffer.Capacity() - 1] = 'q';  // the new pages are writable
+
+    const size_t grown = buffer.Capacity();
+    buffer.Reserve(5);  // never shrinks
+    EXPECT_EQ(grown, buffer.Capacity());
+
+    TPageBuffer moved(std::move(buffer));
+    EXPECT_EQ(nullptr, buffer.Data());
+    EXPECT_EQ('q', moved.Data()[grown - 1]);
+    moved.Release();
+    EXPECT_EQ(0u, moved.Capacity());
+    moved.Reserve(1);
+    EXPECT_NE(nullptr, moved.Data());
+}
