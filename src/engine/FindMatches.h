@@ -95,13 +95,27 @@ PString EffectiveReplacement(const TWordObj& item, TFindContext& context);
 // the bytes as they are.
 bool IsAsciiText(std::string_view bytes);
 
+// True when the UTF-16 program decodes the bytes as UTF-8 without a byte-order mark
+// (well formed, no mark). Such a text is its bytes plus line breaks as for ASCII, and
+// PCRE2's 8-bit library in UTF mode sees the same characters in it as the 16-bit one
+// in the decoded text. Always false in the 8-bit program.
+bool IsUtf8Text(std::string_view bytes);
+
+// Whether CountInAscii counts what FindMatches counts for item over the bytes of a file
+// for which IsUtf8Text holds: a regular expression CountableInAscii takes, or a
+// case-sensitive plain text (any characters but CR, LF and lone surrogates), neither
+// for whole words only (the delimiters are characters, the bytes around a match may
+// be part of one), with no starter or stopper.
+bool CountableInUtf8(const TWordObj& item);
+
 // Whether CountInAscii counts what FindMatches counts for item: a plain search text
 // of ASCII characters other than CR and LF, or a regular expression (without a lone
 // surrogate), over the whole text, with no starter or stopper position (the caller sees
 // to that for the item's group).
 bool CountableInAscii(const TWordObj& item);
 
-// One ASCII file for CountInAscii: its bytes (IsAsciiText), and the text they decode to
+// One ASCII file for CountInAscii: its bytes (IsAsciiText, or IsUtf8Text for items that
+// are CountableInUtf8), and the text they decode to
 // as bytes, made on first need into the context's scratch memory.
 struct TAsciiFile {
     explicit TAsciiFile(std::string_view bytes) : Bytes(bytes) {}
@@ -130,3 +144,13 @@ size_t AsciiTextInto(std::string_view bytes, char* out);
 // POSIX classes, escapes of letters or digits but \b, lookarounds, inline options,
 // the extended option).
 bool RegexMatchesBytesAlike(PStringView pattern, const TRegexOptions& options);
+
+// A text every match of a regular expression (options and case as given) holds, when
+// its matches hold no line break and it sees the same around a match whether the line
+// stands alone or in the whole text: it tests neighbours only through \b, "^" and "$"
+// only in multi-line mode, and its classes hold neither CR nor LF; nor has it
+// repetitions of a repeated item or of alternatives, that could run into the match
+// limit in a line that cannot match. Bytes of ASCII, in upper case when caseless
+// (letters that also match a character above ASCII left out); empty when there is no
+// such text or the expression is not of that kind.
+std::string RegexLineLiteral(PStringView pattern, const TRegexOptions& options, bool caseless);
