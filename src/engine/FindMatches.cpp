@@ -749,12 +749,41 @@ bool IsUtf8Text(std::string_view bytes) {
 #endif
 }
 
+namespace {
+
+// Whether no character above ASCII upper-cases (FoldUpper) to what c upper-cases to, so
+// that a caseless search for c matches only ASCII letters.
+bool FoldsOnlyInAscii(PChar c) {
+    static const std::vector<bool> shared = [] {
+        std::vector<bool> hit(128, false);
+        if constexpr (kUnicodeBuild)
+            for (uint32_t x = 0x80; x < 0x10000; ++x) {
+                const auto up = static_cast<uint32_t>(
+                    static_cast<std::make_unsigned_t<PChar>>(FoldUpper(static_cast<PChar>(x))));
+                if (up < 128) hit[up] = true;
+            }
+        return hit;
+    }();
+    const auto code = static_cast<std::make_unsigned_t<PChar>>(c);
+    if (code >= 128) return false;
+    const auto up = static_cast<std::make_unsigned_t<PChar>>(FoldUpper(c));
+    return up < 128 && !shared[up];
+}
+
+}  // namespace
+
 bool CountableInUtf8(const TWordObj& item) {
-    if (item.WholeWordsOnly) return false;
     if (item.RegularExpression) return CountableInAscii(item);
-    if (!kUnicodeBuild || !item.CaseSensitive || item.SearchStarter || item.SearchStopper ||
+    if (!kUnicodeBuild || item.SearchStarter || item.SearchStopper ||
         item.ScopeKind != scNormal || item.SearchText.empty())
         return false;
+    if (!item.CaseSensitive) {
+        // Folded as ASCII bytes: every character ASCII, and none that a character above
+        // ASCII folds to (the dotless i, the long s).
+        for (PChar c : item.SearchText)
+            if (c == kCR || c == kLF || !FoldsOnlyInAscii(c)) return false;
+        return true;
+    }
     // The needle's UTF-8 form: no lone surrogate, no line break.
     const PStringView t = item.SearchText;
     auto code = [&](size_t i) {
@@ -1086,6 +1115,41 @@ std::string_view AsciiTextOf(TAsciiFile& file, TFindScratch& scratch) {
     return file.Text;
 }
 
+// The code point of the well-formed UTF-8 sequence that starts at b[i].
+uint32_t Utf8CodePoint(std::string_view b, size_t i) {
+    const auto at = [&](size_t k) { return static_cast<unsigned char>(b[k]); };
+    const unsigned char c = at(i);
+    if (c < 0x80) return c;
+    const size_t len = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : 2;
+    uint32_t cp = c & (0x7F >> len);
+    for (size_t k = 1; k < len && i + k < b.size(); ++k) cp = (cp << 6) | (at(i + k) & 0x3F);
+    return cp;
+}
+
+// The decoded text's unit at the character that starts at b[i], and the one before the
+// character boundary i (of a supplementary character: its high, its low surrogate).
+PChar Utf8UnitAt(std::string_view b, size_t i) {
+    const uint32_t cp = Utf8CodePoint(b, i);
+    return static_cast<PChar>(cp < 0x10000 ? cp : 0xD800 + ((cp - 0x10000) >> 10));
+}
+
+PChar Utf8UnitBefore(std::string_view b, size_t i) {
+    size_t s = i - 1;
+    while (s > 0 && i - s < 4 && (static_cast<unsigned char>(b[s]) & 0xC0) == 0x80) --s;
+    const uint32_t cp = Utf8CodePoint(b, s);
+    return static_cast<PChar>(cp < 0x10000 ? cp : 0xDC00 + ((cp - 0x10000) & 0x3FF));
+}
+
+// Where the decoded text's next unit after the one at p starts in UTF-8 bytes: after
+// the character, or, for a character of two units, inside it. There the low surrogate
+// begins the decoded subject and a continuation byte the subject of bytes: the engines
+// (PCRE2_MATCH_INVALID_UTF) take both as a barrier no match crosses or starts at.
+size_t NextUnitStart(std::string_view b, size_t p) {
+    if (p >= b.size()) return p + 1;
+    const auto c = static_cast<unsigned char>(b[p]);
+    return p + (c >= 0xE0 && c < 0xF0 ? 3 : c >= 0xC0 && c < 0xE0 ? 2 : 1);
+}
+
 bool SameOptions(const TRegexOptions& a, const TRegexOptions& b) {
     return a.Greedy == b.Greedy && a.MultiLine == b.MultiLine && a.SingleLine == b.SingleLine &&
            a.Extended == b.Extended;
@@ -1111,15 +1175,18 @@ int CountInAscii(TAsciiFile& file, const TWordObj& item, TFindContext& context) 
     // The decoded text's neighbours of a match in the bytes: a break before it ends in
     // LF, a break after it (or the end of a text whose last line has none) starts with
     // CR. Only for matches that hold no break.
+    // In UTF-8, the neighbour is the decoded text's unit next to the match: the last
+    // one of the character before it, the first one of the character after it.
     auto isWholeWordInBytes = [&](size_t at, size_t m) {
         if (at > 0) {
-            char before = bytes[at - 1];
-            if (before == '\r') before = '\n';
-            if (!delimiters->Contains(static_cast<PChar>(before))) return false;
+            PChar before = Utf8UnitBefore(bytes, at);
+            if (before == kCR) before = kLF;
+            if (!delimiters->Contains(before)) return false;
         }
         const size_t after = at + m;
-        const char next = after < bytes.size() && bytes[after] != '\n' ? bytes[after] : '\r';
-        return delimiters->Contains(static_cast<PChar>(next));
+        const PChar next =
+            after < bytes.size() && bytes[after] != '\n' ? Utf8UnitAt(bytes, after) : kCR;
+        return delimiters->Contains(next);
     };
 
     if (item.RegularExpression) {
@@ -1164,7 +1231,7 @@ int CountInAscii(TAsciiFile& file, const TWordObj& item, TFindContext& context) 
                     }
                 }
                 if (len == 0 || !whole) {
-                    c = p + 1;  // resumes at the candidate's second character
+                    c = NextUnitStart(text, p);  // resumes at the candidate's second unit
                     continue;
                 }
                 ++n;
@@ -1207,7 +1274,7 @@ int CountInAscii(TAsciiFile& file, const TWordObj& item, TFindContext& context) 
                     const size_t p = s + pos;
                     assert(len > 0 && p + len <= end);
                     if (delimiters && !isWholeWordInBytes(p, len)) {
-                        s = p + 1;
+                        s = NextUnitStart(bytes, p);
                         continue;
                     }
                     ++n;

@@ -102,10 +102,10 @@ bool IsAsciiText(std::string_view bytes);
 bool IsUtf8Text(std::string_view bytes);
 
 // Whether CountInAscii counts what FindMatches counts for item over the bytes of a file
-// for which IsUtf8Text holds: a regular expression CountableInAscii takes, or a
-// case-sensitive plain text (any characters but CR, LF and lone surrogates), neither
-// for whole words only (the delimiters are characters, the bytes around a match may
-// be part of one), with no starter or stopper.
+// for which IsUtf8Text holds: a regular expression CountableInAscii takes, a
+// case-sensitive plain text (any characters but CR, LF and lone surrogates), or a
+// caseless one of ASCII characters to which no character above ASCII folds; with no
+// starter or stopper. Whole words see the decoded characters next to a match.
 bool CountableInUtf8(const TWordObj& item);
 
 // Whether CountInAscii counts what FindMatches counts for item: a plain search text

@@ -148,6 +148,7 @@ const std::vector<std::string> kUtf8Texts = {
     "x\xc2\xa0_t \xe3\x80\x80_t\n\xe2\x80\x83" "ab \xc3\xa0\xc3\xa9" "b",
     "\xc3\x80" "B \xc3\xa0" "b\r\n\xce\xa3\xcf\x83\xcf\x82 size_t \xc3\xa9_t",
     "\xc2\x85\n\xe2\x80\xa8\r\n",
+    "\xc3\xa9" "a \xf0\x9f\x98\x80" "a\n\xe6\x97\xa5" "a\xe2\x80\xa8" "a \xc3\xa9\xc3\xa9" "b",
 };
 
 std::vector<std::string> AllTexts() {
@@ -256,6 +257,11 @@ TEST(AsciiCount, ExpressionsCountWhatTheSearchOfTheDecodedTextCounts) {
         "\\S+",
         "\\h_t",
         "K_h",
+        // Empty matches and rejected whole words resume at the next unit of the text.
+        "^a|b*",
+        "\\ba|x*",
+        "(?<=\xc3\xa9)a|z*",
+        "\\Ga|\\s*",
     };
     const std::vector<PString> delimiterSets = {PString(), PL("\r"), PL("\n")};
     for (const RegexOptionsCase& oc : optionSets) {
@@ -267,10 +273,10 @@ TEST(AsciiCount, ExpressionsCountWhatTheSearchOfTheDecodedTextCounts) {
                 item.RegularExpression = true;
                 item.OncePerFile = variant >= 5;
                 ASSERT_TRUE(CountableInAscii(item));
-                ASSERT_EQ(CountableInUtf8(item), !wholeWord);
+                ASSERT_TRUE(CountableInUtf8(item));
                 const PString& delimiters = delimiterSets[static_cast<size_t>(variant) % 3];
                 for (const std::string& bytes : AllTexts()) {
-                    if (!IsAsciiText(bytes) && (wholeWord || !IsUtf8Text(bytes))) continue;
+                    if (!IsUtf8Text(bytes)) continue;
                     PString text;
                     DecodeFileText(bytes, text);
                     TFindContext expected, counted;
@@ -310,38 +316,65 @@ TEST(AsciiCount, ExpressionsCountWhatTheSearchOfTheDecodedTextCounts) {
     EXPECT_EQ(file.EngineError, wide.LastError());
 }
 
-// Case-sensitive texts in UTF-8 files are looked for as their UTF-8 bytes: the same
-// count as in the decoded text, for characters of any length, combining marks alone
-// and the separators; caseless texts and whole words are left to the search.
+// Texts in UTF-8 files are looked for as their UTF-8 bytes: the same count as in the
+// decoded text, for characters of any length, combining marks alone and the
+// separators; caseless ones when only ASCII letters fold to their letters; whole words
+// with the decoded characters next to the match as neighbours, delimiters above ASCII
+// and surrogate halves among them.
 TEST(AsciiCount, Utf8TextsCountWhatTheSearchOfTheDecodedTextCounts) {
     std::vector<TWordObj> items;
     for (const char* needle :
          {"\xc3\xa9", "caf\xc3\xa9", "\xe6\x97\xa5\xe6\x9c\xac", "\xf0\x9f\x98\x80",
           "e\xcc\x81", "\xcc\x81", "\xe2\x80\xa8", "\xc2\x85", "_H", "b", "K", "ab",
-          "\xf0\x9f\x98\x80\xf0\x9f\x98\x80"}) {
-        items.push_back(Word(needle));
-        items.push_back(Word(needle));
-        items.back().OncePerFile = true;
-    }
-    for (const std::string& bytes : kUtf8Texts) {
-        ASSERT_FALSE(IsAsciiText(bytes));
-        ASSERT_TRUE(IsUtf8Text(bytes)) << bytes;
-        PString text;
-        DecodeFileText(bytes, text);
-        for (const TWordObj& item : items) {
-            ASSERT_TRUE(CountableInUtf8(item));
-            TFindContext expected, counted;
-            int32_t starter = -1, stopper = -1;
-            const int want = FindMatches(0, PStringView(text), item, std::string(), starter,
-                                         stopper, expected);
-            EXPECT_EQ(CountInAscii(bytes, item, counted), want)
-                << ToUtf8(item.SearchText) << " in \"" << bytes << "\"";
+          "\xf0\x9f\x98\x80\xf0\x9f\x98\x80", "return"}) {
+        for (int variant = 0; variant < 4; ++variant) {
+            items.push_back(Word(needle, true, variant >= 2));
+            items.back().OncePerFile = variant % 2 == 1;
         }
     }
-    for (const TWordObj& item : {Word("ab", false), Word("ab", true, true), Word("a\nb")})
+    for (const char* needle : {"return", "RETURN", "_h", "b", "AB", "caf"}) {
+        items.push_back(Word(needle, false));
+        items.push_back(Word(needle, false, true));
+    }
+    std::vector<std::string> texts = kUtf8Texts;
+    texts.push_back(
+        "r\xc3\xa9turn RETURN return\xc3\xa9 \xc3\xa9return ab\xc3\xa9 "
+        "\xf0\x9f\x98\x80" "ab\xf0\x9f\x98\x80 \xe6\x97\xa5" "ab\xe2\x80\xa8" "ab\n"
+        "\xc3\xa9" "ab\xc3\xa9\r\n\xe2\x80\xa8" "b\xc2\x85 ReTuRn\xcc\x81");
+    const std::vector<PString> delimiterSets = {
+        PString(), PL(" "), FromUtf8("\xc3\xa9 "), FromUtf8("\xf0\x9f\x98\x80\xe6\x97\xa5\r"),
+        FromUtf8("\xe2\x80\xa8\xc2\x85\n")};
+    for (const PString& delimiters : delimiterSets) {
+        for (const std::string& bytes : texts) {
+            ASSERT_FALSE(IsAsciiText(bytes));
+            ASSERT_TRUE(IsUtf8Text(bytes)) << bytes;
+            PString text;
+            DecodeFileText(bytes, text);
+            for (const TWordObj& item : items) {
+                ASSERT_TRUE(CountableInUtf8(item)) << ToUtf8(item.SearchText);
+                TFindContext expected, counted;
+                if (!delimiters.empty()) {
+                    expected.WordDelimiters = &delimiters;
+                    counted.WordDelimiters = &delimiters;
+                }
+                int32_t starter = -1, stopper = -1;
+                const int want = FindMatches(0, PStringView(text), item, std::string(), starter,
+                                             stopper, expected);
+                EXPECT_EQ(CountInAscii(bytes, item, counted), want)
+                    << ToUtf8(item.SearchText) << (item.CaseSensitive ? "" : " caseless")
+                    << (item.WholeWordsOnly ? " whole" : "") << ", delimiters \""
+                    << ToUtf8(delimiters) << "\" in \"" << bytes << "\"";
+            }
+        }
+    }
+    // Caseless texts that a character above ASCII folds to (the long s, the dotless i),
+    // or that are above ASCII themselves, are left to the search.
+    for (const TWordObj& item : {Word("is", false), Word("s", false), Word("i", false),
+                                 Word("\xc3\xa9", false), Word("a\nb")})
         EXPECT_FALSE(CountableInUtf8(item)) << ToUtf8(item.SearchText);
-    EXPECT_FALSE(TFileSearcher({Word("ab"), Word("k", false)}, 0).CountsInUtf8());
-    EXPECT_TRUE(TFileSearcher({Word("ab"), Word("\xc3\xa9")}, 0).CountsInUtf8());
+    EXPECT_FALSE(TFileSearcher({Word("ab"), Word("s", false)}, 0).CountsInUtf8());
+    EXPECT_TRUE(TFileSearcher({Word("ab"), Word("\xc3\xa9"), Word("return", false, true)}, 0)
+                    .CountsInUtf8());
 
     // The decoder's choice: no byte-order mark, well formed, no surrogate or overlong
     // form, nothing past U+10FFFF, a bad byte after the first blocks found too.
