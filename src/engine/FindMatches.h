@@ -86,9 +86,12 @@ PString EffectiveReplacement(const TWordObj& item, TFindContext& context);
 // bytes only in its line breaks (every one CR LF, and one added after a last line
 // without a break), so an ASCII text without CR or LF matches at the same places in
 // both, and whole words see the same neighbours once a break on either side is read as
-// the decoded text has it. Regular expressions run on PCRE2's 8-bit library: over the
-// bytes themselves when the expression cannot tell the two apart
-// (RegexMatchesBytesAlike), else over the decoded text made as bytes, one copy per file.
+// the decoded text has it. The same holds for a file of UTF-8 without a byte-order
+// mark, character for character (IsUtf8Text, CountableInUtf8). Regular expressions run
+// on PCRE2's 8-bit library: only over the lines that hold a literal every match holds
+// when the expression gives one (RegexLineLiteral), else over the bytes themselves when
+// it cannot tell the two apart (RegexMatchesBytesAlike), else over the decoded text
+// made as bytes, one copy per file.
 
 // True when the 8-bit program's text of bytes is the bytes themselves plus line
 // breaks: every byte is below 0x80. Always false in the 8-bit program, whose text is
@@ -114,9 +117,9 @@ bool CountableInUtf8(const TWordObj& item);
 // to that for the item's group).
 bool CountableInAscii(const TWordObj& item);
 
-// One ASCII file for CountInAscii: its bytes (IsAsciiText, or IsUtf8Text for items that
-// are CountableInUtf8), and the text they decode to
-// as bytes, made on first need into the context's scratch memory.
+// One file for CountInAscii: its bytes (IsAsciiText, or IsUtf8Text for items that are
+// CountableInUtf8), and the text they decode to as bytes (UTF-8), made on first need
+// into the context's scratch memory.
 struct TAsciiFile {
     explicit TAsciiFile(std::string_view bytes) : Bytes(bytes) {}
     std::string_view Bytes;
@@ -125,7 +128,8 @@ struct TAsciiFile {
     std::string EngineError;  // the engine's message of the last call's failure
 };
 
-// What FindMatches counts for item (CountableInAscii, its texts expanded) in the text
+// What FindMatches counts for item (CountableInAscii, or CountableInUtf8 for a file of
+// UTF-8; its texts expanded) in the text
 // decoded from the file's bytes, with no starter or stopper set; no records, candidates
 // or replacements. An expression's engine failure ends the count as it ends
 // FindMatches: context.EngineFailed, and file.EngineError says what the program's
