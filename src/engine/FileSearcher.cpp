@@ -50,6 +50,13 @@ TFileSearcher::TFileSearcher(std::vector<TWordObj> items, TDateTime startTime)
             (!it.SearchText.empty() && !CountableInAscii(it)))
             countsInAscii_ = false;
     }
+    countsInUtf8_ = !items_.empty();
+    for (size_t i = 0; i < items_.size(); ++i) {
+        const TWordObj& it = items_[i];
+        if (expand_[i] || it.SearchStarter || it.SearchStopper ||
+            (!it.SearchText.empty() && !CountableInUtf8(it)))
+            countsInUtf8_ = false;
+    }
     for (size_t i = 0; i < items_.size(); ++i)
         if (items_[i].SearchStarter) boundOrder_.push_back(static_cast<int>(i));
     for (size_t i = 0; i < items_.size(); ++i)
@@ -130,7 +137,7 @@ TFileOutcome TFileSearcher::Search(PStringView text, PStringView fileName, TFind
 
 TFileOutcome TFileSearcher::SearchAscii(std::string_view bytes, TFindContext& context,
                                         const TInterrupted& interrupted) const {
-    assert(countsInAscii_);
+    assert(countsInAscii_ || countsInUtf8_);
     TAsciiFile file(bytes);
     return Run(
         [&](int idx, const std::string&, int32_t&, int32_t&) {

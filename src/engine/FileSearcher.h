@@ -70,7 +70,11 @@ public:
     // file's bytes that hold only ASCII: every item a plain ASCII text or a regular
     // expression (or empty), over the whole text, none with "@sv", no starter or stopper.
     bool CountsInAscii() const { return countsInAscii_; }
-    // Search over such bytes (IsAsciiText), for the counts only: no record files,
+    // The same for the bytes of a file in UTF-8 (IsUtf8Text, ASCII too): every item
+    // CountableInUtf8.
+    bool CountsInUtf8() const { return countsInUtf8_; }
+    // Search over such bytes (IsAsciiText, or IsUtf8Text when CountsInUtf8), for the
+    // counts only: no record files,
     // matches or candidates.
     TFileOutcome SearchAscii(std::string_view bytes, TFindContext& context,
                              const TInterrupted& interrupted = {}) const;
@@ -94,4 +98,5 @@ private:
     std::vector<bool> expand_;      // item texts that hold "@sv"
     std::vector<int> boundOrder_;  // starters, then stoppers, each in list order
     bool countsInAscii_ = false;
+    bool countsInUtf8_ = false;
 };

@@ -3,10 +3,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cassert>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <string>
+#include <vector>
 
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -16,6 +19,7 @@
 #include "engine/LiteralSearch.h"
 #include "engine/RegexEngine.h"
 #include "model/AppDefRec.h"
+#include "text/Encoding.h"
 
 namespace {
 
@@ -691,6 +695,111 @@ bool IsAsciiText(std::string_view bytes) {
 #endif
 }
 
+bool IsUtf8Text(std::string_view bytes) {
+#if PLUREVO_UNICODE
+    const auto* s = reinterpret_cast<const unsigned char*>(bytes.data());
+    const size_t n = bytes.size();
+    // A byte-order mark is no part of the text, and the text after it is read leniently.
+    if (n >= 3 && s[0] == 0xEF && s[1] == 0xBB && s[2] == 0xBF) return false;
+    size_t i = 0;
+    while (i < n) {
+#ifdef __SSE2__
+        // Runs of ASCII a block at a time.
+        for (; i + 16 <= n; i += 16) {
+            const int high =
+                _mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i)));
+            if (high) {
+                i += static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(high)));
+                break;
+            }
+        }
+        if (i >= n) break;
+#endif
+        const unsigned char c = s[i];
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        // The decoder's rule (ValidUtf8): no overlong form, surrogate or code point past
+        // U+10FFFF.
+        size_t len = 0;
+        uint32_t cp = 0;
+        if ((c & 0xE0) == 0xC0)
+            len = 2, cp = c & 0x1F;
+        else if ((c & 0xF0) == 0xE0)
+            len = 3, cp = c & 0x0F;
+        else if ((c & 0xF8) == 0xF0)
+            len = 4, cp = c & 0x07;
+        else
+            return false;
+        if (i + len > n) return false;
+        for (size_t k = 1; k < len; ++k) {
+            if ((s[i + k] & 0xC0) != 0x80) return false;
+            cp = (cp << 6) | (s[i + k] & 0x3F);
+        }
+        if ((len == 2 && cp < 0x80) || (len == 3 && cp < 0x800) || (len == 4 && cp < 0x10000) ||
+            cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
+            return false;
+        i += len;
+    }
+    return true;
+#else
+    (void)bytes;
+    return false;
+#endif
+}
+
+namespace {
+
+// Whether no character above ASCII upper-cases (FoldUpper) to what c upper-cases to, so
+// that a caseless search for c matches only ASCII letters.
+bool FoldsOnlyInAscii(PChar c) {
+    static const std::vector<bool> shared = [] {
+        std::vector<bool> hit(128, false);
+        if constexpr (kUnicodeBuild)
+            for (uint32_t x = 0x80; x < 0x10000; ++x) {
+                const auto up = static_cast<uint32_t>(
+                    static_cast<std::make_unsigned_t<PChar>>(FoldUpper(static_cast<PChar>(x))));
+                if (up < 128) hit[up] = true;
+            }
+        return hit;
+    }();
+    const auto code = static_cast<std::make_unsigned_t<PChar>>(c);
+    if (code >= 128) return false;
+    const auto up = static_cast<std::make_unsigned_t<PChar>>(FoldUpper(c));
+    return up < 128 && !shared[up];
+}
+
+}  // namespace
+
+bool CountableInUtf8(const TWordObj& item) {
+    if (item.RegularExpression) return CountableInAscii(item);
+    if (!kUnicodeBuild || item.SearchStarter || item.SearchStopper ||
+        item.ScopeKind != scNormal || item.SearchText.empty())
+        return false;
+    if (!item.CaseSensitive) {
+        // Folded as ASCII bytes: every character ASCII, and none that a character above
+        // ASCII folds to (the dotless i, the long s).
+        for (PChar c : item.SearchText)
+            if (c == kCR || c == kLF || !FoldsOnlyInAscii(c)) return false;
+        return true;
+    }
+    // The needle's UTF-8 form: no lone surrogate, no line break.
+    const PStringView t = item.SearchText;
+    auto code = [&](size_t i) {
+        return static_cast<uint32_t>(static_cast<std::make_unsigned_t<PChar>>(t[i]));
+    };
+    for (size_t i = 0; i < t.size(); ++i) {
+        if (code(i) == 13 || code(i) == 10) return false;
+        if (code(i) < 0xD800 || code(i) > 0xDFFF) continue;
+        const bool paired = code(i) <= 0xDBFF && i + 1 < t.size() && code(i + 1) >= 0xDC00 &&
+                            code(i + 1) <= 0xDFFF;
+        if (!paired) return false;
+        ++i;
+    }
+    return true;
+}
+
 bool CountableInAscii(const TWordObj& item) {
     if (!kUnicodeBuild || item.SearchStarter || item.SearchStopper ||
         item.ScopeKind != scNormal || item.SearchText.empty())
@@ -803,6 +912,192 @@ bool RegexMatchesBytesAlike(PStringView pattern, const TRegexOptions& options) {
     return !inClass;
 }
 
+std::string RegexLineLiteral(PStringView pattern, const TRegexOptions& options,
+                             bool caseless) {
+    using TCode = std::make_unsigned_t<PChar>;
+    // Whatever is not understood here gives no literal: the search runs as before.
+    if (options.Extended || options.SingleLine) return {};
+    const size_t size = pattern.size();
+    auto at = [&](size_t i) { return i < size ? static_cast<TCode>(pattern[i]) : TCode(0); };
+    auto printable = [](TCode c) { return c >= 0x20 && c != 0x7F; };  // also above ASCII
+    // Escapes of a letter whose class holds neither CR nor LF (nor any other character
+    // next to which a line's end looks different): \d \w \S \h \V and the single
+    // characters tab, escape, bell and form feed.
+    auto safeEscape = [](TCode e) {
+        return e == 'd' || e == 'w' || e == 'S' || e == 'h' || e == 'V' || e == 't' ||
+               e == 'e' || e == 'a' || e == 'f';
+    };
+    enum class Atom { None, Char, Group, Other };
+    struct Group {
+        bool quantified = false;  // holds a quantified item
+    };
+    std::vector<Group> groups;
+    std::string run, best;
+    auto endRun = [&] {
+        if (run.size() > best.size()) best = run;
+        run.clear();
+    };
+    Atom last = Atom::None;
+    bool lastGroupQuantified = false;
+    auto addChar = [&](TCode c) {
+        // Only characters of the top level are certain to be in every match. A caseless
+        // k or s also matches a character above ASCII (the Kelvin sign, the long s).
+        const bool foldsAway = caseless && (c == 'k' || c == 'K' || c == 's' || c == 'S');
+        if (groups.empty() && c < 0x80 && !foldsAway) {
+            run.push_back(static_cast<char>(caseless && c >= 'a' && c <= 'z' ? c - 32 : c));
+        } else {
+            endRun();
+        }
+        last = Atom::Char;
+    };
+    auto other = [&] {
+        endRun();
+        last = Atom::Other;
+    };
+    for (size_t i = 0; i < size; ++i) {
+        const TCode c = at(i);
+        if (!printable(c) && c != '\t') return {};
+        // Quantifiers: the minimum count decides whether the item before is required.
+        bool quantifier = false;
+        size_t minimum = 0;
+        if (c == '*' || c == '?') {
+            quantifier = true;
+        } else if (c == '+') {
+            quantifier = true;
+            minimum = 1;
+        } else if (c == '{') {
+            size_t k = i + 1;
+            size_t digits = 0;
+            for (; k < size && at(k) >= '0' && at(k) <= '9'; ++k, ++digits)
+                minimum = std::min<size_t>(minimum * 10 + (at(k) - '0'), 1000);
+            if (at(k) == ',') {
+                ++k;
+                for (; k < size && at(k) >= '0' && at(k) <= '9'; ++k) ++digits;
+            }
+            // Anything else may be a literal brace or a form of another version.
+            if (digits == 0 || at(k) != '}') return {};
+            quantifier = true;
+            i = k;
+        }
+        if (quantifier) {
+            if (last == Atom::None) return {};
+            // A quantified group that holds a quantifier can take exponential time in
+            // a line that cannot match, where the search would stop on the match limit.
+            if (last == Atom::Group && lastGroupQuantified) return {};
+            if (last == Atom::Char && !run.empty()) {
+                if (minimum == 0) run.pop_back();
+                endRun();
+            }
+            for (Group& g : groups) g.quantified = true;
+            if (at(i + 1) == '?' || at(i + 1) == '+') ++i;  // lazy or possessive
+            last = Atom::None;  // a quantifier after a quantifier is no repetition
+            continue;
+        }
+        switch (c) {
+            case '\\': {
+                const TCode e = at(++i);
+                if (i >= size || !printable(e) || e >= 0x80) return {};
+                if (!std::isalnum(static_cast<int>(e))) {
+                    addChar(e);
+                } else if (e == 'b' || e == 'B') {
+                    endRun();  // a zero-width test of the neighbours, none a break
+                    last = Atom::None;
+                } else if (safeEscape(e)) {
+                    other();
+                } else {
+                    return {};
+                }
+                break;
+            }
+            case '.':
+                other();
+                break;
+            case '[': {
+                // A class of printable characters, ranges between two of them: no
+                // negation, no POSIX class, no escape but the safe ones.
+                size_t k = i + 1;
+                if (at(k) == '^') return {};
+                bool first = true;
+                bool prevPlain = false;
+                for (;; ++k) {
+                    if (k >= size) return {};
+                    const TCode m = at(k);
+                    if (!printable(m)) return {};
+                    if (m == ']' && !first) break;
+                    // A first '-' is a member; a range starts at a plain character only.
+                    if (m == '-' && first) {
+                        first = false;
+                        prevPlain = false;
+                        continue;
+                    }
+                    first = false;
+                    if (m == '[') return {};
+                    if (m == '\\') {
+                        const TCode e = at(++k);
+                        if (k >= size || !printable(e) || e >= 0x80) return {};
+                        if (std::isalnum(static_cast<int>(e))) {
+                            if (!safeEscape(e) || at(k + 1) == '-') return {};
+                            prevPlain = false;
+                        } else {
+                            prevPlain = true;
+                        }
+                        continue;
+                    }
+                    if (m == '-' && k + 1 < size && at(k + 1) != ']' && !prevPlain) return {};
+                    if (m == '-' && at(k + 1) == '\\') {
+                        const TCode e = at(k + 2);
+                        if (std::isalnum(static_cast<int>(e))) return {};
+                    }
+                    prevPlain = m != '-';
+                }
+                i = k;
+                other();
+                break;
+            }
+            case '(':
+                if (at(i + 1) == '*') return {};
+                if (at(i + 1) == '?') {
+                    if (at(i + 2) != ':') return {};
+                    i += 2;
+                }
+                endRun();
+                groups.push_back({});
+                last = Atom::None;
+                break;
+            case ')': {
+                if (groups.empty()) return {};
+                lastGroupQuantified = groups.back().quantified;
+                groups.pop_back();
+                if (lastGroupQuantified && !groups.empty()) groups.back().quantified = true;
+                endRun();
+                last = Atom::Group;
+                break;
+            }
+            case '|':
+                // Alternatives of the whole expression share no required text here.
+                if (groups.empty()) return {};
+                // Repeated alternatives can take exponential time, as nested quantifiers.
+                groups.back().quantified = true;
+                last = Atom::None;
+                break;
+            case '^':
+            case '$':
+                // Only at line breaks (multi-line) do they mean the same in one line as
+                // in the whole text.
+                if (!options.MultiLine) return {};
+                endRun();
+                last = Atom::None;
+                break;
+            default:
+                addChar(c);
+                break;
+        }
+    }
+    if (!groups.empty()) return {};
+    endRun();
+    return best;
+}
+
 namespace {
 
 // The ASCII file's text as bytes, made once per file.
@@ -818,6 +1113,41 @@ std::string_view AsciiTextOf(TAsciiFile& file, TFindScratch& scratch) {
                                  AsciiTextInto(file.Bytes, scratch.AsciiText.get()));
     file.HasText = true;
     return file.Text;
+}
+
+// The code point of the well-formed UTF-8 sequence that starts at b[i].
+uint32_t Utf8CodePoint(std::string_view b, size_t i) {
+    const auto at = [&](size_t k) { return static_cast<unsigned char>(b[k]); };
+    const unsigned char c = at(i);
+    if (c < 0x80) return c;
+    const size_t len = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : 2;
+    uint32_t cp = c & (0x7F >> len);
+    for (size_t k = 1; k < len && i + k < b.size(); ++k) cp = (cp << 6) | (at(i + k) & 0x3F);
+    return cp;
+}
+
+// The decoded text's unit at the character that starts at b[i], and the one before the
+// character boundary i (of a supplementary character: its high, its low surrogate).
+PChar Utf8UnitAt(std::string_view b, size_t i) {
+    const uint32_t cp = Utf8CodePoint(b, i);
+    return static_cast<PChar>(cp < 0x10000 ? cp : 0xD800 + ((cp - 0x10000) >> 10));
+}
+
+PChar Utf8UnitBefore(std::string_view b, size_t i) {
+    size_t s = i - 1;
+    while (s > 0 && i - s < 4 && (static_cast<unsigned char>(b[s]) & 0xC0) == 0x80) --s;
+    const uint32_t cp = Utf8CodePoint(b, s);
+    return static_cast<PChar>(cp < 0x10000 ? cp : 0xDC00 + ((cp - 0x10000) & 0x3FF));
+}
+
+// Where the decoded text's next unit after the one at p starts in UTF-8 bytes: after
+// the character, or, for a character of two units, inside it. There the low surrogate
+// begins the decoded subject and a continuation byte the subject of bytes: the engines
+// (PCRE2_MATCH_INVALID_UTF) take both as a barrier no match crosses or starts at.
+size_t NextUnitStart(std::string_view b, size_t p) {
+    if (p >= b.size()) return p + 1;
+    const auto c = static_cast<unsigned char>(b[p]);
+    return p + (c >= 0xE0 && c < 0xF0 ? 3 : c >= 0xC0 && c < 0xE0 ? 2 : 1);
 }
 
 bool SameOptions(const TRegexOptions& a, const TRegexOptions& b) {
@@ -845,15 +1175,18 @@ int CountInAscii(TAsciiFile& file, const TWordObj& item, TFindContext& context) 
     // The decoded text's neighbours of a match in the bytes: a break before it ends in
     // LF, a break after it (or the end of a text whose last line has none) starts with
     // CR. Only for matches that hold no break.
+    // In UTF-8, the neighbour is the decoded text's unit next to the match: the last
+    // one of the character before it, the first one of the character after it.
     auto isWholeWordInBytes = [&](size_t at, size_t m) {
         if (at > 0) {
-            char before = bytes[at - 1];
-            if (before == '\r') before = '\n';
-            if (!delimiters->Contains(static_cast<PChar>(before))) return false;
+            PChar before = Utf8UnitBefore(bytes, at);
+            if (before == kCR) before = kLF;
+            if (!delimiters->Contains(before)) return false;
         }
         const size_t after = at + m;
-        const char next = after < bytes.size() && bytes[after] != '\n' ? bytes[after] : '\r';
-        return delimiters->Contains(static_cast<PChar>(next));
+        const PChar next =
+            after < bytes.size() && bytes[after] != '\n' ? Utf8UnitAt(bytes, after) : kCR;
+        return delimiters->Contains(next);
     };
 
     if (item.RegularExpression) {
@@ -898,7 +1231,7 @@ int CountInAscii(TAsciiFile& file, const TWordObj& item, TFindContext& context) 
                     }
                 }
                 if (len == 0 || !whole) {
-                    c = p + 1;  // resumes at the candidate's second character
+                    c = NextUnitStart(text, p);  // resumes at the candidate's second unit
                     continue;
                 }
                 ++n;
@@ -907,7 +1240,58 @@ int CountInAscii(TAsciiFile& file, const TWordObj& item, TFindContext& context) 
             }
             return n;
         };
+        // The same loop over the lines of the bytes that hold literal: a match lies in
+        // one line and sees at its ends a break or the text's end, which it takes as
+        // it takes the decoded text's CR LF (RegexLineLiteral). Each step's subject
+        // starts where the whole text's would, or at the start of the next such line
+        // (the break before it looks like the subject's start), and ends after the
+        // line's first break byte.
+        auto countInLines = [&](std::string_view literal, bool folded, bool& failed) {
+            failed = false;
+            auto isBreak = [](char b) { return b == '\r' || b == '\n'; };
+            const size_t size = bytes.size();
+            int n = 0;
+            size_t c = 0;  // the cursor of the loop over the whole text
+            while (c < size) {
+                const std::string_view rest = bytes.substr(c);
+                const size_t at = folded ? FindLiteralBytesFolded(rest, literal)
+                                         : FindLiteralBytes(rest, literal);
+                if (at == std::string_view::npos) break;
+                size_t start = c + at;
+                while (start > c && !isBreak(bytes[start - 1])) --start;
+                size_t end = c + at + literal.size();
+                while (end < size && !isBreak(bytes[end])) ++end;
+                const size_t subjectEnd = std::min(end + 1, size);
+                size_t s = start;
+                while (s < end) {
+                    size_t pos = 0, len = 0;
+                    const auto r = engine->Exec(bytes.substr(s, subjectEnd - s), pos, len);
+                    if (r == TByteRegexEngine::Result::NoMatch) break;
+                    if (r == TByteRegexEngine::Result::Error) {
+                        failed = true;
+                        return n;
+                    }
+                    const size_t p = s + pos;
+                    assert(len > 0 && p + len <= end);
+                    if (delimiters && !isWholeWordInBytes(p, len)) {
+                        s = NextUnitStart(bytes, p);
+                        continue;
+                    }
+                    ++n;
+                    if (item.OncePerFile) return n;
+                    s = p + len;
+                }
+                c = end;
+            }
+            return n;
+        };
         bool failed = false;
+        // Only the lines that hold the literal every match holds can hold a match.
+        if (const std::string literal = RegexLineLiteral(item.SearchText, options, caseless);
+            !literal.empty()) {
+            const int n = countInLines(literal, caseless, failed);
+            if (!failed) return n;
+        }
         if (RegexMatchesBytesAlike(item.SearchText, options)) {
             const int n = count(bytes, true, failed);
             if (!failed) return n;
@@ -918,9 +1302,20 @@ int CountInAscii(TAsciiFile& file, const TWordObj& item, TFindContext& context) 
         return n;
     }
 
-    const size_t m = item.SearchText.size();
-    std::string pattern(m, '\0');
-    for (size_t k = 0; k < m; ++k) pattern[k] = static_cast<char>(item.SearchText[k]);
+    // ASCII, or case-sensitive in a UTF-8 file (CountableInUtf8): its UTF-8 bytes.
+    std::string pattern;
+    for (size_t k = 0; k < item.SearchText.size(); ++k) {
+        uint32_t cp = static_cast<std::make_unsigned_t<PChar>>(item.SearchText[k]);
+        if (cp >= 0xD800 && cp <= 0xDBFF && k + 1 < item.SearchText.size()) {
+            const uint32_t low = static_cast<std::make_unsigned_t<PChar>>(item.SearchText[k + 1]);
+            if (low >= 0xDC00 && low <= 0xDFFF) {
+                cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
+                ++k;
+            }
+        }
+        AppendUtf8(pattern, cp);
+    }
+    const size_t m = pattern.size();
     // ASCII letters fold to their capitals, as FoldUpper has them; nothing else in ASCII
     // changes. The bytes are folded as they are compared.
     const bool folded = !item.CaseSensitive;

@@ -86,14 +86,30 @@ PString EffectiveReplacement(const TWordObj& item, TFindContext& context);
 // bytes only in its line breaks (every one CR LF, and one added after a last line
 // without a break), so an ASCII text without CR or LF matches at the same places in
 // both, and whole words see the same neighbours once a break on either side is read as
-// the decoded text has it. Regular expressions run on PCRE2's 8-bit library: over the
-// bytes themselves when the expression cannot tell the two apart
-// (RegexMatchesBytesAlike), else over the decoded text made as bytes, one copy per file.
+// the decoded text has it. The same holds for a file of UTF-8 without a byte-order
+// mark, character for character (IsUtf8Text, CountableInUtf8). Regular expressions run
+// on PCRE2's 8-bit library: only over the lines that hold a literal every match holds
+// when the expression gives one (RegexLineLiteral), else over the bytes themselves when
+// it cannot tell the two apart (RegexMatchesBytesAlike), else over the decoded text
+// made as bytes, one copy per file.
 
 // True when the 8-bit program's text of bytes is the bytes themselves plus line
 // breaks: every byte is below 0x80. Always false in the 8-bit program, whose text is
 // the bytes as they are.
 bool IsAsciiText(std::string_view bytes);
+
+// True when the UTF-16 program decodes the bytes as UTF-8 without a byte-order mark
+// (well formed, no mark). Such a text is its bytes plus line breaks as for ASCII, and
+// PCRE2's 8-bit library in UTF mode sees the same characters in it as the 16-bit one
+// in the decoded text. Always false in the 8-bit program.
+bool IsUtf8Text(std::string_view bytes);
+
+// Whether CountInAscii counts what FindMatches counts for item over the bytes of a file
+// for which IsUtf8Text holds: a regular expression CountableInAscii takes, a
+// case-sensitive plain text (any characters but CR, LF and lone surrogates), or a
+// caseless one of ASCII characters to which no character above ASCII folds; with no
+// starter or stopper. Whole words see the decoded characters next to a match.
+bool CountableInUtf8(const TWordObj& item);
 
 // Whether CountInAscii counts what FindMatches counts for item: a plain search text
 // of ASCII characters other than CR and LF, or a regular expression (without a lone
@@ -101,8 +117,9 @@ bool IsAsciiText(std::string_view bytes);
 // to that for the item's group).
 bool CountableInAscii(const TWordObj& item);
 
-// One ASCII file for CountInAscii: its bytes (IsAsciiText), and the text they decode to
-// as bytes, made on first need into the context's scratch memory.
+// One file for CountInAscii: its bytes (IsAsciiText, or IsUtf8Text for items that are
+// CountableInUtf8), and the text they decode to as bytes (UTF-8), made on first need
+// into the context's scratch memory.
 struct TAsciiFile {
     explicit TAsciiFile(std::string_view bytes) : Bytes(bytes) {}
     std::string_view Bytes;
@@ -111,7 +128,8 @@ struct TAsciiFile {
     std::string EngineError;  // the engine's message of the last call's failure
 };
 
-// What FindMatches counts for item (CountableInAscii, its texts expanded) in the text
+// What FindMatches counts for item (CountableInAscii, or CountableInUtf8 for a file of
+// UTF-8; its texts expanded) in the text
 // decoded from the file's bytes, with no starter or stopper set; no records, candidates
 // or replacements. An expression's engine failure ends the count as it ends
 // FindMatches: context.EngineFailed, and file.EngineError says what the program's
@@ -130,3 +148,13 @@ size_t AsciiTextInto(std::string_view bytes, char* out);
 // POSIX classes, escapes of letters or digits but \b, lookarounds, inline options,
 // the extended option).
 bool RegexMatchesBytesAlike(PStringView pattern, const TRegexOptions& options);
+
+// A text every match of a regular expression (options and case as given) holds, when
+// its matches hold no line break and it sees the same around a match whether the line
+// stands alone or in the whole text: it tests neighbours only through \b, "^" and "$"
+// only in multi-line mode, and its classes hold neither CR nor LF; nor has it
+// repetitions of a repeated item or of alternatives, that could run into the match
+// limit in a line that cannot match. Bytes of ASCII, in upper case when caseless
+// (letters that also match a character above ASCII left out); empty when there is no
+// such text or the expression is not of that kind.
+std::string RegexLineLiteral(PStringView pattern, const TRegexOptions& options, bool caseless);

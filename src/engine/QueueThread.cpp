@@ -139,6 +139,8 @@ void TQueueThread::Configure(TWorkerSetup setup) {
     prefilter_ = std::make_unique<TPrefilter>(searcher_, setup_.Regex, setup_.CollectMatchedTexts);
     asciiCounts_ =
         !setup_.WriteMatchFiles && !setup_.CollectMatchedTexts && searcher_.CountsInAscii();
+    utf8Counts_ =
+        !setup_.WriteMatchFiles && !setup_.CollectMatchedTexts && searcher_.CountsInUtf8();
     slot_.Regex = std::make_unique<TRegexEngine>(setup_.Regex);
     done_ = TFileDone();
     const int helpers = std::max(1, setup_.Workers) - 1;
@@ -712,6 +714,7 @@ TQueueThread::ReadResult TQueueThread::ReadText(TSlot& slot, const TQueueEntry& 
         return ReadResult::NoMatch;
     slot.RawLen = got;
     if (asciiCounts_ && IsAsciiText(std::string_view(buf, got))) return ReadResult::Ascii;
+    if (utf8Counts_ && IsUtf8Text(std::string_view(buf, got))) return ReadResult::Ascii;
 #if PLUREVO_UNICODE
     // The decoder's room for a file without a byte-order mark, given here so that it
     // need not copy what the buffer held.

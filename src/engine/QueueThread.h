@@ -110,8 +110,9 @@ public:
 
 private:
     // NoMatch: the prefilter ruled the file out; its text was not decoded. Ascii: the
-    // bytes hold only ASCII and the run counts only (asciiCounts_): they were not
-    // decoded either, and are searched as they are.
+    // bytes hold only ASCII and the run counts only (asciiCounts_), or they are UTF-8
+    // and the items can be counted in it (utf8Counts_): they were not decoded either,
+    // and are searched as they are.
     enum class ReadResult { Ok, NoMatch, Ascii, Failed, Skipped, Interrupted };
 
     // The entries waiting in the queue, found by a hash of their path: an open-addressing
@@ -254,6 +255,8 @@ private:
     // Set by Configure: nothing but the counts is wanted and the searcher can count in
     // ASCII bytes, so files of ASCII bytes are not decoded.
     bool asciiCounts_ = false;
+    // Set by Configure: the same for files of UTF-8 (TFileSearcher::CountsInUtf8).
+    bool utf8Counts_ = false;
 
     std::thread thread_;
     std::atomic<bool> terminate_{false};

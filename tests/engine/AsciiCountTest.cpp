@@ -130,7 +130,32 @@ const std::vector<std::string> kRegexTexts = {
     "k K s S",
     "x  y\n\n  \r\n z",
     "#define A_H 1\n#endif /* A_H */",
+    "size_t n; uint_t\nfoo x bar\r\nfoo\nbar foobar _t_t\rFOO.BAR",
+    "ab_H\nAB_h ab_H_H\n\n  _Hx _H\r\nkS_H sk_h",
+    "a.b a-b a\tb axb\r\nab abbc abc aab\nxaby xaaby xy",
 };
+
+// Valid UTF-8 without a byte-order mark, decoded as UTF-8: characters of two, three and
+// four bytes, combining marks, letters that fold to ASCII ones, spaces above ASCII and
+// the line and next-line separators (no line breaks to the decoder).
+const std::vector<std::string> kUtf8Texts = {
+    "caf\xc3\xa9\nCAF\xc3\x89 caf\xc3\xa9\r\n\xc3\x89" "cole caf\xc3\xa9s",
+    "\xe6\x97\xa5\xe6\x9c\xac_H \xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e_H\r\n\xe6\xbc\xa2_t",
+    "emoji \xf0\x9f\x98\x80_t \xf0\x9f\x98\x80\xf0\x9f\x98\x80\n\xf0\x9f\x98\x80",
+    "e\xcc\x81 \xc3\xa9 e\xcc\x81\xcc\x81\r",
+    "a\xe2\x80\xa8" "b\xe2\x80\xa8_H a\xc2\x85" "b\xc2\x85\n\xc2\x85",
+    "\xc5\xbf_h K_h k_h s_h S_H\n\xe2\x84\xaa_h \xe2\x84\xaa",
+    "x\xc2\xa0_t \xe3\x80\x80_t\n\xe2\x80\x83" "ab \xc3\xa0\xc3\xa9" "b",
+    "\xc3\x80" "B \xc3\xa0" "b\r\n\xce\xa3\xcf\x83\xcf\x82 size_t \xc3\xa9_t",
+    "\xc2\x85\n\xe2\x80\xa8\r\n",
+    "\xc3\xa9" "a \xf0\x9f\x98\x80" "a\n\xe6\x97\xa5" "a\xe2\x80\xa8" "a \xc3\xa9\xc3\xa9" "b",
+};
+
+std::vector<std::string> AllTexts() {
+    std::vector<std::string> all = kRegexTexts;
+    all.insert(all.end(), kUtf8Texts.begin(), kUtf8Texts.end());
+    return all;
+}
 
 TEST(AsciiCount, ExpressionsCountWhatTheSearchOfTheDecodedTextCounts) {
     const std::vector<RegexOptionsCase> optionSets = {
@@ -190,19 +215,68 @@ TEST(AsciiCount, ExpressionsCountWhatTheSearchOfTheDecodedTextCounts) {
         "\\G.",
         "^\\s*$",
         "[\\s\\S]",
+        // Counted over the lines that hold a literal every match holds, or not.
+        "\\w+_t\\b",
+        "foo.*bar",
+        "foo.*?bar",
+        "_H\\b",
+        "\\S+_H",
+        "[-_a-z]+_h",
+        "a\\.b",
+        "ab+c?",
+        "a[ \\t]*b",
+        "x(?:a|b)+y",
+        "x(?:ab?)y",
+        "(\\w+)+_H",
+        "\\bk\\w*",
+        "s\\w+_h",
+        "\\x{17F}_h",
+        "^\\w+_t",
+        "_t$",
+        "a\\bb",
+        "[a-z]{2,}_t",
+        "_[tH]\\b",
+        "\\w+(?=_t)",
+        "(?<!x)ab",
+        "\\d*_t",
+        "[^\\r\\n]+_t",
+        // Characters above ASCII, in the expression or only in the text.
+        "caf\xc3\xa9",
+        "\xc3\xa9+",
+        "\xe6\x97\xa5\xe6\x9c\xac",
+        "\\x{1F600}_t",
+        "\xf0\x9f\x98\x80+",
+        "\\w+",
+        "\\w+_H\\b",
+        "e\\x{301}",
+        "\\X",
+        "\\p{L}+_h",
+        "[\xc3\xa0-\xc3\xbf]+b",
+        "\\x{2028}|\\x{85}",
+        "a.b",
+        "\\S+",
+        "\\h_t",
+        "K_h",
+        // Empty matches and rejected whole words resume at the next unit of the text.
+        "^a|b*",
+        "\\ba|x*",
+        "(?<=\xc3\xa9)a|z*",
+        "\\Ga|\\s*",
     };
     const std::vector<PString> delimiterSets = {PString(), PL("\r"), PL("\n")};
     for (const RegexOptionsCase& oc : optionSets) {
         TRegexEngine wide(oc.options), viaBytes(oc.options);
         for (const std::string& pattern : patterns) {
-            for (int variant = 0; variant < 6; ++variant) {
-                TWordObj item = Word(pattern, variant % 2 == 0, variant >= 2);
+            for (int variant = 0; variant < 8; ++variant) {
+                const bool wholeWord = variant >= 2 && variant < 6;
+                TWordObj item = Word(pattern, variant % 2 == 0, wholeWord);
                 item.RegularExpression = true;
-                item.OncePerFile = variant == 5;
+                item.OncePerFile = variant >= 5;
                 ASSERT_TRUE(CountableInAscii(item));
+                ASSERT_TRUE(CountableInUtf8(item));
                 const PString& delimiters = delimiterSets[static_cast<size_t>(variant) % 3];
-                for (const std::string& bytes : kRegexTexts) {
-                    if (!IsAsciiText(bytes)) continue;
+                for (const std::string& bytes : AllTexts()) {
+                    if (!IsUtf8Text(bytes)) continue;
                     PString text;
                     DecodeFileText(bytes, text);
                     TFindContext expected, counted;
@@ -240,6 +314,141 @@ TEST(AsciiCount, ExpressionsCountWhatTheSearchOfTheDecodedTextCounts) {
     EXPECT_TRUE(expected.EngineFailed);
     EXPECT_TRUE(counted.EngineFailed);
     EXPECT_EQ(file.EngineError, wide.LastError());
+}
+
+// Texts in UTF-8 files are looked for as their UTF-8 bytes: the same count as in the
+// decoded text, for characters of any length, combining marks alone and the
+// separators; caseless ones when only ASCII letters fold to their letters; whole words
+// with the decoded characters next to the match as neighbours, delimiters above ASCII
+// and surrogate halves among them.
+TEST(AsciiCount, Utf8TextsCountWhatTheSearchOfTheDecodedTextCounts) {
+    std::vector<TWordObj> items;
+    for (const char* needle :
+         {"\xc3\xa9", "caf\xc3\xa9", "\xe6\x97\xa5\xe6\x9c\xac", "\xf0\x9f\x98\x80",
+          "e\xcc\x81", "\xcc\x81", "\xe2\x80\xa8", "\xc2\x85", "_H", "b", "K", "ab",
+          "\xf0\x9f\x98\x80\xf0\x9f\x98\x80", "return"}) {
+        for (int variant = 0; variant < 4; ++variant) {
+            items.push_back(Word(needle, true, variant >= 2));
+            items.back().OncePerFile = variant % 2 == 1;
+        }
+    }
+    for (const char* needle : {"return", "RETURN", "_h", "b", "AB", "caf"}) {
+        items.push_back(Word(needle, false));
+        items.push_back(Word(needle, false, true));
+    }
+    std::vector<std::string> texts = kUtf8Texts;
+    texts.push_back(
+        "r\xc3\xa9turn RETURN return\xc3\xa9 \xc3\xa9return ab\xc3\xa9 "
+        "\xf0\x9f\x98\x80" "ab\xf0\x9f\x98\x80 \xe6\x97\xa5" "ab\xe2\x80\xa8" "ab\n"
+        "\xc3\xa9" "ab\xc3\xa9\r\n\xe2\x80\xa8" "b\xc2\x85 ReTuRn\xcc\x81");
+    const std::vector<PString> delimiterSets = {
+        PString(), PL(" "), FromUtf8("\xc3\xa9 "), FromUtf8("\xf0\x9f\x98\x80\xe6\x97\xa5\r"),
+        FromUtf8("\xe2\x80\xa8\xc2\x85\n")};
+    for (const PString& delimiters : delimiterSets) {
+        for (const std::string& bytes : texts) {
+            ASSERT_FALSE(IsAsciiText(bytes));
+            ASSERT_TRUE(IsUtf8Text(bytes)) << bytes;
+            PString text;
+            DecodeFileText(bytes, text);
+            for (const TWordObj& item : items) {
+                ASSERT_TRUE(CountableInUtf8(item)) << ToUtf8(item.SearchText);
+                TFindContext expected, counted;
+                if (!delimiters.empty()) {
+                    expected.WordDelimiters = &delimiters;
+                    counted.WordDelimiters = &delimiters;
+                }
+                int32_t starter = -1, stopper = -1;
+                const int want = FindMatches(0, PStringView(text), item, std::string(), starter,
+                                             stopper, expected);
+                EXPECT_EQ(CountInAscii(bytes, item, counted), want)
+                    << ToUtf8(item.SearchText) << (item.CaseSensitive ? "" : " caseless")
+                    << (item.WholeWordsOnly ? " whole" : "") << ", delimiters \""
+                    << ToUtf8(delimiters) << "\" in \"" << bytes << "\"";
+            }
+        }
+    }
+    // Caseless texts that a character above ASCII folds to (the long s, the dotless i),
+    // or that are above ASCII themselves, are left to the search.
+    for (const TWordObj& item : {Word("is", false), Word("s", false), Word("i", false),
+                                 Word("\xc3\xa9", false), Word("a\nb")})
+        EXPECT_FALSE(CountableInUtf8(item)) << ToUtf8(item.SearchText);
+    EXPECT_FALSE(TFileSearcher({Word("ab"), Word("s", false)}, 0).CountsInUtf8());
+    EXPECT_TRUE(TFileSearcher({Word("ab"), Word("\xc3\xa9"), Word("return", false, true)}, 0)
+                    .CountsInUtf8());
+
+    // The decoder's choice: no byte-order mark, well formed, no surrogate or overlong
+    // form, nothing past U+10FFFF, a bad byte after the first blocks found too.
+    std::string late(200, 'a');
+    late.replace(100, 2, "\xc3\xa9");
+    EXPECT_TRUE(IsUtf8Text(late));
+    for (const std::string& bad : {std::string("\xef\xbb\xbf" "abc"), std::string("\xc3"),
+                                  std::string("\xc3(x"), std::string("\xc0\xaf"),
+                                  std::string("\xed\xa0\x80"), std::string("\xf4\x90\x80\x80"),
+                                  std::string("\xe2\x82"), std::string("\x80"),
+                                  late + "\xff", late.substr(0, 150) + "\xe2\x28\xa1" + late}) {
+        EXPECT_FALSE(IsUtf8Text(bad)) << bad;
+        EXPECT_NE(DetectFileEncoding(bad), TFileEncoding::Utf8) << bad;
+    }
+}
+
+// The literal that picks the lines an expression is run over: required in every match,
+// none where a match could hold or see a line break or where the expression could be
+// slow in a line that cannot match.
+TEST(AsciiCount, LineLiteralIsRequiredByEveryMatchAndOnlyWhereLinesStandAlone) {
+    struct Case {
+        const char* pattern;
+        bool multiLine;
+        bool caseless;
+        const char* literal;
+    };
+    const std::vector<Case> cases = {
+        {"[A-Z_]+_H\\b", false, false, "_H"},
+        {"\\w+_t\\b", false, false, "_t"},
+        {"\\w+_t\\b", false, true, "_T"},
+        {"foo.*bars", false, false, "bars"},
+        {"ab?cd", false, false, "cd"},
+        {"abc+d", false, false, "abc"},
+        {"ab{0,2}c", false, false, "a"},
+        {"x(?:long)+y", false, false, "x"},
+        {"a\\.b\\(c", false, false, "a.b(c"},
+        {"kiss_me", false, true, "_ME"},
+        {"[-a-z]+=\\d", false, false, "="},
+        {"^#define", true, false, "#define"},
+        {"^#define", false, false, ""},
+        {"end$", false, false, ""},
+        {"a|bc", false, false, ""},
+        {"(\\w+)+_H", false, false, ""},
+        {"(?:a|aa)+!", false, false, ""},
+        {"\\s+_t", false, false, ""},
+        {"[^x]_t", false, false, ""},
+        {"[\\s]_t", false, false, ""},
+        {"[[:alpha:]]_t", false, false, ""},
+        {"[\\t-~]_t", false, false, ""},
+        {"\\W_t", false, false, ""},
+        {"\\R_t", false, false, ""},
+        {"\\n_t", false, false, ""},
+        {"(?<=a)_t", false, false, ""},
+        {"(?s)_t.", false, false, ""},
+        {"\\A_t", false, false, ""},
+        {"_t\\z", false, false, ""},
+        {"_t\\1", false, false, ""},
+        {"(*CR)_t", false, false, ""},
+        {"\\Q_t\\E", false, false, ""},
+        {"\\x5f_t", false, false, ""},
+        {"_t{", false, false, ""},
+    };
+    for (const Case& c : cases) {
+        TRegexOptions options;
+        options.MultiLine = c.multiLine;
+        EXPECT_EQ(RegexLineLiteral(FromUtf8(c.pattern), options, c.caseless), c.literal)
+            << c.pattern;
+    }
+    // Dots that match breaks, and comments that may hold anything.
+    TRegexOptions singleLine, extended;
+    singleLine.SingleLine = true;
+    extended.Extended = true;
+    EXPECT_EQ(RegexLineLiteral(PL("_t\\w"), singleLine, false), "");
+    EXPECT_EQ(RegexLineLiteral(PL("_t\\w"), extended, false), "");
 }
 
 // Expressions that give up on the match limit: the matches before the failure stand
@@ -402,7 +611,10 @@ TEST_P(AsciiRuns, CountingOnlyGivesTheResultsOfTheFullRun) {
     tree.Write("mixed.txt", "ab\r\nab\nab\rab\n\r\nAb aB");
     tree.Write("empty.txt", "");
     tree.Write("slow.txt", "ok " + std::string(40, 'a') + "!\n");
-    tree.Write("wide.txt", "caf\xc3\xa9 ab\nreturn\n");  // decoded in both runs
+    tree.Write("wide.txt", "caf\xc3\xa9 ab\nreturn\n");
+    tree.Write("cjk.h", "#define \xe6\x97\xa5_H\r\n\xf0\x9f\x98\x80 ab_H\nab");
+    tree.Write("bom.txt", "\xef\xbb\xbf" "ab A_H\n");
+    tree.Write("latin1.txt", "caf\xe9 ab X_H\n");
     auto runOnce = [&](bool full) {
         RecordingObserver observer;
         TRunController controller(&observer);
