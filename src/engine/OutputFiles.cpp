@@ -1,5 +1,7 @@
 #include "engine/OutputFiles.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
@@ -135,6 +137,37 @@ std::vector<PString> BuildMatchesLines(PStringView text, std::vector<TMatchListR
     return lines;
 }
 
+std::string MatchesFileBytes(const std::vector<PString>& lines) {
+#if PLUREVO_UNICODE
+    size_t units = 0;
+    for (const PString& line : lines) units += line.size();
+    std::string bytes;
+    bytes.reserve(2 + 2 * units);
+    bytes += "\xFF\xFE";
+    for (const PString& line : lines)
+        for (char16_t c : line) {
+            bytes.push_back(static_cast<char>(c & 0xFF));
+            bytes.push_back(static_cast<char>(c >> 8));
+        }
+#else
+    std::string bytes;
+    for (const PString& line : lines) bytes += line;
+#endif
+    return bytes;
+}
+
+void DeleteRunFiles(const TRunFiles& files) {
+    for (int f = 0; f <= files.FileCount; ++f) {
+        // A converted document that matched nothing leaves its text under the number
+        // the next file would have had: one past the last.
+        if (files.Converted) ::unlink(ConvertedTextFileName(files.Folder, files.RunNo, f).c_str());
+        if (f == files.FileCount) break;
+        ::unlink(MatchesFileName(files.Folder, files.RunNo, f).c_str());
+        for (int i = 1; i <= files.ItemCount; ++i)
+            ::unlink(MatchRecordFileName(files.Folder, files.RunNo, f, i).c_str());
+    }
+}
+
 int WriteMatchesFile(const fs::path& fileName, PStringView text,
                      std::vector<TMatchListRec>& matches) {
     std::vector<PString> lines = BuildMatchesLines(text, matches);
@@ -144,17 +177,7 @@ int WriteMatchesFile(const fs::path& fileName, PStringView text,
         return 0;
     }
     {
-#if PLUREVO_UNICODE
-        std::string bytes = "\xFF\xFE";
-        for (const PString& line : lines)
-            for (char16_t c : line) {
-                bytes.push_back(static_cast<char>(c & 0xFF));
-                bytes.push_back(static_cast<char>(c >> 8));
-            }
-#else
-        std::string bytes;
-        for (const PString& line : lines) bytes += line;
-#endif
+        const std::string bytes = MatchesFileBytes(lines);
         // A scratch file of this process, read only after its file has been reported:
         // written in place, since a temporary and a rename in the run's crowded folder
         // cost more than the write. One that fails is removed: whole or absent.

@@ -1,7 +1,6 @@
 #include "search/RunController.h"
 
 #include <cassert>
-#include <system_error>
 
 #include "engine/OutputFiles.h"
 #include "engine/RegexEngine.h"
@@ -105,6 +104,9 @@ bool TRunController::Start(int projectMode, const TWordList& items, const TSrcFi
     foundBatch_.clear();
     scannedBatch_ = 0;
     DeletePreviousTempFiles();
+    if (ranBefore_) runNo_ = ++gRunCounter;
+    ranBefore_ = true;
+    anyConverted_ = false;
     if (observer_) observer_->RunStarting(runNo_);
 
     TWorkerSetup setup;
@@ -180,7 +182,7 @@ bool TRunController::WaitFinished(std::chrono::milliseconds timeout) {
 bool TRunController::WaitIdle(std::chrono::milliseconds timeout) {
     if (!WaitFinished(timeout)) return false;
     fileSearch_.Wait();
-    return worker_.WaitParked(timeout);
+    return worker_.WaitParked(timeout) && worker_.Outputs().WaitIdle(timeout);
 }
 
 TRunCounters TRunController::Counters() const {
@@ -279,6 +281,7 @@ void TRunController::WorkerProgress(int code, const PString& file) {
             assert(code == wcTakeFile || code == wcBlockRead || code == wcConvertWord ||
                    code == wcConvertExcel || code == wcConvertPdf);
             currentFile_ = file;
+            if (code >= wcConvertWord) anyConverted_ = true;
             if (observer_) observer_->WorkerProgress(code, currentFile_);
             break;
     }
@@ -384,12 +387,14 @@ void TRunController::Status(const std::string& text) {
 }
 
 void TRunController::DeletePreviousTempFiles() {
-    std::error_code ec;
-    for (int f = 0; f < previousFiles_; ++f) {
-        fs::remove(MatchesFileName(tempFolder_, runNo_, f), ec);
-        fs::remove(ConvertedTextFileName(tempFolder_, runNo_, f), ec);
-        for (int i = 1; i <= itemCount_; ++i)
-            fs::remove(MatchRecordFileName(tempFolder_, runNo_, f, i), ec);
-    }
+    // The new run writes under a new number: the old names go meanwhile, after the
+    // writes still pending for them.
+    TRunFiles files;
+    files.Folder = tempFolder_;
+    files.RunNo = runNo_;
+    files.FileCount = previousFiles_;
+    files.ItemCount = itemCount_;
+    files.Converted = anyConverted_;
+    if (files.FileCount > 0) worker_.Outputs().Call([files] { DeleteRunFiles(files); });
     previousFiles_ = 0;
 }
