@@ -13,8 +13,7 @@ TOutputWriter::~TOutputWriter() {
         quit_ = true;
     }
     cv_.notify_all();
-    if (thread_.joinable()) thread_.join();
-    for (const TJob& job : jobs_) Do(job);  // only when the thread never started
+    if (thread_.joinable()) thread_.join();  // the thread leaves no job undone
 }
 
 void TOutputWriter::Write(std::filesystem::path name, std::string bytes) {
@@ -49,8 +48,10 @@ void TOutputWriter::Call(std::function<void()> call) {
 void TOutputWriter::Post(TJob job) {
     {
         std::unique_lock<std::mutex> lock(mutex_);
-        // Memory stays bounded: a writer that falls behind slows the searchers down.
-        cv_.wait(lock, [this] { return pendingBytes_ < maxPendingBytes_ || jobs_.empty(); });
+        // Memory stays bounded: a writer that falls behind slows the searchers down. Only
+        // content waits: a removal or rename (a stop clearing the queue) never does.
+        if (!job.Bytes.empty())
+            cv_.wait(lock, [this] { return pendingBytes_ < maxPendingBytes_ || jobs_.empty(); });
         pendingBytes_ += job.Bytes.size();
         jobs_.push_back(std::move(job));
         if (!thread_.joinable()) thread_ = std::thread([this] { Loop(); });

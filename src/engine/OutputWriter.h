@@ -21,7 +21,7 @@
 class TOutputWriter {
 public:
     // Jobs wait in memory up to about maxPendingBytes of file content; beyond it a
-    // thread that hands over more waits until the writer has caught up.
+    // thread that hands over more content waits until the writer has caught up.
     explicit TOutputWriter(size_t maxPendingBytes = size_t{64} << 20);
     ~TOutputWriter();
     TOutputWriter(const TOutputWriter&) = delete;
