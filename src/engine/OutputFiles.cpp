@@ -13,10 +13,20 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string Padded(int value, int digits) {
+// Appends value in decimal, with leading zeros up to digits digits.
+void AppendPadded(std::string& out, int value, int digits) {
     char buf[32];
     std::snprintf(buf, sizeof buf, "%0*d", digits, value);
-    return buf;
+    out += buf;
+}
+
+// The folder followed by one name, as path's operator/ joins them, made in one string:
+// the workers build these names for every file with matches.
+fs::path Joined(const fs::path& folder, const std::string& name) {
+    std::string full = folder.native();
+    if (!full.empty() && full.back() != '/') full += '/';
+    full += name;
+    return fs::path(std::move(full));
 }
 
 void AppendDecimal(PString& out, long long value) {
@@ -27,16 +37,25 @@ void AppendDecimal(PString& out, long long value) {
 }  // namespace
 
 fs::path MatchRecordFileName(const fs::path& tempDir, int runNo, int fileNo, int itemNo) {
-    return tempDir /
-           ("sf" + std::to_string(runNo) + "_" + Padded(fileNo, 6) + Padded(itemNo, 5) + ".tmp");
+    std::string name = "sf" + std::to_string(runNo) + "_";
+    AppendPadded(name, fileNo, 6);
+    AppendPadded(name, itemNo, 5);
+    name += ".tmp";
+    return Joined(tempDir, name);
 }
 
 fs::path MatchesFileName(const fs::path& tempDir, int runNo, int fileNo) {
-    return tempDir / ("matches" + std::to_string(runNo) + "_" + Padded(fileNo, 6) + ".tmp");
+    std::string name = "matches" + std::to_string(runNo) + "_";
+    AppendPadded(name, fileNo, 6);
+    name += ".tmp";
+    return Joined(tempDir, name);
 }
 
 fs::path ConvertedTextFileName(const fs::path& tempDir, int runNo, int fileNo) {
-    return tempDir / ("prcs" + std::to_string(runNo) + "_" + Padded(fileNo, 6) + ".txt");
+    std::string name = "prcs" + std::to_string(runNo) + "_";
+    AppendPadded(name, fileNo, 6);
+    name += ".txt";
+    return Joined(tempDir, name);
 }
 
 int32_t HighlightColor(int style) {

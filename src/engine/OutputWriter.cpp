@@ -1,6 +1,7 @@
 #include "engine/OutputWriter.h"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -65,6 +66,10 @@ bool TOutputWriter::WaitIdle(std::chrono::milliseconds timeout) const {
 }
 
 void TOutputWriter::Loop() {
+    // The files are read only after the run: the writer takes the processor only where
+    // the searching threads and the window leave it free (on a busy machine it catches
+    // up after the run; memory stays bounded by the backlog's limit).
+    ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), 10);
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
         cv_.wait(lock, [this] { return quit_ || !jobs_.empty(); });
