@@ -867,8 +867,8 @@ bool TQueueThread::Commit(TComputed& c, int32_t fileNo, uint64_t epoch) {
     done_.MatchesLineCount = 0;
     done_.MatchesFile.clear();
     done_.StopsRun = false;
-    // A file that is not reported leaves no outputs. Its converted text, written under
-    // the number the next file takes, is replaced by that file's.
+    // A file that is not reported leaves no match files (a converted text left under the
+    // number the next file takes goes with the run's files).
     auto drop = [&] {
         if (ahead) DeleteFileOutputs(c);
     };

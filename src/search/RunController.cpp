@@ -40,6 +40,7 @@ TRunController::~TRunController() {
         // Reports still under way find the run over and are dropped.
         std::lock_guard<std::mutex> lock(mutex_);
         if (IsRunning(state_.load())) state_ = TRunState::Finished;
+        SweepPreviousRun();  // done by the writer before it ends
     }
     fileSearch_.Stop();
     worker_.Deactivate();
@@ -377,6 +378,7 @@ void TRunController::FinishRun() {
     summary.Seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - startClock_).count();
     SetState(TRunState::Finished);
+    SweepPreviousRun();
     Status("Search operation is Completed.");
     if (observer_) observer_->RunFinished(summary);
     finishedCv_.notify_all();
@@ -387,14 +389,20 @@ void TRunController::Status(const std::string& text) {
 }
 
 void TRunController::DeletePreviousTempFiles() {
-    // The new run writes under a new number: the old names go meanwhile, after the
-    // writes still pending for them.
-    TRunFiles files;
-    files.Folder = tempFolder_;
-    files.RunNo = runNo_;
-    files.FileCount = previousFiles_;
-    files.ItemCount = itemCount_;
-    files.Converted = anyConverted_;
-    if (files.FileCount > 0) worker_.Outputs().Call([files] { DeleteRunFiles(files); });
+    // The new run writes under a new number: the old names go once it has ended (the
+    // deletions would take the processor from the search), after the writes still
+    // pending for them.
+    SweepPreviousRun();  // none is left over, but none may be lost either
+    previousRun_.Folder = tempFolder_;
+    previousRun_.RunNo = runNo_;
+    previousRun_.FileCount = previousFiles_;
+    previousRun_.ItemCount = itemCount_;
+    previousRun_.Converted = anyConverted_;
     previousFiles_ = 0;
+}
+
+void TRunController::SweepPreviousRun() {
+    if (previousRun_.FileCount > 0)
+        worker_.Outputs().Call([files = previousRun_] { DeleteRunFiles(files); });
+    previousRun_.FileCount = 0;
 }

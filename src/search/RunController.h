@@ -24,6 +24,7 @@
 
 #include "engine/EngineReports.h"
 #include "engine/FileSearch.h"
+#include "engine/OutputFiles.h"
 #include "engine/QueueThread.h"
 #include "engine/RegexEngine.h"
 #include "model/AppDefRec.h"
@@ -189,8 +190,10 @@ private:
     void StopSearchLocked();
     void FinishRun();
     void Status(const std::string& text);
-    // Hands the previous run's files to the writer for deletion.
+    // Notes the previous run's files for deletion; SweepPreviousRun hands them to the
+    // writer when the new run has ended.
     void DeletePreviousTempFiles();
+    void SweepPreviousRun();
     static void AppendDistinct(const PString& buffer, std::vector<PString>& list,
                                std::unordered_set<PString>& seen);
 
@@ -223,6 +226,7 @@ private:
     bool stopped_ = false;  // the run was ended by a stop
     int itemCount_ = 0;
     int previousFiles_ = 0;  // files of the previous run
+    TRunFiles previousRun_;  // the files of the run before the current one, to delete
     bool anyConverted_ = false;  // the run searched a converted document
     bool ranBefore_ = false;     // a run was started: the next one takes a new number
     PString currentFile_;
