@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <cstdio>
 #include <fstream>
 #include <system_error>
@@ -163,11 +164,17 @@ std::string MatchesFileBytes(const std::vector<PString>& lines) {
     std::string bytes;
     bytes.reserve(2 + 2 * units);
     bytes += "\xFF\xFE";
-    for (const PString& line : lines)
+    for (const PString& line : lines) {
+        if constexpr (std::endian::native == std::endian::little) {
+            // The units in memory are the file's bytes already.
+            bytes.append(reinterpret_cast<const char*>(line.data()), 2 * line.size());
+            continue;
+        }
         for (char16_t c : line) {
             bytes.push_back(static_cast<char>(c & 0xFF));
             bytes.push_back(static_cast<char>(c >> 8));
         }
+    }
 #else
     std::string bytes;
     for (const PString& line : lines) bytes += line;
