@@ -151,8 +151,8 @@ int main(int argc, char** argv) {
     const TQuery queries[] = {{"rare literal", "ZZYZX_NEVER_SEEN_QQ"},
                               {"common literal", "include"}};
     std::printf("%s, %d runs each (median ms), window / command line\n", qPrintable(corpus), runs);
-    std::printf("%-16s %8s %10s %10s %10s %7s %8s %8s\n", "query", "workers", "cli",
-                "cli+files", "window", "ratio", "tail", "files");
+    std::printf("%-16s %8s %10s %10s %10s %7s %8s %8s\n", "query", "workers", "cli", "cli+files",
+                "window", "ratio", "tail", "files");
     TWindowRunner windows;
     bool ok = true;
     const QString only = argc > 3 ? QString::fromLocal8Bit(argv[3]) : QString();

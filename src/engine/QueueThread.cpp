@@ -266,8 +266,7 @@ void TQueueThread::ClearQueueLocked() {
     queue_.clear();  // its entries' cells are below the front now
     waiting_.Shrink();
     // Searched ahead and never to be reported: their outputs go.
-    for (const auto& [seq, c] : results_)
-        DeleteFileOutputs(c);
+    for (const auto& [seq, c] : results_) DeleteFileOutputs(c);
     results_.clear();
 }
 
