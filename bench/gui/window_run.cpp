@@ -3,8 +3,10 @@
 // user sees it, the counters shown) and through a session set up as the command line
 // sets up `--search TEXT DIR --case --quiet`. Each is timed from the start of the run
 // to "search completed"; medians of several runs, side by side, and the ratio
-// window / command line per query and worker count. "tail" is the part of the window's
-// time after the run's end reached it (the last rows, the report, the page).
+// window / command line per query and worker count. "cli+files" is the command line's
+// session set up as the window's (match files, matched texts, result list) without a
+// window. "tail" is the part of the window's time after the run's end reached it (the
+// last rows, the report, the page).
 //
 //   window_run_uni [CORPUS_DIR] [RUNS] [QUERY]
 //
@@ -40,8 +42,11 @@ double Median(std::vector<double> values) {
 }
 
 // The command line's session: no match files, no matched texts, no result list (a
-// --quiet run without exports), the counters asked for at its interval.
-double CommandLineRun(const TQuery& query, const QString& corpus, int* found) {
+// --quiet run without exports), the counters asked for at its interval. withFiles: the
+// same session as the window sets it up (match files, matched texts, the result list),
+// without a window: what the views' files cost apart from the window.
+double CommandLineRun(const TQuery& query, const QString& corpus, int* found,
+                      bool withFiles = false) {
     TSearchSession session;
     TWordObj item = NewWordDefaults(AppDef());
     item.SearchText = FromQString(QString::fromUtf8(query.text));
@@ -50,14 +55,16 @@ double CommandLineRun(const TQuery& query, const QString& corpus, int* found) {
     TSrcFileSelRec source = Source(corpus, corpus);
     source.DestDir.clear();
     session.Sources().AddOrUpdate(-1, source);
-    session.Controller().SetWriteMatchFiles(false);
-    session.Controller().SetCollectMatchedTexts(false);
-    session.SetKeepResults(false);
+    session.Controller().SetWriteMatchFiles(withFiles);
+    session.Controller().SetCollectMatchedTexts(withFiles);
+    session.SetKeepResults(withFiles);
     QElapsedTimer clock;
     clock.start();
     if (!session.StartSearch(pmMultiSearch, AppDef(), true)) return -1;
-    const TRunSummary summary = session.RunToEnd(std::chrono::milliseconds(250));
+    // Until the run has ended, as the window sees it; then the session finishes it.
+    session.Controller().WaitFinished(std::chrono::minutes(10));
     const double ms = clock.nsecsElapsed() / 1e6;
+    const TRunSummary summary = session.RunToEnd(std::chrono::milliseconds(250));
     *found = summary.Counters.FilesWithMatches;
     return ms;
 }
@@ -144,8 +151,8 @@ int main(int argc, char** argv) {
     const TQuery queries[] = {{"rare literal", "ZZYZX_NEVER_SEEN_QQ"},
                               {"common literal", "include"}};
     std::printf("%s, %d runs each (median ms), window / command line\n", qPrintable(corpus), runs);
-    std::printf("%-16s %8s %10s %10s %7s %8s %8s\n", "query", "workers", "cli", "window", "ratio",
-                "tail", "files");
+    std::printf("%-16s %8s %10s %10s %10s %7s %8s %8s\n", "query", "workers", "cli", "cli+files",
+                "window", "ratio", "tail", "files");
     TWindowRunner windows;
     bool ok = true;
     const QString only = argc > 3 ? QString::fromLocal8Bit(argv[3]) : QString();
@@ -157,14 +164,18 @@ int main(int argc, char** argv) {
         }
         for (int workers : {1, 0}) {
             AppDef().SearchWorkers = workers;
-            std::vector<double> cli, gui, tails;
+            std::vector<double> cli, cliFiles, gui, tails;
             int cliFound = 0, guiFound = 0, rows = 0;
             // One unmeasured run of each first: the file cache and the icon caches.
             for (int i = 0; i <= runs; ++i) {
                 const double c = CommandLineRun(query, corpus, &cliFound);
+                int filesFound = 0;
+                const double f = CommandLineRun(query, corpus, &filesFound, true);
                 double tail = 0;
                 const double g = windows.Run(&guiFound, &rows, &tail);
-                if (i > 0) cli.push_back(c), gui.push_back(g), tails.push_back(tail);
+                if (i > 0)
+                    cli.push_back(c), cliFiles.push_back(f), gui.push_back(g),
+                        tails.push_back(tail);
             }
             if (cliFound != guiFound || rows != guiFound) {
                 std::fprintf(stderr, "%s: the command line found %d files, the window %d (%d rows)\n",
@@ -172,8 +183,9 @@ int main(int argc, char** argv) {
                 ok = false;
             }
             const double c = Median(cli), g = Median(gui);
-            std::printf("%-16s %8s %10.0f %10.0f %7.2f %8.0f %8d\n", query.name,
-                        workers == 0 ? "default" : "1", c, g, g / c, Median(tails), guiFound);
+            std::printf("%-16s %8s %10.0f %10.0f %10.0f %7.2f %8.0f %8d\n", query.name,
+                        workers == 0 ? "default" : "1", c, Median(cliFiles), g, g / c,
+                        Median(tails), guiFound);
             std::fflush(stdout);
         }
         windows.Close();

@@ -22,6 +22,9 @@
 
 namespace {
 
+// How long a view waits for the run's files to be written before it reads what is there.
+constexpr std::chrono::seconds kFilesWrittenBound{120};
+
 // A wait cursor for the length of a block.
 class WaitCursor {
 public:
@@ -67,6 +70,8 @@ void TResultViews::ViewDetail(int recordIndex, int viewKind) {
     inputs.Items = &run_.RunWords();
     inputs.TempDir = run_.Controller().TempFolder();
     inputs.RunNo = run_.Controller().RunNo();
+    // The run's files may still be on their way to the disk.
+    run_.Controller().WaitFilesWritten(kFilesWrittenBound);
     inputs.WarnPatterns = AppDef().WarmBeforeOpenPtr;
     inputs.Messages = &UserMessages();
     OpenDetailView(inputs);
@@ -126,6 +131,7 @@ void TResultViews::ShowRemovedFiles() {
 
 void TResultViews::ShowMatches() {
     if (run_.Running() || !run_.HasResults()) return;
+    if (!matches_) run_.Controller().WaitFilesWritten(kFilesWrittenBound);
     matches_ = OpenMatchesWindow(matches_, run_.Results(), run_.Controller().TempFolder(),
                                  run_.Controller().RunNo(), &window_);
 }

@@ -53,6 +53,11 @@ public:
         }
         return !failed_;
     }
+    // The records are only counted as written: the caller keeps them.
+    void ListOnly(const std::string& name) {
+        name_ = name;
+        failed_ = true;
+    }
     bool IsOpen() const { return !name_.empty(); }
 
     void Write(int32_t position, int32_t length) {
@@ -580,8 +585,10 @@ int FindIn(int itemIndex, PStringView text, PString* replaced, const TWordObj& i
     if (outputMode) replacement = EffectiveReplacement(item, context);
 
     MatchRecordFile file;
-    if (!outputMode && !matchFileName.empty() &&
-        !file.Create(matchFileName, context.LazyMatchFile))
+    if (!outputMode && !matchFileName.empty() && context.RecordsInListOnly && context.MatchList)
+        file.ListOnly(matchFileName);
+    else if (!outputMode && !matchFileName.empty() &&
+             !file.Create(matchFileName, context.LazyMatchFile))
         return 0;
 
     if (item.SearchText.empty()) return 0;

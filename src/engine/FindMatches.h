@@ -60,6 +60,9 @@ struct TFindContext {
     // True: the file is made with the first record, so that a file without matches
     // costs no file creation; its folder must be writable, else the call counts nothing.
     bool LazyMatchFile = false;
+    // True: the records go to MatchList only (set it) and no match record file is
+    // touched; the caller writes the files from the list.
+    bool RecordsInListOnly = false;
     TFindScratch Scratch;
 };
 

@@ -1,6 +1,9 @@
 #include "engine/OutputFiles.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <bit>
 #include <cstdio>
 #include <fstream>
 #include <system_error>
@@ -11,10 +14,20 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string Padded(int value, int digits) {
+// Appends value in decimal, with leading zeros up to digits digits.
+void AppendPadded(std::string& out, int value, int digits) {
     char buf[32];
     std::snprintf(buf, sizeof buf, "%0*d", digits, value);
-    return buf;
+    out += buf;
+}
+
+// The folder followed by one name, as path's operator/ joins them, made in one string:
+// the workers build these names for every file with matches.
+fs::path Joined(const fs::path& folder, const std::string& name) {
+    std::string full = folder.native();
+    if (!full.empty() && full.back() != '/') full += '/';
+    full += name;
+    return fs::path(std::move(full));
 }
 
 void AppendDecimal(PString& out, long long value) {
@@ -25,16 +38,25 @@ void AppendDecimal(PString& out, long long value) {
 }  // namespace
 
 fs::path MatchRecordFileName(const fs::path& tempDir, int runNo, int fileNo, int itemNo) {
-    return tempDir /
-           ("sf" + std::to_string(runNo) + "_" + Padded(fileNo, 6) + Padded(itemNo, 5) + ".tmp");
+    std::string name = "sf" + std::to_string(runNo) + "_";
+    AppendPadded(name, fileNo, 6);
+    AppendPadded(name, itemNo, 5);
+    name += ".tmp";
+    return Joined(tempDir, name);
 }
 
 fs::path MatchesFileName(const fs::path& tempDir, int runNo, int fileNo) {
-    return tempDir / ("matches" + std::to_string(runNo) + "_" + Padded(fileNo, 6) + ".tmp");
+    std::string name = "matches" + std::to_string(runNo) + "_";
+    AppendPadded(name, fileNo, 6);
+    name += ".tmp";
+    return Joined(tempDir, name);
 }
 
 fs::path ConvertedTextFileName(const fs::path& tempDir, int runNo, int fileNo) {
-    return tempDir / ("prcs" + std::to_string(runNo) + "_" + Padded(fileNo, 6) + ".txt");
+    std::string name = "prcs" + std::to_string(runNo) + "_";
+    AppendPadded(name, fileNo, 6);
+    name += ".txt";
+    return Joined(tempDir, name);
 }
 
 int32_t HighlightColor(int style) {
@@ -135,6 +157,43 @@ std::vector<PString> BuildMatchesLines(PStringView text, std::vector<TMatchListR
     return lines;
 }
 
+std::string MatchesFileBytes(const std::vector<PString>& lines) {
+#if PLUREVO_UNICODE
+    size_t units = 0;
+    for (const PString& line : lines) units += line.size();
+    std::string bytes;
+    bytes.reserve(2 + 2 * units);
+    bytes += "\xFF\xFE";
+    for (const PString& line : lines) {
+        if constexpr (std::endian::native == std::endian::little) {
+            // The units in memory are the file's bytes already.
+            bytes.append(reinterpret_cast<const char*>(line.data()), 2 * line.size());
+            continue;
+        }
+        for (char16_t c : line) {
+            bytes.push_back(static_cast<char>(c & 0xFF));
+            bytes.push_back(static_cast<char>(c >> 8));
+        }
+    }
+#else
+    std::string bytes;
+    for (const PString& line : lines) bytes += line;
+#endif
+    return bytes;
+}
+
+void DeleteRunFiles(const TRunFiles& files) {
+    for (int f = 0; f <= files.FileCount; ++f) {
+        // A converted document that matched nothing leaves its text under the number
+        // the next file would have had: one past the last.
+        if (files.Converted) ::unlink(ConvertedTextFileName(files.Folder, files.RunNo, f).c_str());
+        if (f == files.FileCount) break;
+        ::unlink(MatchesFileName(files.Folder, files.RunNo, f).c_str());
+        for (int i = 1; i <= files.ItemCount; ++i)
+            ::unlink(MatchRecordFileName(files.Folder, files.RunNo, f, i).c_str());
+    }
+}
+
 int WriteMatchesFile(const fs::path& fileName, PStringView text,
                      std::vector<TMatchListRec>& matches) {
     std::vector<PString> lines = BuildMatchesLines(text, matches);
@@ -144,17 +203,7 @@ int WriteMatchesFile(const fs::path& fileName, PStringView text,
         return 0;
     }
     {
-#if PLUREVO_UNICODE
-        std::string bytes = "\xFF\xFE";
-        for (const PString& line : lines)
-            for (char16_t c : line) {
-                bytes.push_back(static_cast<char>(c & 0xFF));
-                bytes.push_back(static_cast<char>(c >> 8));
-            }
-#else
-        std::string bytes;
-        for (const PString& line : lines) bytes += line;
-#endif
+        const std::string bytes = MatchesFileBytes(lines);
         // A scratch file of this process, read only after its file has been reported:
         // written in place, since a temporary and a rename in the run's crowded folder
         // cost more than the write. One that fails is removed: whole or absent.

@@ -29,6 +29,22 @@ inline constexpr int32_t kMatchesBackground = 16777215;  // white
 // place by position, keeping the first of equal positions). Each line ends in CR LF.
 std::vector<PString> BuildMatchesLines(PStringView text, std::vector<TMatchListRec>& matches);
 
+// The bytes of a matches file of these lines: UTF-16LE with a byte-order mark in
+// uniplurevo, 8-bit text in ansiplurevo.
+std::string MatchesFileBytes(const std::vector<PString>& lines);
+
+// The files a run may have left: matches files, converted texts and match record files
+// for file numbers below FileCount and items 1..ItemCount in Folder.
+struct TRunFiles {
+    std::filesystem::path Folder;
+    int RunNo = 0;
+    int FileCount = 0;
+    int ItemCount = 0;
+    bool Converted = true;  // false: the run converted no document (no "prcs" names)
+};
+// Deletes them (a name that is not there costs one failed call).
+void DeleteRunFiles(const TRunFiles& files);
+
 // Writes the matches file: UTF-16LE with a byte-order mark in uniplurevo, 8-bit text in
 // ansiplurevo. The file is written under a temporary name and renamed, so it is either
 // complete or absent. With no lines an existing file is deleted instead. Returns the

@@ -268,8 +268,7 @@ void TQueueThread::ClearQueueLocked() {
     queue_.clear();  // its entries' cells are below the front now
     waiting_.Shrink();
     // Searched ahead and never to be reported: their outputs go.
-    for (const auto& [seq, c] : results_)
-        if (c.Searched || c.Converted) DeleteFileOutputs(c.FileNo);
+    for (const auto& [seq, c] : results_) DeleteFileOutputs(c);
     results_.clear();
 }
 
@@ -353,7 +352,7 @@ void TQueueThread::RunAhead(TSlot& slot, uint64_t seq, std::unique_lock<std::mut
     if (done && seq >= frontSeq_) {
         results_.emplace(seq, std::move(c));
     } else if (done) {
-        DeleteFileOutputs(fileNo);  // the queue was emptied meanwhile
+        DeleteFileOutputs(c);  // the queue was emptied meanwhile
     }
     wake_.notify_all();
     parkedCv_.notify_all();
@@ -492,7 +491,7 @@ void TQueueThread::ProcessEntry(const TQueueEntry& entry, uint64_t seq, uint64_t
         if (ready && seq >= frontSeq_)
             results_.emplace(seq, std::move(*ready));
         else if (ready)
-            DeleteFileOutputs(ready->FileNo);
+            DeleteFileOutputs(*ready);
         inFlight_.Remove(seq);
         wake_.notify_all();
         helperCv_.notify_all();
@@ -529,30 +528,39 @@ void TQueueThread::ProcessEntry(const TQueueEntry& entry, uint64_t seq, uint64_t
 }
 
 void TQueueThread::DeleteFileOutputs(int32_t fileNo) {
-    std::error_code ec;
     for (size_t i = 0; i < searcher_.Items().size(); ++i)
-        fs::remove(
-            MatchRecordFileName(setup_.TempDir, setup_.RunNo, fileNo, static_cast<int>(i) + 1),
-            ec);
-    fs::remove(MatchesFileName(setup_.TempDir, setup_.RunNo, fileNo), ec);
-    fs::remove(ConvertedTextFileName(setup_.TempDir, setup_.RunNo, fileNo), ec);
+        outputs_.Remove(
+            MatchRecordFileName(setup_.TempDir, setup_.RunNo, fileNo, static_cast<int>(i) + 1));
+    outputs_.Remove(MatchesFileName(setup_.TempDir, setup_.RunNo, fileNo));
+    ::unlink(ConvertedTextFileName(setup_.TempDir, setup_.RunNo, fileNo).c_str());
 }
 
-void TQueueThread::MoveFileOutputs(int32_t from, int32_t to) {
-    auto move = [](const fs::path& a, const fs::path& b) {
-        std::error_code ec;
-        fs::rename(a, b, ec);
-        if (ec) fs::remove(b, ec);  // none was written: nothing stale may stand in its place
-    };
-    for (size_t i = 0; i < searcher_.Items().size(); ++i) {
+void TQueueThread::DeleteFileOutputs(const TComputed& c) {
+    for (size_t i = 0; i < c.Records.size(); ++i)
+        if (c.Records[i])
+            outputs_.Remove(MatchRecordFileName(setup_.TempDir, setup_.RunNo, c.FileNo,
+                                                static_cast<int>(i) + 1));
+    if (c.MatchesWritten) outputs_.Remove(MatchesFileName(setup_.TempDir, setup_.RunNo, c.FileNo));
+    if (c.Converted)
+        ::unlink(ConvertedTextFileName(setup_.TempDir, setup_.RunNo, c.FileNo).c_str());
+}
+
+void TQueueThread::MoveFileOutputs(const TComputed& c, int32_t to) {
+    // The run's names are its own and the number to is taken by this file alone: nothing
+    // stands under it, so only what was written is renamed, in the writer's order.
+    for (size_t i = 0; i < c.Records.size(); ++i) {
+        if (!c.Records[i]) continue;
         const int item = static_cast<int>(i) + 1;
-        move(MatchRecordFileName(setup_.TempDir, setup_.RunNo, from, item),
-             MatchRecordFileName(setup_.TempDir, setup_.RunNo, to, item));
+        outputs_.Rename(MatchRecordFileName(setup_.TempDir, setup_.RunNo, c.FileNo, item),
+                        MatchRecordFileName(setup_.TempDir, setup_.RunNo, to, item));
     }
-    move(MatchesFileName(setup_.TempDir, setup_.RunNo, from),
-         MatchesFileName(setup_.TempDir, setup_.RunNo, to));
-    move(ConvertedTextFileName(setup_.TempDir, setup_.RunNo, from),
-         ConvertedTextFileName(setup_.TempDir, setup_.RunNo, to));
+    if (c.MatchesWritten)
+        outputs_.Rename(MatchesFileName(setup_.TempDir, setup_.RunNo, c.FileNo),
+                        MatchesFileName(setup_.TempDir, setup_.RunNo, to));
+    // The converted text was written by the conversion itself, on this thread.
+    if (c.Converted)
+        ::rename(ConvertedTextFileName(setup_.TempDir, setup_.RunNo, c.FileNo).c_str(),
+                 ConvertedTextFileName(setup_.TempDir, setup_.RunNo, to).c_str());
 }
 
 int TQueueThread::OpenInFolder(TSlot& slot, PStringView path, int flags) {
@@ -789,6 +797,8 @@ bool TQueueThread::Compute(TSlot& slot, const TQueueEntry& entry, int32_t fileNo
     ctx.MatchedLines = setup_.CollectMatchedTexts ? &out.MatchedLines : nullptr;
     ctx.MatchList = &slot.MatchList;
     ctx.LazyMatchFile = true;  // most files have no match: create record files on demand
+    // The records stay in the match list; the writer makes the files from it below.
+    ctx.RecordsInListOnly = setup_.WriteMatchFiles;
     const PStringView text(slot.Text.data(), slot.TextLen);
     TFileSearcher::TRecordFileName recordFile;
     if (setup_.WriteMatchFiles)
@@ -811,18 +821,42 @@ bool TQueueThread::Compute(TSlot& slot, const TQueueEntry& entry, int32_t fileNo
         out.What = TComputed::Kind::NoMatch;
         return true;
     }
-    if (setup_.WriteMatchFiles)
-        out.MatchesLineCount = WriteMatchesFile(
-            MatchesFileName(setup_.TempDir, setup_.RunNo, fileNo), text, slot.MatchList);
+    if (setup_.WriteMatchFiles) WriteOutputs(slot, text, fileNo, out);
     slot.MatchList.clear();
     out.What = TComputed::Kind::Matched;
     return true;
 }
 
+void TQueueThread::WriteOutputs(TSlot& slot, PStringView text, int32_t fileNo, TComputed& out) {
+    // Each accepted match of an item is in the list, in the order its record file holds
+    // them (by position): one record file per item with matches.
+    const size_t items = searcher_.Items().size();
+    out.Records.assign(items, false);
+    std::vector<std::string> records(items);
+    for (const TMatchListRec& m : slot.MatchList) {
+        if (m.ItemIndex < 0 || static_cast<size_t>(m.ItemIndex) >= items) continue;
+        std::string& bytes = records[static_cast<size_t>(m.ItemIndex)];
+        for (const int32_t v : {m.Position, m.Length})
+            for (int b = 0; b < 4; ++b)
+                bytes.push_back(static_cast<char>(static_cast<uint32_t>(v) >> (8 * b)));
+    }
+    for (size_t i = 0; i < items; ++i) {
+        if (records[i].empty()) continue;
+        out.Records[i] = true;
+        outputs_.Write(
+            MatchRecordFileName(setup_.TempDir, setup_.RunNo, fileNo, static_cast<int>(i) + 1),
+            std::move(records[i]));
+    }
+    const std::vector<PString> lines = BuildMatchesLines(text, slot.MatchList);
+    if (lines.empty()) return;
+    outputs_.Write(MatchesFileName(setup_.TempDir, setup_.RunNo, fileNo), MatchesFileBytes(lines));
+    out.MatchesLineCount = static_cast<int32_t>(lines.size());
+    out.MatchesWritten = true;
+}
+
 bool TQueueThread::Commit(TComputed& c, int32_t fileNo, uint64_t epoch) {
     assert(OnWorkerThread());
     const bool ahead = c.FileNo != fileNo;
-    const bool hasOutputs = c.Searched || c.Converted;
     done_.TextPath = c.Converted ? c.TextPath : done_.FileName;
     done_.Converted = c.Converted;
     done_.FileNo = fileNo;
@@ -830,8 +864,10 @@ bool TQueueThread::Commit(TComputed& c, int32_t fileNo, uint64_t epoch) {
     done_.MatchesLineCount = 0;
     done_.MatchesFile.clear();
     done_.StopsRun = false;
+    // A file that is not reported leaves no match files (a converted text left under the
+    // number the next file takes goes with the run's files).
     auto drop = [&] {
-        if (ahead && hasOutputs) DeleteFileOutputs(c.FileNo);
+        if (ahead) DeleteFileOutputs(c);
     };
     switch (c.What) {
         case TComputed::Kind::Skipped:
@@ -858,7 +894,7 @@ bool TQueueThread::Commit(TComputed& c, int32_t fileNo, uint64_t epoch) {
     done_.StopsRun = c.StopRun;
     done_.MatchTotal = c.MatchTotal;
     if (Interrupted(epoch)) {
-        DeleteFileOutputs(c.FileNo);
+        DeleteFileOutputs(c);
         return false;
     }
     // The candidates of a file without a counted match go on to the next one with one.
@@ -868,8 +904,8 @@ bool TQueueThread::Commit(TComputed& c, int32_t fileNo, uint64_t epoch) {
         drop();
         return true;
     }
-    if (ahead && hasOutputs) {
-        MoveFileOutputs(c.FileNo, fileNo);
+    if (ahead) {
+        MoveFileOutputs(c, fileNo);
         if (c.Converted)
             done_.TextPath = FromPath(ConvertedTextFileName(setup_.TempDir, setup_.RunNo, fileNo));
     }

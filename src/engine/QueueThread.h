@@ -32,6 +32,7 @@
 #include "engine/EngineReports.h"
 #include "engine/FileSearcher.h"
 #include "engine/FindMatches.h"
+#include "engine/OutputWriter.h"
 #include "engine/PageBuffer.h"
 #include "engine/Prefilter.h"
 #include "engine/RegexEngine.h"
@@ -107,6 +108,11 @@ public:
     void Wake();
     // Waits until the worker is inactive and between files. False on timeout.
     bool WaitParked(std::chrono::milliseconds timeout);
+    // The thread that writes, renames and deletes the match record and matches files:
+    // the searching threads hand their files to it and go on. Readers of those files
+    // wait for it (WaitIdle) first. Any thread.
+    TOutputWriter& Outputs() { return outputs_; }
+    const TOutputWriter& Outputs() const { return outputs_; }
 
 private:
     // NoMatch: the prefilter ruled the file out; its text was not decoded. Ascii: the
@@ -187,6 +193,10 @@ private:
         // The searcher ran with match files on: it may have left record files. A file
         // the prefilter passed over has none, so nothing is deleted for it.
         bool Searched = false;
+        // The items whose match record files were written (by index), and whether the
+        // matches file was: only these names exist.
+        std::vector<bool> Records;
+        bool MatchesWritten = false;
         PString MatchedTexts, MatchedLines;  // this file's candidates
         std::vector<TFileOutcome::TEngineFailure> EngineFailures;
     };
@@ -238,9 +248,17 @@ private:
     ReadResult ReadText(TSlot& slot, const TQueueEntry& entry, const PString& convertedPath,
                         uint64_t epoch, PString& reason);
     bool Interrupted(uint64_t epoch) const;
+    // Deletes every output a file may have under fileNo (a search cut short). The
+    // converted text goes at once (a conversion under that number may follow); the match
+    // files in the writer's order, after their writes.
     void DeleteFileOutputs(int32_t fileNo);
-    // Gives the outputs written under number from to number to, replacing what was there.
-    void MoveFileOutputs(int32_t from, int32_t to);
+    // Deletes the outputs c was computed with, and only those that were written.
+    void DeleteFileOutputs(const TComputed& c);
+    // Hands the match record files and the matches file of the file just searched
+    // (its matches in slot.MatchList) to the writer, under fileNo.
+    void WriteOutputs(TSlot& slot, PStringView text, int32_t fileNo, TComputed& out);
+    // Gives the outputs c was written with the number to; no name under to is in use.
+    void MoveFileOutputs(const TComputed& c, int32_t to);
     // Empties the queue and drops the results waiting in it; queueLock_ held.
     void ClearQueueLocked();
     void Progress(int code, const PString& file);
@@ -258,6 +276,7 @@ private:
     // Set by Configure: the same for files of UTF-8 (TFileSearcher::CountsInUtf8).
     bool utf8Counts_ = false;
 
+    TOutputWriter outputs_;  // before the threads that hand it jobs
     std::thread thread_;
     std::atomic<bool> terminate_{false};
     std::atomic<bool> active_{false};  // written under queueLock_

@@ -1,7 +1,10 @@
 #include "search/ResultList.h"
 
+#include <sys/stat.h>
+
 #include <QMimeDatabase>
 #include <QMimeType>
+#include <cerrno>
 #include <mutex>
 #include <unordered_map>
 #include <unordered_set>
@@ -26,6 +29,18 @@ PString ExtensionOf(PStringView path) {
     const PString name = NamePart(path);
     const size_t dot = name.find_last_of(PChar('.'));
     return dot == PString::npos ? PString() : name.substr(dot);
+}
+
+// The size and modify time of a file the search has just read, in one call: it could
+// be opened for reading, so the time needs no second look.
+void SizeAndTimeOfRead(PStringView fullPath, int64_t& size, TDateTime& modified) {
+    const std::string path = ToPath(fullPath).native();
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 && (errno != ENAMETOOLONG || !StatLongPath(path, &st)))
+        return;
+    size = S_ISREG(st.st_mode) ? static_cast<int64_t>(st.st_size) : 0;
+    modified = UnixToDateTime(static_cast<double>(st.st_mtim.tv_sec) +
+                              static_cast<double>(st.st_mtim.tv_nsec) / 1e9);
 }
 
 PString Decimal(int64_t value) { return FromAscii(std::to_string(value)); }
@@ -76,8 +91,13 @@ bool TResultList::AddFoundFile(PStringView fullPath, PStringView textPath, bool 
     rec->MatchCount = matchCount;
     rec->LineCount = lineCount;
     rec->MatchedByName = matchedByName;
-    rec->FileSize = FileSizeOf(fullPath);
-    rec->ModifyDate = FileModifyTime(fullPath).value_or(0);
+    if (matchedByName) {
+        // Matched by its name alone: the file was not opened; an unreadable one has no time.
+        rec->FileSize = FileSizeOf(fullPath);
+        rec->ModifyDate = FileModifyTime(fullPath).value_or(0);
+    } else {
+        SizeAndTimeOfRead(fullPath, rec->FileSize, rec->ModifyDate);
+    }
     rec->FileType = FileTypeName(fullPath);
     rec->FileNo = Count();
     items_.push_back(std::move(rec));

@@ -1,7 +1,6 @@
 #include "search/RunController.h"
 
 #include <cassert>
-#include <system_error>
 
 #include "engine/OutputFiles.h"
 #include "engine/RegexEngine.h"
@@ -41,6 +40,7 @@ TRunController::~TRunController() {
         // Reports still under way find the run over and are dropped.
         std::lock_guard<std::mutex> lock(mutex_);
         if (IsRunning(state_.load())) state_ = TRunState::Finished;
+        SweepPreviousRun();  // done by the writer before it ends
     }
     fileSearch_.Stop();
     worker_.Deactivate();
@@ -105,6 +105,9 @@ bool TRunController::Start(int projectMode, const TWordList& items, const TSrcFi
     foundBatch_.clear();
     scannedBatch_ = 0;
     DeletePreviousTempFiles();
+    if (ranBefore_) runNo_ = ++gRunCounter;
+    ranBefore_ = true;
+    anyConverted_ = false;
     if (observer_) observer_->RunStarting(runNo_);
 
     TWorkerSetup setup;
@@ -180,7 +183,7 @@ bool TRunController::WaitFinished(std::chrono::milliseconds timeout) {
 bool TRunController::WaitIdle(std::chrono::milliseconds timeout) {
     if (!WaitFinished(timeout)) return false;
     fileSearch_.Wait();
-    return worker_.WaitParked(timeout);
+    return worker_.WaitParked(timeout) && worker_.Outputs().WaitIdle(timeout);
 }
 
 TRunCounters TRunController::Counters() const {
@@ -279,6 +282,7 @@ void TRunController::WorkerProgress(int code, const PString& file) {
             assert(code == wcTakeFile || code == wcBlockRead || code == wcConvertWord ||
                    code == wcConvertExcel || code == wcConvertPdf);
             currentFile_ = file;
+            if (code >= wcConvertWord) anyConverted_ = true;
             if (observer_) observer_->WorkerProgress(code, currentFile_);
             break;
     }
@@ -374,6 +378,7 @@ void TRunController::FinishRun() {
     summary.Seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - startClock_).count();
     SetState(TRunState::Finished);
+    SweepPreviousRun();
     Status("Search operation is Completed.");
     if (observer_) observer_->RunFinished(summary);
     finishedCv_.notify_all();
@@ -384,12 +389,20 @@ void TRunController::Status(const std::string& text) {
 }
 
 void TRunController::DeletePreviousTempFiles() {
-    std::error_code ec;
-    for (int f = 0; f < previousFiles_; ++f) {
-        fs::remove(MatchesFileName(tempFolder_, runNo_, f), ec);
-        fs::remove(ConvertedTextFileName(tempFolder_, runNo_, f), ec);
-        for (int i = 1; i <= itemCount_; ++i)
-            fs::remove(MatchRecordFileName(tempFolder_, runNo_, f, i), ec);
-    }
+    // The new run writes under a new number: the old names go once it has ended (the
+    // deletions would take the processor from the search), after the writes still
+    // pending for them.
+    SweepPreviousRun();  // none is left over, but none may be lost either
+    previousRun_.Folder = tempFolder_;
+    previousRun_.RunNo = runNo_;
+    previousRun_.FileCount = previousFiles_;
+    previousRun_.ItemCount = itemCount_;
+    previousRun_.Converted = anyConverted_;
     previousFiles_ = 0;
+}
+
+void TRunController::SweepPreviousRun() {
+    if (previousRun_.FileCount > 0)
+        worker_.Outputs().Call([files = previousRun_] { DeleteRunFiles(files); });
+    previousRun_.FileCount = 0;
 }

@@ -24,6 +24,7 @@
 
 #include "engine/EngineReports.h"
 #include "engine/FileSearch.h"
+#include "engine/OutputFiles.h"
 #include "engine/QueueThread.h"
 #include "engine/RegexEngine.h"
 #include "model/AppDefRec.h"
@@ -102,8 +103,16 @@ public:
     TRunController(const TRunController&) = delete;
     TRunController& operator=(const TRunController&) = delete;
 
-    // The number of this controller's temporary files (a process-wide counter).
-    int RunNo() const { return runNo_; }
+    // The number in the current (or last) run's temporary file names: each run takes a
+    // new one from a process-wide counter, so that its files never share a name with
+    // those of the run before, which are deleted in the background meanwhile.
+    int RunNo() const { return runNo_.load(); }
+    // The match record and matches files are written, and earlier runs' files deleted,
+    // on a thread of their own. A reader of them waits here first (WaitIdle waits too);
+    // false on timeout. Any thread.
+    bool WaitFilesWritten(std::chrono::milliseconds timeout) const {
+        return worker_.Outputs().WaitIdle(timeout);
+    }
     // Where the temporary files go; default: this process's TempDirPath().
     void SetTempFolder(const std::filesystem::path& folder) { tempFolder_ = folder; }
     const std::filesystem::path& TempFolder() const { return tempFolder_; }
@@ -181,12 +190,15 @@ private:
     void StopSearchLocked();
     void FinishRun();
     void Status(const std::string& text);
+    // Notes the previous run's files for deletion; SweepPreviousRun hands them to the
+    // writer when the new run has ended.
     void DeletePreviousTempFiles();
+    void SweepPreviousRun();
     static void AppendDistinct(const PString& buffer, std::vector<PString>& list,
                                std::unordered_set<PString>& seen);
 
     TRunObserver* const observer_;
-    const int runNo_;
+    std::atomic<int> runNo_;  // written by Start under mutex_
     std::filesystem::path tempFolder_;
     TConvertHook convert_;
     bool writeMatchFiles_ = true;
@@ -214,6 +226,9 @@ private:
     bool stopped_ = false;  // the run was ended by a stop
     int itemCount_ = 0;
     int previousFiles_ = 0;  // files of the previous run
+    TRunFiles previousRun_;  // the files of the run before the current one, to delete
+    bool anyConverted_ = false;  // the run searched a converted document
+    bool ranBefore_ = false;     // a run was started: the next one takes a new number
     PString currentFile_;
     std::vector<PString> matchedWords_, matchedLines_;
     std::vector<TReadError> readErrors_;

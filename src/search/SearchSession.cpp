@@ -228,6 +228,7 @@ TRunCounters TSearchSession::Counters() const {
 
 bool TSearchSession::FileMatchesOf(int index, TFileMatches& out, std::string* error) const {
     if (!controller_ || index < 0 || index >= results_.Count()) return false;
+    controller_->WaitFilesWritten(std::chrono::minutes(2));
     return ReadFileMatches(results_[index], controller_->TempFolder(), controller_->RunNo(),
                            runWords_.Count(), out, error);
 }

@@ -10,6 +10,7 @@
 #include "EngineTestSupport.h"
 #include "TempDir.h"
 #include "engine/OutputFiles.h"
+#include "engine/OutputWriter.h"
 #include "engine/TempFolder.h"
 #include "text/Encoding.h"
 
@@ -126,6 +127,44 @@ TEST(OutputFiles, MatchesFileIsWrittenWholeOrDeleted) {
     std::vector<TMatchListRec> none;
     EXPECT_EQ(0, WriteMatchesFile(file, text, none));
     EXPECT_FALSE(fs::exists(file));
+}
+
+TEST(OutputWriter, JobsAreDoneInTheOrderHandedOver) {
+    TempDir temp;
+    const fs::path a = temp.Path() / "a.tmp", b = temp.Path() / "b.tmp";
+    TOutputWriter writer;
+    writer.Write(a, "one");
+    writer.Rename(a, b);
+    writer.Write(a, "two");
+    bool called = false;
+    writer.Call([&] { called = fs::exists(a) && fs::exists(b); });
+    writer.Remove(b);
+    ASSERT_TRUE(writer.WaitIdle(std::chrono::seconds(30)));
+    EXPECT_TRUE(called);
+    EXPECT_EQ("two", ReadBytes(a));
+    EXPECT_FALSE(fs::exists(b));
+    // A file that cannot be made leaves nothing and does not stop the writer.
+    writer.Write(temp.Path() / "missing" / "c.tmp", "three");
+    writer.Write(b, "four");
+    ASSERT_TRUE(writer.WaitIdle(std::chrono::seconds(30)));
+    EXPECT_FALSE(fs::exists(temp.Path() / "missing"));
+    EXPECT_EQ("four", ReadBytes(b));
+}
+
+TEST(OutputWriter, ContentPastTheBoundWaitsAndAllOfItIsWritten) {
+    TempDir temp;
+    {
+        TOutputWriter writer(64);  // a few files' content at a time
+        for (int i = 0; i < 200; ++i)
+            writer.Write(temp.Path() / ("f" + std::to_string(i)), std::string(40, 'x'));
+        writer.Remove(temp.Path() / "f7");
+    }  // the destructor finishes every job
+    int files = 0;
+    for (const auto& entry : fs::directory_iterator(temp.Path())) {
+        EXPECT_EQ(40u, fs::file_size(entry.path())) << entry.path();
+        ++files;
+    }
+    EXPECT_EQ(199, files);
 }
 
 }  // namespace

@@ -87,6 +87,8 @@ TEST(QueueThread, AFileWithMatchesIsReportedAsOneValue) {
     EXPECT_EQ(7, d.RunNo);
     EXPECT_EQ(3, d.MatchTotal);
     EXPECT_EQ(2, d.MatchesLineCount);  // the two lines that hold a match
+    // The files go to the disk on the writer's thread; readers wait for it.
+    ASSERT_TRUE(f.worker.Outputs().WaitIdle(30s));
     EXPECT_TRUE(std::filesystem::exists(d.MatchesFile));
     EXPECT_EQ(PL("x\r\nx\r\nx\r\n"), d.MatchedTexts);
     EXPECT_TRUE(f.reports.Failed().empty());

@@ -534,11 +534,48 @@ TEST(RunController, NewRunDiscardsThePreviousRunsFiles) {
     run.AddSource(DirSource(tree.Path().string()));
     run.StartAndFinish();
     ASSERT_TRUE(run.RecordFileExists(0, 1));
+    const int firstRun = run.controller.RunNo();
+    const fs::path firstMatches = MatchesFileName(run.temp.Path(), firstRun, 0);
+    ASSERT_TRUE(fs::exists(firstMatches));
     fs::remove(tree.File("a.txt"));
     run.StartAndFinish();
+    // The new run has names of its own; the old files go in the background.
+    EXPECT_NE(firstRun, run.controller.RunNo());
     EXPECT_FALSE(run.RecordFileExists(0, 1));
+    ASSERT_TRUE(run.controller.WaitFilesWritten(20s));
+    EXPECT_FALSE(fs::exists(MatchRecordFileName(run.temp.Path(), firstRun, 0, 1)));
+    EXPECT_FALSE(fs::exists(firstMatches));
+    EXPECT_TRUE(fs::is_empty(run.temp.Path()));
     EXPECT_EQ(0, run.observer.Summary().Counters.FilesWithMatches);
     EXPECT_EQ(2, run.observer.FinishCount());
+}
+
+TEST(RunController, FilesOfEveryRunAreGoneWhenTheControllerIs) {
+    // A third run starts while the first run's files may still be going: nothing is left
+    // behind once the controller and the result list's own clean-up are done.
+    TempDir tree;
+    tree.Write("a.txt", "foo\r\n");
+    tree.Write("b.txt", "foo foo\r\n");
+    TempDir temp;
+    {
+        TRunController controller;
+        controller.SetTempFolder(temp.Path());
+        TWordList items;
+        ASSERT_TRUE(items.Add(Item("foo"), pmMultiSearch));
+        TSrcFileList sources;
+        sources.AddOrUpdate(-1, DirSource(tree.Path().string()));
+        for (int run = 0; run < 3; ++run) {
+            ASSERT_TRUE(controller.Start(pmMultiSearch, items, sources, Settings()));
+            ASSERT_TRUE(controller.WaitIdle(20s));
+            EXPECT_TRUE(fs::exists(MatchesFileName(temp.Path(), controller.RunNo(), 1)));
+        }
+        // What the last run left is the result list's to delete (the session does).
+        for (int f = 0; f < 2; ++f) {
+            fs::remove(MatchesFileName(temp.Path(), controller.RunNo(), f));
+            fs::remove(MatchRecordFileName(temp.Path(), controller.RunNo(), f, 1));
+        }
+    }
+    EXPECT_TRUE(fs::is_empty(temp.Path()));
 }
 
 }  // namespace
