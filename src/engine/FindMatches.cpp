@@ -704,52 +704,10 @@ bool IsAsciiText(std::string_view bytes) {
 
 bool IsUtf8Text(std::string_view bytes) {
 #if PLUREVO_UNICODE
-    const auto* s = reinterpret_cast<const unsigned char*>(bytes.data());
-    const size_t n = bytes.size();
     // A byte-order mark is no part of the text, and the text after it is read leniently.
-    if (n >= 3 && s[0] == 0xEF && s[1] == 0xBB && s[2] == 0xBF) return false;
-    size_t i = 0;
-    while (i < n) {
-#ifdef __SSE2__
-        // Runs of ASCII a block at a time.
-        for (; i + 16 <= n; i += 16) {
-            const int high =
-                _mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i)));
-            if (high) {
-                i += static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(high)));
-                break;
-            }
-        }
-        if (i >= n) break;
-#endif
-        const unsigned char c = s[i];
-        if (c < 0x80) {
-            ++i;
-            continue;
-        }
-        // The decoder's rule (ValidUtf8): no overlong form, surrogate or code point past
-        // U+10FFFF.
-        size_t len = 0;
-        uint32_t cp = 0;
-        if ((c & 0xE0) == 0xC0)
-            len = 2, cp = c & 0x1F;
-        else if ((c & 0xF0) == 0xE0)
-            len = 3, cp = c & 0x0F;
-        else if ((c & 0xF8) == 0xF0)
-            len = 4, cp = c & 0x07;
-        else
-            return false;
-        if (i + len > n) return false;
-        for (size_t k = 1; k < len; ++k) {
-            if ((s[i + k] & 0xC0) != 0x80) return false;
-            cp = (cp << 6) | (s[i + k] & 0x3F);
-        }
-        if ((len == 2 && cp < 0x80) || (len == 3 && cp < 0x800) || (len == 4 && cp < 0x10000) ||
-            cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
-            return false;
-        i += len;
-    }
-    return true;
+    const auto* s = reinterpret_cast<const unsigned char*>(bytes.data());
+    if (bytes.size() >= 3 && s[0] == 0xEF && s[1] == 0xBB && s[2] == 0xBF) return false;
+    return ValidUtf8(bytes);  // the decoder's own rule
 #else
     (void)bytes;
     return false;
@@ -757,6 +715,22 @@ bool IsUtf8Text(std::string_view bytes) {
 }
 
 namespace {
+
+// Whether text holds a surrogate code that is not part of a pair: such text has no
+// UTF-8 form.
+bool HasLoneSurrogate(PStringView t) {
+    auto code = [&](size_t i) {
+        return static_cast<uint32_t>(static_cast<std::make_unsigned_t<PChar>>(t[i]));
+    };
+    for (size_t i = 0; i < t.size(); ++i) {
+        if (code(i) < 0xD800 || code(i) > 0xDFFF) continue;
+        const bool paired = code(i) <= 0xDBFF && i + 1 < t.size() && code(i + 1) >= 0xDC00 &&
+                            code(i + 1) <= 0xDFFF;
+        if (!paired) return true;
+        ++i;
+    }
+    return false;
+}
 
 // Whether no character above ASCII upper-cases (FoldUpper) to what c upper-cases to, so
 // that a caseless search for c matches only ASCII letters.
@@ -793,18 +767,7 @@ bool CountableInUtf8(const TWordObj& item) {
     }
     // The needle's UTF-8 form: no lone surrogate, no line break.
     const PStringView t = item.SearchText;
-    auto code = [&](size_t i) {
-        return static_cast<uint32_t>(static_cast<std::make_unsigned_t<PChar>>(t[i]));
-    };
-    for (size_t i = 0; i < t.size(); ++i) {
-        if (code(i) == 13 || code(i) == 10) return false;
-        if (code(i) < 0xD800 || code(i) > 0xDFFF) continue;
-        const bool paired = code(i) <= 0xDBFF && i + 1 < t.size() && code(i + 1) >= 0xDC00 &&
-                            code(i + 1) <= 0xDFFF;
-        if (!paired) return false;
-        ++i;
-    }
-    return true;
+    return t.find_first_of(PL("\r\n")) == PStringView::npos && !HasLoneSurrogate(t);
 }
 
 bool CountableInAscii(const TWordObj& item) {
@@ -813,18 +776,7 @@ bool CountableInAscii(const TWordObj& item) {
         return false;
     if (item.RegularExpression) {
         // The 8-bit engine takes the expression as UTF-8.
-        const PStringView t = item.SearchText;
-        auto code = [&](size_t i) {
-            return static_cast<uint32_t>(static_cast<std::make_unsigned_t<PChar>>(t[i]));
-        };
-        for (size_t i = 0; i < t.size(); ++i) {
-            if (code(i) < 0xD800 || code(i) > 0xDFFF) continue;
-            const bool paired = code(i) <= 0xDBFF && i + 1 < t.size() && code(i + 1) >= 0xDC00 &&
-                                code(i + 1) <= 0xDFFF;
-            if (!paired) return false;
-            ++i;
-        }
-        return true;
+        return !HasLoneSurrogate(item.SearchText);
     }
     for (PChar c : item.SearchText)
         if (static_cast<std::make_unsigned_t<PChar>>(c) >= 0x80 || c == kCR || c == kLF)

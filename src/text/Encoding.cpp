@@ -5,6 +5,10 @@
 
 #include <iconv.h>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include <cerrno>
 #include <cstdlib>
 #include <mutex>
@@ -110,6 +114,18 @@ bool ValidUtf8(std::string_view bytes) {
     const auto* s = reinterpret_cast<const unsigned char*>(bytes.data());
     size_t n = bytes.size(), i = 0;
     while (i < n) {
+#ifdef __SSE2__
+        // Runs of ASCII a block at a time.
+        for (; i + 16 <= n; i += 16) {
+            const int high =
+                _mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i)));
+            if (high) {
+                i += static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(high)));
+                break;
+            }
+        }
+        if (i >= n) break;
+#endif
         unsigned char c = s[i];
         if (c < 0x80) {
             ++i;
