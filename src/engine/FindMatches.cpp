@@ -724,8 +724,8 @@ bool HasLoneSurrogate(PStringView t) {
     };
     for (size_t i = 0; i < t.size(); ++i) {
         if (code(i) < 0xD800 || code(i) > 0xDFFF) continue;
-        const bool paired = code(i) <= 0xDBFF && i + 1 < t.size() && code(i + 1) >= 0xDC00 &&
-                            code(i + 1) <= 0xDFFF;
+        const bool paired =
+            code(i) <= 0xDBFF && i + 1 < t.size() && code(i + 1) >= 0xDC00 && code(i + 1) <= 0xDFFF;
         if (!paired) return true;
         ++i;
     }
