@@ -8,6 +8,8 @@
 
 namespace {
 
+constexpr size_t kHugePage = size_t{2} << 20;
+
 size_t PageSize() {
     static const size_t size = [] {
         const long s = ::sysconf(_SC_PAGE_SIZE);
@@ -35,12 +37,17 @@ TPageBuffer& TPageBuffer::operator=(TPageBuffer&& other) noexcept {
 void TPageBuffer::Reserve(size_t size) {
     if (size <= capacity_) return;
     const size_t page = PageSize();
-    if (size > SIZE_MAX - page) throw std::bad_alloc();
-    const size_t rounded = (size + page - 1) / page * page;
+    if (size > SIZE_MAX - kHugePage) throw std::bad_alloc();
+    // A large buffer is a whole number of huge pages.
+    const size_t unit = size >= kHugePage ? kHugePage : page;
+    const size_t rounded = (size + unit - 1) / unit * unit;
     void* p = data_ == nullptr ? ::mmap(nullptr, rounded, PROT_READ | PROT_WRITE,
                                         MAP_PRIVATE | MAP_ANONYMOUS, -1, 0)
                                : ::mremap(data_, capacity_, rounded, MREMAP_MAYMOVE);
     if (p == MAP_FAILED) throw std::bad_alloc();
+    // A large buffer asks for huge pages where the system gives them on request: one
+    // fault then fills 2 MB instead of 4 KB.
+    if (rounded >= kHugePage) ::madvise(p, rounded, MADV_HUGEPAGE);
     data_ = static_cast<char*>(p);
     capacity_ = rounded;
 }
