@@ -21,6 +21,15 @@ TEST(PageBuffer, GrowsKeepingItsBytesAndStartsAgainAfterRelease) {
     EXPECT_EQ(std::string(first - 1, 'a') + 'z', std::string(buffer.Data(), first));
     buffer.Data()[buffer.Capacity() - 1] = 'q';  // the new pages are writable
 
+    // Past 2 MB the buffer is a whole number of huge pages, and still keeps its bytes.
+    const size_t before = buffer.Capacity();
+    buffer.Reserve((size_t{5} << 20) + 3);
+    EXPECT_EQ(0u, buffer.Capacity() % (size_t{2} << 20));
+    EXPECT_GE(buffer.Capacity(), (size_t{5} << 20) + 3);
+    EXPECT_EQ('a', buffer.Data()[0]);
+    EXPECT_EQ('q', buffer.Data()[before - 1]);
+    buffer.Data()[buffer.Capacity() - 1] = 'q';
+
     const size_t grown = buffer.Capacity();
     buffer.Reserve(5);  // never shrinks
     EXPECT_EQ(grown, buffer.Capacity());
