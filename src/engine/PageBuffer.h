@@ -1,7 +1,8 @@
 #pragma once
-// A byte buffer of whole pages that grows without copying: the kernel moves its pages
-// to the larger mapping, so memory touched once stays touched and a file larger than
-// every one before it costs only the pages it adds.
+// A byte buffer that grows without copying: it takes a large range of addresses once and
+// uses it from the start, so memory touched once stays touched and a file larger than
+// every one before it costs only the pages it adds. Pages are taken from the system only
+// as they are first written.
 
 #include <cstddef>
 
@@ -24,5 +25,6 @@ public:
 
 private:
     char* data_ = nullptr;
-    size_t capacity_ = 0;
+    size_t capacity_ = 0;  // usable bytes
+    size_t mapped_ = 0;    // bytes of the mapping (capacity_ up to it costs no call)
 };

@@ -21,11 +21,17 @@ TEST(PageBuffer, GrowsKeepingItsBytesAndStartsAgainAfterRelease) {
     EXPECT_EQ(std::string(first - 1, 'a') + 'z', std::string(buffer.Data(), first));
     buffer.Data()[buffer.Capacity() - 1] = 'q';  // the new pages are writable
 
-    // Past 2 MB the buffer is a whole number of huge pages, and still keeps its bytes.
+    // Far larger, and it still keeps its bytes.
     const size_t before = buffer.Capacity();
     buffer.Reserve((size_t{5} << 20) + 3);
-    EXPECT_EQ(0u, buffer.Capacity() % (size_t{2} << 20));
     EXPECT_GE(buffer.Capacity(), (size_t{5} << 20) + 3);
+    EXPECT_EQ('a', buffer.Data()[0]);
+    EXPECT_EQ('q', buffer.Data()[before - 1]);
+    buffer.Data()[buffer.Capacity() - 1] = 'q';
+
+    // Past the addresses it took at first the buffer moves, and keeps its bytes.
+    buffer.Reserve((size_t{1} << 30) + 1);
+    EXPECT_GE(buffer.Capacity(), (size_t{1} << 30) + 1);
     EXPECT_EQ('a', buffer.Data()[0]);
     EXPECT_EQ('q', buffer.Data()[before - 1]);
     buffer.Data()[buffer.Capacity() - 1] = 'q';
