@@ -33,6 +33,23 @@ TWordObj Word(const std::string& text, bool caseSensitive = true, bool wholeWord
     return w;
 }
 
+#if PLUREVO_UNICODE
+// A search context with its own engine (null: a default one) and word delimiters
+// (empty: the fixed ones); delimiters must outlive it.
+TFindContext Context(TRegexEngine* regex, const PString& delimiters) {
+    TFindContext c;
+    c.Regex = regex;
+    if (!delimiters.empty()) c.WordDelimiters = &delimiters;
+    return c;
+}
+
+// What the search of the decoded text counts of item in text.
+int DecodedCount(const PString& text, const TWordObj& item, TFindContext& context) {
+    int32_t starter = -1, stopper = -1;
+    return FindMatches(0, PStringView(text), item, std::string(), starter, stopper, context);
+}
+#endif
+
 TRegexOptions Options(bool greedy, bool multiLine, bool singleLine, bool extended) {
     TRegexOptions o;
     o.Greedy = greedy;
@@ -85,14 +102,9 @@ TEST(AsciiCount, CountsWhatTheSearchOfTheDecodedTextCounts) {
             DecodeFileText(bytes, text);
             for (size_t i = 0; i < items.size(); ++i) {
                 ASSERT_TRUE(CountableInAscii(items[i]));
-                TFindContext expected, counted;
-                if (!delimiters.empty()) {
-                    expected.WordDelimiters = &delimiters;
-                    counted.WordDelimiters = &delimiters;
-                }
-                int32_t starter = -1, stopper = -1;
-                const int want = FindMatches(0, PStringView(text), items[i], std::string(), starter,
-                                             stopper, expected);
+                TFindContext expected = Context(nullptr, delimiters);
+                TFindContext counted = Context(nullptr, delimiters);
+                const int want = DecodedCount(text, items[i], expected);
                 EXPECT_EQ(CountInAscii(bytes, items[i], counted), want)
                     << "item " << i << ", delimiters \"" << ToUtf8(delimiters) << "\", text \""
                     << bytes << "\"";
@@ -279,16 +291,9 @@ TEST(AsciiCount, ExpressionsCountWhatTheSearchOfTheDecodedTextCounts) {
                     if (!IsUtf8Text(bytes)) continue;
                     PString text;
                     DecodeFileText(bytes, text);
-                    TFindContext expected, counted;
-                    expected.Regex = &wide;
-                    counted.Regex = &viaBytes;
-                    if (!delimiters.empty()) {
-                        expected.WordDelimiters = &delimiters;
-                        counted.WordDelimiters = &delimiters;
-                    }
-                    int32_t starter = -1, stopper = -1;
-                    const int want = FindMatches(0, PStringView(text), item, std::string(), starter,
-                                                 stopper, expected);
+                    TFindContext expected = Context(&wide, delimiters);
+                    TFindContext counted = Context(&viaBytes, delimiters);
+                    const int want = DecodedCount(text, item, expected);
                     TAsciiFile file(bytes);
                     EXPECT_EQ(CountInAscii(file, item, counted), want)
                         << oc.name << ", /" << pattern << "/ variant " << variant << ", text \""
@@ -352,14 +357,9 @@ TEST(AsciiCount, Utf8TextsCountWhatTheSearchOfTheDecodedTextCounts) {
             DecodeFileText(bytes, text);
             for (const TWordObj& item : items) {
                 ASSERT_TRUE(CountableInUtf8(item)) << ToUtf8(item.SearchText);
-                TFindContext expected, counted;
-                if (!delimiters.empty()) {
-                    expected.WordDelimiters = &delimiters;
-                    counted.WordDelimiters = &delimiters;
-                }
-                int32_t starter = -1, stopper = -1;
-                const int want = FindMatches(0, PStringView(text), item, std::string(), starter,
-                                             stopper, expected);
+                TFindContext expected = Context(nullptr, delimiters);
+                TFindContext counted = Context(nullptr, delimiters);
+                const int want = DecodedCount(text, item, expected);
                 EXPECT_EQ(CountInAscii(bytes, item, counted), want)
                     << ToUtf8(item.SearchText) << (item.CaseSensitive ? "" : " caseless")
                     << (item.WholeWordsOnly ? " whole" : "") << ", delimiters \""
@@ -467,12 +467,9 @@ TEST(AsciiCount, ExpressionsFailOnTheMatchLimitAsTheSearchDoes) {
         for (const std::string& bytes : texts) {
             PString text;
             DecodeFileText(bytes, text);
-            TFindContext expected, counted;
-            expected.Regex = &wide;
-            counted.Regex = &viaBytes;
-            int32_t starter = -1, stopper = -1;
-            const int want =
-                FindMatches(0, PStringView(text), item, std::string(), starter, stopper, expected);
+            TFindContext expected = Context(&wide, PString());
+            TFindContext counted = Context(&viaBytes, PString());
+            const int want = DecodedCount(text, item, expected);
             TAsciiFile file(bytes);
             EXPECT_EQ(CountInAscii(file, item, counted), want) << pattern << " in " << bytes;
             EXPECT_EQ(counted.EngineFailed, expected.EngineFailed) << pattern << " in " << bytes;

@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "CatchesSignal.h"
 #include "ChildProcess.h"
 #include "IsolatedHome.h"
 #include "TempDir.h"
@@ -481,15 +482,6 @@ INSTANTIATE_TEST_SUITE_P(Signals, ReplaceStopped,
                                            StopCase{"Terminate", SIGTERM, 143},
                                            StopCase{"HangUp", SIGHUP, 129}),
                          [](const auto& info) { return std::string(info.param.name); });
-
-// True once the process pid has a handler for signal (its "SigCgt" mask in /proc).
-bool CatchesSignal(pid_t pid, int signal) {
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    for (std::string line; std::getline(status, line);)
-        if (line.rfind("SigCgt:", 0) == 0)
-            return (std::stoull(line.substr(7), nullptr, 16) >> (signal - 1) & 1) != 0;
-    return false;
-}
 
 // The desktop program (hidden, offscreen) ends with 128 + the signal as well.
 TEST_P(ReplaceStopped, WindowProcessEndsWithTheSignalsStatus) {

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "CatchesSignal.h"
 #include "ChildProcess.h"
 #include "IsolatedHome.h"
 #include "TempDir.h"
@@ -51,15 +52,6 @@ bool IsGuiLibrary(const std::string& name) {
           "libQt6OpenGL", "libX11", "libxcb", "libxkbcommon", "libEGL", "libGL", "libOpenGL",
           "libfontconfig", "libfreetype", "libharfbuzz", "libpng", "plurevo-desktop"})
         if (name.find(gui) != std::string::npos) return true;
-    return false;
-}
-
-// True once the process pid has a handler for signal (its "SigCgt" mask in /proc).
-bool CatchesSignal(pid_t pid, int signal) {
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    for (std::string line; std::getline(status, line);)
-        if (line.rfind("SigCgt:", 0) == 0)
-            return (std::stoull(line.substr(7), nullptr, 16) >> (signal - 1) & 1) != 0;
     return false;
 }
 
