@@ -120,6 +120,13 @@ TQueueThread::~TQueueThread() {
         if (h->Thread.joinable()) h->Thread.join();
 }
 
+namespace {
+// Files searched ahead per searching thread, and the part of the window a waiting
+// helper is woken for.
+constexpr size_t kWindowPerThread = 16;
+constexpr size_t kHelperBatchDivisor = 4;
+}  // namespace
+
 void TQueueThread::Baslat(TEngineReports* target) {
     if (thread_.joinable()) return;
     target_ = target;
@@ -155,7 +162,7 @@ void TQueueThread::Configure(TWorkerSetup setup) {
     std::lock_guard<std::mutex> lock(queueLock_);
     helperCount_ = helpers;
     // Results wait in memory: a few files per thread.
-    window_ = helpers == 0 ? 1 : static_cast<size_t>(4 * (helpers + 1));
+    window_ = helpers == 0 ? 1 : static_cast<size_t>(kWindowPerThread * (helpers + 1));
 }
 
 void TQueueThread::Activate() {
@@ -242,23 +249,27 @@ bool TQueueThread::AddLocked(TQueueEntry&& entry) {
 }
 
 bool TQueueThread::AddToQueue(const TQueueEntry& entry) {
+    bool wakeHelpers = false;
     {
         std::lock_guard<std::mutex> lock(queueLock_);
         if (!AddLocked(TQueueEntry(entry))) return false;
-        if (helperCount_ > 0) helperCv_.notify_one();
+        wakeHelpers = WakesHelper();
     }
+    if (wakeHelpers) helperCv_.notify_all();
     wake_.notify_all();
     return true;
 }
 
 size_t TQueueThread::AddToQueue(std::vector<TQueueEntry>& batch) {
     size_t added = 0;
+    bool wakeHelpers = false;
     {
         std::lock_guard<std::mutex> lock(queueLock_);
         for (TQueueEntry& e : batch) added += AddLocked(std::move(e)) ? 1 : 0;
-        if (added > 0 && helperCount_ > 0) helperCv_.notify_all();
+        wakeHelpers = added > 0 && WakesHelper();
     }
     batch.clear();
+    if (wakeHelpers) helperCv_.notify_all();
     if (added > 0) wake_.notify_all();
     return added;
 }
@@ -334,6 +345,23 @@ bool TQueueThread::FindWork(uint64_t& seq) const {
     return false;
 }
 
+bool TQueueThread::HelperWork(uint64_t& seq) const {
+    if (!FindWork(seq)) return false;
+    if (queue_.size() <= window_) return true;
+    const size_t batch = std::max<size_t>(1, window_ / kHelperBatchDivisor);
+    size_t open = 0;
+    for (size_t i = 0; i < window_ && open < batch; ++i) {
+        const uint64_t s = frontSeq_ + i;
+        if (!inFlight_.Has(s) && !results_.count(s)) ++open;
+    }
+    return open >= batch;
+}
+
+bool TQueueThread::WakesHelper() const {
+    uint64_t seq = 0;
+    return helpersWaiting_ > 0 && active_.load() && HelperWork(seq);
+}
+
 void TQueueThread::RunAhead(TSlot& slot, uint64_t seq, std::unique_lock<std::mutex>& lock) {
     slot.Entry = queue_[static_cast<size_t>(seq - frontSeq_)];  // reuses the strings' memory
     const TQueueEntry& entry = slot.Entry;
@@ -403,19 +431,26 @@ void TQueueThread::ReleaseIdleSlot(TSlot& slot) {
 
 void TQueueThread::HelperLoop(THelper& helper) {
     std::unique_lock<std::mutex> lock(queueLock_);
+    auto inRun = [&] { return helper.Index < helperCount_ && active_.load(); };
+    bool working = false;  // a helper at work goes on with any open entry
     for (;;) {
         uint64_t seq = 0;
-        helperCv_.wait(lock, [&] {
-            return terminate_.load() ||
-                   (helper.Index < helperCount_ && active_.load() && FindWork(seq)) ||
-                   (!active_.load() && HoldsIdleResources(helper.Slot));
-        });
-        if (terminate_.load()) return;
-        if (!active_.load()) {  // the run is over
-            ReleaseIdleSlot(helper.Slot);
-            continue;
+        if (!(working && !terminate_.load() && inRun() && FindWork(seq))) {
+            ++helpersWaiting_;
+            helperCv_.wait(lock, [&] {
+                return terminate_.load() || (inRun() && HelperWork(seq)) ||
+                       (!active_.load() && HoldsIdleResources(helper.Slot));
+            });
+            --helpersWaiting_;
+            if (terminate_.load()) return;
+            if (!active_.load()) {  // the run is over
+                working = false;
+                ReleaseIdleSlot(helper.Slot);
+                continue;
+            }
         }
         RunAhead(helper.Slot, seq, lock);
+        working = true;
     }
 }
 
@@ -510,21 +545,25 @@ void TQueueThread::ProcessEntry(const TQueueEntry& entry, uint64_t seq, uint64_t
         ready = &own;
     }
     const bool reported = Commit(*ready, fileNo, epoch);
-    std::lock_guard<std::mutex> lock(queueLock_);
-    inFlight_.Remove(seq);
-    if (reported) {
-        // Done with the file (reported or not): it leaves the queue even when a pause
-        // came after its report, so that it is never reported twice. Only the worker
-        // takes entries off the queue, and it takes the front: the queue still starts
-        // with this entry unless it was cleared meanwhile.
-        assert(queue_.empty() || frontSeq_ != seq || queue_.front() == entry);
-        if (!queue_.empty() && frontSeq_ == seq) {
-            queue_.pop_front();  // its cell of waiting_ is below the front now
-            ++frontSeq_;
+    bool wakeHelpers = false;
+    {
+        std::lock_guard<std::mutex> lock(queueLock_);
+        inFlight_.Remove(seq);
+        if (reported) {
+            // Done with the file (reported or not): it leaves the queue even when a pause
+            // came after its report, so that it is never reported twice. Only the worker
+            // takes entries off the queue, and it takes the front: the queue still starts
+            // with this entry unless it was cleared meanwhile.
+            assert(queue_.empty() || frontSeq_ != seq || queue_.front() == entry);
+            if (!queue_.empty() && frontSeq_ == seq) {
+                queue_.pop_front();  // its cell of waiting_ is below the front now
+                ++frontSeq_;
+            }
+            ++taken_;
         }
-        ++taken_;
+        wakeHelpers = WakesHelper();
     }
-    if (helperCount_ > 0) helperCv_.notify_all();
+    if (wakeHelpers) helperCv_.notify_all();
 }
 
 void TQueueThread::DeleteFileOutputs(int32_t fileNo) {

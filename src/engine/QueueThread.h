@@ -234,6 +234,11 @@ private:
     // An entry of the window that no thread has taken and that has no result yet;
     // queueLock_ held.
     bool FindWork(uint64_t& seq) const;
+    // Whether a waiting helper is woken for work: there is some, and either a batch of
+    // it (a wake-up per file costs more than a small file's search) or the rest of the
+    // queue lies within the window; queueLock_ held.
+    bool HelperWork(uint64_t& seq) const;
+    bool WakesHelper() const;
     // Searches entry seq ahead of its turn and keeps its result; queueLock_ held by lock
     // on entry and exit, released while searching.
     void RunAhead(TSlot& slot, uint64_t seq, std::unique_lock<std::mutex>& lock);
@@ -305,6 +310,7 @@ private:
     std::map<uint64_t, TComputed> results_;
     int helpersBusy_ = 0;
     int helperCount_ = 0;
+    int helpersWaiting_ = 0;
     size_t window_ = 1;
     std::vector<std::unique_ptr<THelper>> helpers_;  // grown by Configure only
 
