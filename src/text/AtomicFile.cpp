@@ -201,10 +201,12 @@ TAtomicWriteResult TAtomicFile::Open() {
     if (!ResolveSymbolicLinks(target_)) return Fail(TAtomicWriteStep::Create, ELOOP);
     if (target_.filename().empty()) return Fail(TAtomicWriteStep::Create, EISDIR);
     const fs::path folder = target_.has_parent_path() ? target_.parent_path() : fs::path(".");
-    std::string base = "." + target_.filename().string();
+    std::string base = target_.filename().string();
+    base.insert(base.begin(), '.');
     if (base.size() > kMaxKeptName) base.resize(kMaxKeptName);
     base += kMarker;
-    base += std::to_string(::getpid()) + "-";
+    base += std::to_string(::getpid());
+    base += '-';
     // 0666 with O_EXCL: the kernel takes off the umask (and applies a default ACL) as for
     // any new file, and no other process can have opened the name before us.
     for (int attempt = 0; attempt < 100; ++attempt) {

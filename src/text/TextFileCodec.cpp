@@ -430,11 +430,11 @@ bool EncodeForFile(PStringView text, TFileEncoding encoding, std::string& out) {
 PString LineBreakAt(const TDecodedText& decoded, size_t index) {
     const PString& t = decoded.Text;
     // The break that starts at i, "" when it is none or the one added at the end.
-    auto breakAt = [&](size_t i) -> PString {
+    auto breakAt = [&](size_t i) -> PStringView {
         if constexpr (kUnicodeBuild) {
             const uint32_t a = decoded.Offsets[i], b = decoded.Offsets[i + 1],
                            c = decoded.Offsets[i + 2];
-            if (a == b && b == c) return PString();
+            if (a == b && b == c) return PStringView();
             if (a == b) return PL("\n");
             if (b == c) return PL("\r");
             return PL("\r\n");
@@ -448,11 +448,11 @@ PString LineBreakAt(const TDecodedText& decoded, size_t index) {
     const PStringView breaks = kUnicodeBuild ? PStringView(PL("\r")) : PStringView(PL("\r\n"));
     const size_t here = t.find_first_of(breaks, index);
     if (here != PString::npos) {
-        PString lb = breakAt(here);
-        if (!lb.empty()) return lb;
+        const PStringView lb = breakAt(here);
+        if (!lb.empty()) return PString(lb);
     }
     const size_t first = t.find_first_of(breaks);
-    return first == PString::npos ? PString() : breakAt(first);
+    return first == PString::npos ? PString() : PString(breakAt(first));
 }
 
 PString WithLineBreaks(PStringView text, PStringView lineBreak) {

@@ -73,6 +73,12 @@ bool IsRepeatedN(std::string_view mask) {
     return mask.size() >= 2 && mask.find_first_not_of('N') == std::string_view::npos;
 }
 
+// digits with a minus sign in front when negative.
+std::string Signed(bool negative, std::string digits) {
+    if (negative) digits.insert(digits.begin(), '-');
+    return digits;
+}
+
 std::string FormatNumber(double value, std::string_view mask) {
     if (!std::isfinite(value)) return NonFinite(value);
     if (mask == "R") return GroupedNumber(value, 14, false);
@@ -80,12 +86,12 @@ std::string FormatNumber(double value, std::string_view mask) {
     if (mask == "C") return GroupedNumber(value, 2, true);
     if (mask == "I") {
         const double rounded = std::nearbyint(value);
-        return (rounded < 0 ? "-" : "") + Fixed(std::fabs(rounded), 0);
+        return Signed(rounded < 0, Fixed(std::fabs(rounded), 0));
     }
     if (IsRepeatedN(mask)) {
         // A negative value keeps its sign in front of its padded digits.
         const double rounded = std::nearbyint(value);
-        return (rounded < 0 ? "-" : "") + LastDigits(value, mask.size());
+        return Signed(rounded < 0, LastDigits(value, mask.size()));
     }
     return GroupedNumber(value, 3, false);  // "N" and any unknown mask
 }
