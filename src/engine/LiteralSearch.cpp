@@ -18,7 +18,7 @@ constexpr size_t kNpos = static_cast<size_t>(-1);
 // languages), on a log scale: 255 is the space, 0 a byte that hardly occurs. Counted once
 // on a mix of headers and documentation; UTF-8 continuation and lead bytes raised to the
 // level they have in text that is not English. Only the order matters: the filter picks
-// the needle's rarest two characters.
+// the needle's rarest characters.
 constexpr unsigned char kByteRank[256] = {
     156, 0,   0,   0,   0,   0,   0,   0,   0,   201, 227, 0,   94,  201, 0,   0,    // 00
     0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,    // 10
@@ -93,7 +93,19 @@ inline __m128i Load(const void* p) {
 }
 #endif
 
-// A needle prepared for the search: the two units of the filter (by rank, in order) and,
+// The filter compares this many units of the needle (the rarest) at each start: three
+// letters of a word are nearly as rare as the word, while two (above all two neighbours,
+// such as "in") are often common together.
+constexpr size_t kFilterUnits = 3;
+
+// Among how many of the needle's rarest units the filter's are chosen.
+constexpr size_t kFilterChoices = 8;
+
+// What a unit repeated in the filter costs (in rank): a value compared twice filters
+// less than two values.
+constexpr unsigned kRepeatedValue = 20;
+
+// A needle prepared for the search: the units of the filter (by rank, in order) and,
 // for a short needle, its units in one vector.
 template <bool kFolded, class C>
 class Needle {
@@ -101,40 +113,55 @@ public:
     Needle(const C* p, size_t m) : p_(p), m_(m) {
         static_assert(!kFolded || sizeof(C) == 1);
         if (m == 0) return;
-        size_t best = 0;
-        for (size_t k = 1; k < m; ++k)
-            if (Rank<kFolded>(p[k]) < Rank<kFolded>(p[best])) best = k;
-        // The second: another unit's value where there is one, as two different values
-        // filter more than one value twice.
-        size_t second = best;
-        unsigned secondRank = UINT_MAX;
-        bool secondDiffers = false;
+        // The rarest units, rarest first (the earlier of equals first).
+        size_t rarest[kFilterChoices];
+        unsigned rank[kFilterChoices];
+        size_t count = 0;
         for (size_t k = 0; k < m; ++k) {
-            if (k == best) continue;
-            const bool differs = p[k] != p[best];
             const unsigned r = Rank<kFolded>(p[k]);
-            if ((differs && !secondDiffers) || (differs == secondDiffers && r < secondRank)) {
-                second = k;
-                secondRank = r;
-                secondDiffers = differs;
+            if (count == kFilterChoices && r >= rank[count - 1]) continue;
+            size_t j = count < kFilterChoices ? count++ : count - 1;
+            for (; j > 0 && rank[j - 1] > r; --j) {
+                rarest[j] = rarest[j - 1];
+                rank[j] = rank[j - 1];
             }
+            rarest[j] = k;
+            rank[j] = r;
         }
-        o1_ = std::min(best, second);
-        o2_ = std::max(best, second);
+        // The three of them with the lowest rank in all; a needle shorter than that
+        // compares its last unit again.
+        static_assert(kFilterUnits == 3);
+        size_t chosen[kFilterUnits] = {0, m - 1, m - 1};
+        auto repeats = [&](size_t x, size_t y) {
+            return p[rarest[x]] == p[rarest[y]] ? kRepeatedValue : 0;
+        };
+        unsigned best = UINT_MAX;
+        for (size_t x = 0; x < count; ++x)
+            for (size_t y = x + 1; y < count; ++y)
+                for (size_t z = y + 1; z < count; ++z) {
+                    const unsigned sum =
+                        rank[x] + rank[y] + rank[z] + repeats(x, y) + repeats(x, z) + repeats(y, z);
+                    if (sum < best) {
+                        best = sum;
+                        chosen[0] = rarest[x];
+                        chosen[1] = rarest[y];
+                        chosen[2] = rarest[z];
+                    }
+                }
+        std::sort(chosen, chosen + kFilterUnits);
+        for (size_t u = 0; u < kFilterUnits; ++u) offset_[u] = chosen[u];
 #ifdef __SSE2__
         // A folded letter is compared with both its cases at once: OR 0x20 turns exactly
         // 'X' and 'x' into 'x'. Other bytes are compared as they are.
-        auto filterUnit = [&](size_t o, __m128i& value, __m128i& orMask) {
-            C c = p[o];
-            orMask = _mm_setzero_si128();
+        for (size_t u = 0; u < kFilterUnits; ++u) {
+            C c = p[chosen[u]];
+            orMask_[u] = _mm_setzero_si128();
             if (kFolded && c >= 'A' && c <= 'Z') {
                 c = static_cast<C>(c + 32);
-                orMask = _mm_set1_epi8(0x20);
+                orMask_[u] = _mm_set1_epi8(0x20);
             }
-            value = Splat(c);
-        };
-        filterUnit(o1_, first_, firstOr_);
-        filterUnit(o2_, second_, secondOr_);
+            value_[u] = Splat(c);
+        }
         if (m * sizeof(C) <= 16) {
             alignas(16) unsigned char head[16] = {};
             std::memcpy(head, p, m * sizeof(C));
@@ -174,39 +201,37 @@ public:
         return true;
     }
 
-    // Whether the filter's two units agree at the start at (checked one by one).
+    // Whether the filter's units agree at the start at (checked one by one).
     bool FilterAt(const C* at) const {
-        return Unit<kFolded>(at[o1_]) == p_[o1_] && Unit<kFolded>(at[o2_]) == p_[o2_];
+        for (size_t u = 0; u < kFilterUnits; ++u)
+            if (Unit<kFolded>(at[offset_[u]]) != p_[offset_[u]]) return false;
+        return true;
     }
 
 #ifdef __SSE2__
-    // The starts among the 16 bytes from at where both filter units agree: one bit per
+    // The starts among the 16 bytes from at where the filter's units agree: one bit per
     // byte, both bits of a 16-bit unit set.
     unsigned Candidates(const C* at) const {
-        __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + o1_));
-        __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + o2_));
-        if constexpr (kFolded) {
-            a = _mm_or_si128(a, firstOr_);
-            b = _mm_or_si128(b, secondOr_);
+        __m128i eq = _mm_set1_epi8(-1);
+        for (size_t u = 0; u < kFilterUnits; ++u) {
+            __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + offset_[u]));
+            if constexpr (kFolded) v = _mm_or_si128(v, orMask_[u]);
+            eq = _mm_and_si128(eq, Equal<C>(v, value_[u]));
         }
-        const __m128i eq = _mm_and_si128(Equal<C>(a, first_), Equal<C>(b, second_));
         return static_cast<unsigned>(_mm_movemask_epi8(eq));
     }
-    __m128i First() const { return first_; }
-    __m128i Second() const { return second_; }
-    __m128i FirstOr() const { return firstOr_; }
-    __m128i SecondOr() const { return secondOr_; }
+    __m128i Value(size_t u) const { return value_[u]; }
+    __m128i OrMask(size_t u) const { return orMask_[u]; }
 #endif
-    size_t FirstOffset() const { return o1_; }
-    size_t SecondOffset() const { return o2_; }
+    size_t Offset(size_t u) const { return offset_[u]; }
 
 private:
     const C* p_;
     size_t m_;
-    size_t o1_ = 0;  // the filter's units, o1_ <= o2_
-    size_t o2_ = 0;
+    size_t offset_[kFilterUnits] = {};  // the filter's units, in order
 #ifdef __SSE2__
-    __m128i first_, firstOr_, second_, secondOr_;
+    __m128i value_[kFilterUnits];         // their values (a folded letter in lower case)
+    __m128i orMask_[kFilterUnits];        // 0x20 in each byte where a folded letter is compared
     __m128i head_ = _mm_setzero_si128();  // a needle of at most 16 bytes, zero-padded
     unsigned headMask_ = 0;
 #endif
@@ -238,24 +263,23 @@ inline bool TakeRound(const C* h, const C* end, size_t i, uint64_t bits, size_t&
 #define PLUREVO_LITERAL_AVX2 1
 // The filter of Needle::Candidates over 32 bytes.
 struct FilterAvx2 {
-    __m256i first, second, firstOr, secondOr;
-    size_t o1, o2;
+    __m256i value[kFilterUnits];
+    __m256i orMask[kFilterUnits];
+    size_t offset[kFilterUnits];
 };
 
 template <bool kFolded, class C>
 __attribute__((target("avx2"), always_inline)) inline uint32_t CandidatesAvx2(const C* at,
                                                                               const FilterAvx2& f) {
-    __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + f.o1));
-    __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + f.o2));
-    if constexpr (kFolded) {
-        a = _mm256_or_si256(a, f.firstOr);
-        b = _mm256_or_si256(b, f.secondOr);
+    __m256i eq = _mm256_set1_epi8(-1);
+    for (size_t u = 0; u < kFilterUnits; ++u) {
+        __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + f.offset[u]));
+        if constexpr (kFolded) v = _mm256_or_si256(v, f.orMask[u]);
+        if constexpr (sizeof(C) == 2)
+            eq = _mm256_and_si256(eq, _mm256_cmpeq_epi16(v, f.value[u]));
+        else
+            eq = _mm256_and_si256(eq, _mm256_cmpeq_epi8(v, f.value[u]));
     }
-    __m256i eq;
-    if constexpr (sizeof(C) == 2)
-        eq = _mm256_and_si256(_mm256_cmpeq_epi16(a, f.first), _mm256_cmpeq_epi16(b, f.second));
-    else
-        eq = _mm256_and_si256(_mm256_cmpeq_epi8(a, f.first), _mm256_cmpeq_epi8(b, f.second));
     return static_cast<uint32_t>(_mm256_movemask_epi8(eq));
 }
 
@@ -267,12 +291,12 @@ __attribute__((target("avx2"))) bool ScanAvx2(const C* h, size_t n, size_t& i,
     constexpr size_t kLanes = 32 / sizeof(C);
     const size_t lastStart = n - needle.Size();
     const C* end = h + n;
-    const FilterAvx2 f{_mm256_broadcastsi128_si256(needle.First()),
-                       _mm256_broadcastsi128_si256(needle.Second()),
-                       _mm256_broadcastsi128_si256(needle.FirstOr()),
-                       _mm256_broadcastsi128_si256(needle.SecondOr()),
-                       needle.FirstOffset(),
-                       needle.SecondOffset()};
+    FilterAvx2 f;
+    for (size_t u = 0; u < kFilterUnits; ++u) {
+        f.value[u] = _mm256_broadcastsi128_si256(needle.Value(u));
+        f.orMask[u] = _mm256_broadcastsi128_si256(needle.OrMask(u));
+        f.offset[u] = needle.Offset(u);
+    }
     while (i + 2 * kLanes - 1 <= lastStart) {
         const uint64_t bits =
             CandidatesAvx2<kFolded>(h + i, f) |

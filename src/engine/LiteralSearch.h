@@ -1,7 +1,7 @@
 #pragma once
 // Fast search for a literal text in a haystack. Whole blocks are filtered (SSE2, or AVX2
-// where the processor has it) by the two characters of the needle that are rarest in
-// usual text (a fixed byte-frequency rank); only where both agree is the whole needle
+// where the processor has it) by the three characters of the needle that are rarest in
+// usual text (a fixed byte-frequency rank); only where they all agree is the whole needle
 // compared. Pure; any thread.
 
 #include <cstddef>
