@@ -1,7 +1,6 @@
 #include "engine/LiteralSearch.h"
 
 #include <algorithm>
-#include <cassert>
 #include <climits>
 #include <cstring>
 
