@@ -1281,21 +1281,12 @@ int CountInAscii(TAsciiFile& file, const TWordObj& item, TFindContext& context) 
     if (folded)
         for (char& c : pattern)
             if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-    int count = 0;
-    size_t from = 0;
-    while (from < bytes.size()) {
-        const std::string_view rest = bytes.substr(from);
-        const size_t at =
-            folded ? FindLiteralBytesFolded(rest, pattern) : FindLiteralBytes(rest, pattern);
-        if (at == std::string_view::npos) break;
-        const size_t p = from + at;
-        if (delimiters && !isWholeWordInBytes(p, m)) {
-            from = p + 1;  // resumes at the candidate's second character
-            continue;
-        }
-        ++count;
-        if (item.OncePerFile) break;
-        from = p + m;
-    }
-    return count;
+    // One pass over the bytes; a candidate that is not a whole word is passed over, and
+    // the search resumes at its second byte.
+    const size_t limit = item.OncePerFile ? 1 : SIZE_MAX;
+    auto wholeWord = [&](size_t at) { return isWholeWordInBytes(at, m); };
+    const size_t count =
+        delimiters ? CountLiteralBytes(bytes, pattern, folded, limit, wholeWord)
+                   : CountLiteralBytes(bytes, pattern, folded, limit);
+    return static_cast<int>(std::min<size_t>(count, INT_MAX));
 }

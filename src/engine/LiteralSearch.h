@@ -1,10 +1,13 @@
 #pragma once
-// Fast search for a literal text: the first occurrence of needle in haystack.
-// Filters whole blocks by the needle's first and last character (SSE2 where
-// available) and compares the rest only where both agree. Pure; any thread.
+// Fast search for a literal text in a haystack. Whole blocks are filtered (SSE2, or AVX2
+// where the processor has it) by the three characters of the needle that are rarest in
+// usual text (a fixed byte-frequency rank); only where they all agree is the whole needle
+// compared. Pure; any thread.
 
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
+#include <type_traits>
 
 #include "text/PString.h"
 
@@ -19,3 +22,30 @@ size_t FindLiteralBytes(std::string_view haystack, std::string_view needle);
 // lower-case ASCII letter (it is upper-cased), and each byte of haystack is compared in
 // upper case. No folded copy of the haystack is made.
 size_t FindLiteralBytesFolded(std::string_view haystack, std::string_view upperNeedle);
+
+// A non-owning reference to a callable object bool(size_t at): whether the occurrence of the
+// needle at index at counts. The callable must outlive the call that is given it.
+class OccurrenceCheck {
+public:
+    OccurrenceCheck() = default;
+    template <class F>
+    requires(std::is_object_v<F> && !std::is_same_v<std::remove_cvref_t<F>, OccurrenceCheck>)
+        OccurrenceCheck(const F& f)  // NOLINT(google-explicit-constructor): passed as a lambda
+        : object_(&f), call_([](const void* o, size_t at) {
+              return static_cast<bool>((*static_cast<const F*>(o))(at));
+          }) {}
+    explicit operator bool() const { return call_ != nullptr; }
+    bool operator()(size_t at) const { return call_(object_, at); }
+
+private:
+    const void* object_ = nullptr;
+    bool (*call_)(const void*, size_t) = nullptr;
+};
+
+// The number of non-overlapping occurrences of needle in haystack, found left to right,
+// counting at most limit of them (the search stops at the limit). folded: as
+// FindLiteralBytesFolded (needle given in upper case). check, where given, decides on
+// each occurrence: one it refuses is not counted and the search resumes at its second
+// byte; a counted one resumes after its end. An empty needle has no occurrence.
+size_t CountLiteralBytes(std::string_view haystack, std::string_view needle, bool folded,
+                         size_t limit = SIZE_MAX, OccurrenceCheck check = {});
