@@ -56,11 +56,24 @@ QStringList TTreeList::SplitRow(const QString& text) {
 QTreeWidgetItem* TTreeList::AddRow(QTreeWidgetItem* parent, const QString& text, int imageIndex,
                                    const QVariant& data) {
     auto* item = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(this);
+    FillRow(item, text, imageIndex, data);
+    return item;
+}
+
+QTreeWidgetItem* TTreeList::NewRow(const QString& text, int imageIndex, const QVariant& data) {
+    Q_ASSERT(addingRows_);
+    auto* item = new QTreeWidgetItem();
+    FillRow(item, text, imageIndex, data);
+    return item;
+}
+
+void TTreeList::FillRow(QTreeWidgetItem* item, const QString& text, int imageIndex,
+                        const QVariant& data) {
     item->setData(0, kRowTextRole, text);
     item->setData(0, kImageIndexRole, imageIndex);
     item->setData(0, kRowDataRole, data);
-    const QStringList fields = SplitRow(text);
     if (text.contains(kSeparator)) {
+        const QStringList fields = SplitRow(text);
         for (int c = 0; c < fields.size() && c < columnCount(); ++c) item->setText(c, fields[c]);
     } else {
         item->setText(0, text);
@@ -69,7 +82,6 @@ QTreeWidgetItem* TTreeList::AddRow(QTreeWidgetItem* parent, const QString& text,
         else
             item->setFirstColumnSpanned(true);
     }
-    return item;
 }
 
 void TTreeList::BeginRows() { addingRows_ = true; }
