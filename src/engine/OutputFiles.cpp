@@ -35,9 +35,12 @@ void AppendPadded(std::string& out, int value, int digits) {
     while (n > 0) out.push_back(buf[--n]);
 }
 
-// The folder's path with its closing '/'.
+// The folder's path with its closing '/', with room for a name after it (one
+// allocation per name).
 std::string FolderPrefix(const fs::path& folder) {
-    std::string full = folder.native();
+    std::string full;
+    full.reserve(folder.native().size() + 32);
+    full = folder.native();
     if (!full.empty() && full.back() != '/') full += '/';
     return full;
 }
@@ -87,7 +90,6 @@ private:
     int fd_;
     std::string prefix_;
 };
-
 
 void AppendDecimal(PString& out, long long value) {
     std::string digits = std::to_string(value);
@@ -286,7 +288,7 @@ void DeleteRunFiles(const TRunFiles& files) {
 }
 
 void DeleteMatchFiles(const fs::path& folder, int runNo, const std::vector<int32_t>& fileNos,
-                       int itemCount) {
+                      int itemCount) {
     FolderHandle handle(folder);
     std::string name;
     const auto remove = [&](const std::string& n) { handle.Unlink(n); };

@@ -69,12 +69,12 @@ private:
     mutable std::condition_variable work_, done_;
     std::deque<TJob> jobs_;
     size_t pendingBytes_ = 0;
-    bool busy_ = false;             // a job is being done
+    bool busy_ = false;  // a job is being done
     bool quit_ = false;
-    bool writerWaiting_ = false;    // the writer sleeps on work_
-    mutable int idleWaiters_ = 0;   // threads sleeping on done_ in WaitIdle
-    int boundWaiters_ = 0;          // threads sleeping on done_ until under the bound
-    mutable bool flush_ = false;    // a reader waits: the writer goes on at once
+    bool writerWaiting_ = false;   // the writer sleeps on work_
+    mutable int idleWaiters_ = 0;  // threads sleeping on done_ in WaitIdle
+    int boundWaiters_ = 0;         // threads sleeping on done_ until under the bound
+    mutable bool flush_ = false;   // a reader waits: the writer goes on at once
     std::thread thread_;  // started with the first job
 };
 

@@ -89,9 +89,9 @@ public:
     }
 
     void setData(int column, int role, const QVariant& value) override {
-        if (lazy_ && (role == Qt::DisplayRole || role == Qt::EditRole ||
-                      role == TTreeList::kRowTextRole || role == TTreeList::kImageIndexRole ||
-                      role == TTreeList::kRowDataRole))
+        if (lazy_ &&
+            (role == Qt::DisplayRole || role == Qt::EditRole || role == TTreeList::kRowTextRole ||
+             role == TTreeList::kImageIndexRole || role == TTreeList::kRowDataRole))
             Store();
         QTreeWidgetItem::setData(column, role, value);
     }

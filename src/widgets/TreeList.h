@@ -77,8 +77,7 @@ protected:
     void updateGeometries() override;
 
 private:
-    void FillRow(QTreeWidgetItem* item, const QString& text, int imageIndex,
-                 const QVariant& data);
+    void FillRow(QTreeWidgetItem* item, const QString& text, int imageIndex, const QVariant& data);
 
 private:
     Tmyheader* header_ = nullptr;

@@ -162,7 +162,8 @@ TEST(OutputWriter, FilesGoIntoTheirFolderAsItIsWhenTheirBatchIsDone) {
         SCOPED_TRACE(fill);
         fs::create_directory(dir);
         for (int i = 1; i <= 150; ++i) {
-            writer.Write(dir / ("f" + std::to_string(i)), std::string(static_cast<size_t>(i), fill));
+            writer.Write(dir / ("f" + std::to_string(i)),
+                         std::string(static_cast<size_t>(i), fill));
             if (i % 50 == 0) writer.Write(temp.Path() / ("top" + std::to_string(i)), "t");
         }
         writer.Remove(dir / "f7");
@@ -193,7 +194,7 @@ TEST(OutputFiles, DeletingARunsFilesTakesTheirNamesOnly) {
         make(MatchRecordFileName(dir, 5, f, 2));
         make(MatchesFileName(dir, 6, f));  // another run's
     }
-    make(ConvertedTextFileName(dir, 5, 3));  // one past the last file
+    make(ConvertedTextFileName(dir, 5, 3));   // one past the last file
     make(MatchRecordFileName(dir, 5, 3, 1));  // a number past the run's count
     DeleteRunFiles({.Folder = dir, .RunNo = 5, .FileCount = 3, .ItemCount = 2});
     std::vector<std::string> left;

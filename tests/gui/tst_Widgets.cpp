@@ -136,9 +136,12 @@ void TstWidgets::rowsMadeApartAnswerAsAddedRows() {
     QTreeWidgetItem* made = tree.NewRow(text, 4, 11);
     tree.addTopLevelItem(made);
     tree.EndRows();
-    const int roles[] = {Qt::DisplayRole,           Qt::EditRole,
-                         Qt::ToolTipRole,           TTreeList::kRowTextRole,
-                         TTreeList::kImageIndexRole, TTreeList::kRowDataRole};
+    const int roles[] = {Qt::DisplayRole,
+                         Qt::EditRole,
+                         Qt::ToolTipRole,
+                         TTreeList::kRowTextRole,
+                         TTreeList::kImageIndexRole,
+                         TTreeList::kRowDataRole};
     auto same = [&] {
         for (int c = 0; c <= tree.columnCount(); ++c)
             for (int role : roles)
