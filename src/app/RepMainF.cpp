@@ -60,7 +60,6 @@ TRepMainF::TRepMainF(std::unique_ptr<TProjectWindowFactory> factory, TMainWindow
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
 
-    BuildDialogs();
     BuildControls();
     BuildMenu();
 
@@ -94,26 +93,36 @@ TRepMainF::~TRepMainF() {
 
 TRepMainF* TRepMainF::Instance() { return gInstance; }
 
-void TRepMainF::BuildDialogs() {
-    od2_ = new QFileDialog(this, QStringLiteral("Open"));
+QFileDialog* TRepMainF::OD2() const {
+    if (od2_) return od2_;
+    od2_ = new QFileDialog(const_cast<TRepMainF*>(this), QStringLiteral("Open"));
     od2_->setObjectName(QStringLiteral("OD2"));
     od2_->setNameFilter(ProjectFileFilter());
     od2_->setOption(QFileDialog::HideNameFilterDetails);
     od2_->setFileMode(QFileDialog::ExistingFiles);
     od2_->setAcceptMode(QFileDialog::AcceptOpen);
+    return od2_;
+}
 
-    sd1_ = new QFileDialog(this, QStringLiteral("Save As"));
+QFileDialog* TRepMainF::SD1() const {
+    if (sd1_) return sd1_;
+    sd1_ = new QFileDialog(const_cast<TRepMainF*>(this), QStringLiteral("Save As"));
     sd1_->setObjectName(QStringLiteral("SD1"));
     sd1_->setNameFilter(ProjectFileFilter());
     sd1_->setOption(QFileDialog::HideNameFilterDetails);
     sd1_->setAcceptMode(QFileDialog::AcceptSave);
     sd1_->setDefaultSuffix(ProjectFileSuffix());
+    return sd1_;
+}
 
-    od3_ = new QFileDialog(this, QStringLiteral("Open"));
+QFileDialog* TRepMainF::OD3() const {
+    if (od3_) return od3_;
+    od3_ = new QFileDialog(const_cast<TRepMainF*>(this), QStringLiteral("Open"));
     od3_->setObjectName(QStringLiteral("OD3"));
     od3_->setNameFilters(SourceFileFilter().split(QStringLiteral(";;")));
     od3_->setFileMode(QFileDialog::ExistingFile);
     od3_->setAcceptMode(QFileDialog::AcceptOpen);
+    return od3_;
 }
 
 void TRepMainF::BuildControls() {
@@ -276,8 +285,8 @@ QWidget* TRepMainF::OpenProjectFile(const QString& path) {
 }
 
 void TRepMainF::Open1Click() {
-    if (od2_->exec() != QDialog::Accepted) return;
-    for (const QString& f : od2_->selectedFiles()) OpenProjectFile(f);
+    if (OD2()->exec() != QDialog::Accepted) return;
+    for (const QString& f : OD2()->selectedFiles()) OpenProjectFile(f);
 }
 
 void TRepMainF::OptionsMClick() {

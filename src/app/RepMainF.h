@@ -43,9 +43,11 @@ public:
     QStringList& SourceEntries() { return sourceEntries_; }
     std::mutex& QueueLock() { return queueLock_; }
     std::mutex& StatusLock() { return statusLock_; }
-    QFileDialog* OD2() const { return od2_; }  // open project
-    QFileDialog* SD1() const { return sd1_; }  // save project
-    QFileDialog* OD3() const { return od3_; }  // pick one source file
+    // The file dialogs, each made when first asked for: a file dialog watches its
+    // folder from the moment it exists.
+    QFileDialog* OD2() const;  // open project
+    QFileDialog* SD1() const;  // save project
+    QFileDialog* OD3() const;  // pick one source file
 
     int ProjectCounter() const { return projectCounter_; }
     bool StartHidden() const { return startHidden_; }
@@ -78,7 +80,6 @@ protected:
 private:
     void BuildControls();
     void BuildMenu();
-    void BuildDialogs();
     void FirstTimerTimer();
     QWidget* AddProjectWindow(int mode, const QString& projectFile);
     void ShowProjectWindow(QWidget* window);
@@ -101,8 +102,8 @@ private:
     QLabel* dropDownAreaLbl_ = nullptr;
     QLabel* dropDownAreaCaption_ = nullptr;
     QAction* optionsM_ = nullptr;
-    QFileDialog* od2_ = nullptr;
-    QFileDialog* sd1_ = nullptr;
-    QFileDialog* od3_ = nullptr;
+    mutable QFileDialog* od2_ = nullptr;  // made by OD2() and the two below
+    mutable QFileDialog* sd1_ = nullptr;
+    mutable QFileDialog* od3_ = nullptr;
     QTimer* firstTimer_ = nullptr;
 };

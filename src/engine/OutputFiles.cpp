@@ -1,5 +1,6 @@
 #include "engine/OutputFiles.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -14,21 +15,81 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Appends value in decimal, with leading zeros up to digits digits.
+// Appends value in decimal, with leading zeros up to digits digits (as "%0*d" does).
+// The workers name every file with matches, and the clean-up every file of a run.
 void AppendPadded(std::string& out, int value, int digits) {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%0*d", digits, value);
-    out += buf;
+    if (value < 0) {
+        char buf[32];
+        std::snprintf(buf, sizeof buf, "%0*d", digits, value);
+        out += buf;
+        return;
+    }
+    char buf[16];
+    int n = 0;
+    auto v = static_cast<unsigned>(value);
+    do {
+        buf[n++] = static_cast<char>('0' + v % 10);
+        v /= 10;
+    } while (v != 0);
+    for (int i = n; i < digits; ++i) out.push_back('0');
+    while (n > 0) out.push_back(buf[--n]);
 }
 
-// The folder followed by one name, as path's operator/ joins them, made in one string:
-// the workers build these names for every file with matches.
-fs::path Joined(const fs::path& folder, const std::string& name) {
-    std::string full = folder.native();
+// The folder's path with its closing '/', with room for a name after it (one
+// allocation per name).
+std::string FolderPrefix(const fs::path& folder) {
+    std::string full;
+    full.reserve(folder.native().size() + 32);
+    full = folder.native();
     if (!full.empty() && full.back() != '/') full += '/';
-    full += name;
-    return fs::path(std::move(full));
+    return full;
 }
+
+// Deletes name in the folder dir (a descriptor, or AT_FDCWD for a name that is a path).
+void UnlinkIn(int dir, const std::string& name) { ::unlinkat(dir, name.c_str(), 0); }
+
+// Calls remove(fileNo, name) for the names a file may have left: its converted text
+// (when converted), its matches file and its record files of items 1..itemCount.
+template <typename Remove>
+void ForFileOutputs(int runNo, int fileNo, int itemCount, bool converted, std::string& name,
+                    const Remove& remove) {
+    if (converted) {
+        name.clear();
+        AppendConvertedTextName(name, runNo, fileNo);
+        remove(name);
+    }
+    name.clear();
+    AppendMatchesName(name, runNo, fileNo);
+    remove(name);
+    for (int i = 1; i <= itemCount; ++i) {
+        name.clear();
+        AppendMatchRecordName(name, runNo, fileNo, i);
+        remove(name);
+    }
+}
+
+// A descriptor of folder for deleting names in it; AT_FDCWD with the names made whole
+// paths when it cannot be opened.
+class FolderHandle {
+public:
+    explicit FolderHandle(const fs::path& folder)
+        : fd_(::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC)) {
+        if (fd_ < 0) prefix_ = FolderPrefix(folder);
+    }
+    ~FolderHandle() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    FolderHandle(const FolderHandle&) = delete;
+    FolderHandle& operator=(const FolderHandle&) = delete;
+    void Unlink(const std::string& name) {
+        if (fd_ >= 0) return UnlinkIn(fd_, name);
+        UnlinkIn(AT_FDCWD, prefix_ + name);
+    }
+
+private:
+    int fd_;
+    std::string prefix_;
+};
 
 void AppendDecimal(PString& out, long long value) {
     std::string digits = std::to_string(value);
@@ -37,26 +98,55 @@ void AppendDecimal(PString& out, long long value) {
 
 }  // namespace
 
+void AppendMatchRecordName(std::string& out, int runNo, int fileNo, int itemNo) {
+    out += "sf";
+    AppendPadded(out, runNo, 1);
+    out += '_';
+    AppendPadded(out, fileNo, 6);
+    AppendPadded(out, itemNo, 5);
+    out += ".tmp";
+}
+
+void AppendMatchesName(std::string& out, int runNo, int fileNo) {
+    out += "matches";
+    AppendPadded(out, runNo, 1);
+    out += '_';
+    AppendPadded(out, fileNo, 6);
+    out += ".tmp";
+}
+
+void AppendConvertedTextName(std::string& out, int runNo, int fileNo) {
+    out += "prcs";
+    AppendPadded(out, runNo, 1);
+    out += '_';
+    AppendPadded(out, fileNo, 6);
+    out += ".txt";
+}
+
+std::string MatchRecordFilePath(const fs::path& tempDir, int runNo, int fileNo, int itemNo) {
+    std::string path = FolderPrefix(tempDir);
+    AppendMatchRecordName(path, runNo, fileNo, itemNo);
+    return path;
+}
+
+std::string MatchesFilePath(const fs::path& tempDir, int runNo, int fileNo) {
+    std::string path = FolderPrefix(tempDir);
+    AppendMatchesName(path, runNo, fileNo);
+    return path;
+}
+
 fs::path MatchRecordFileName(const fs::path& tempDir, int runNo, int fileNo, int itemNo) {
-    std::string name = "sf" + std::to_string(runNo) + "_";
-    AppendPadded(name, fileNo, 6);
-    AppendPadded(name, itemNo, 5);
-    name += ".tmp";
-    return Joined(tempDir, name);
+    return MatchRecordFilePath(tempDir, runNo, fileNo, itemNo);
 }
 
 fs::path MatchesFileName(const fs::path& tempDir, int runNo, int fileNo) {
-    std::string name = "matches" + std::to_string(runNo) + "_";
-    AppendPadded(name, fileNo, 6);
-    name += ".tmp";
-    return Joined(tempDir, name);
+    return MatchesFilePath(tempDir, runNo, fileNo);
 }
 
 fs::path ConvertedTextFileName(const fs::path& tempDir, int runNo, int fileNo) {
-    std::string name = "prcs" + std::to_string(runNo) + "_";
-    AppendPadded(name, fileNo, 6);
-    name += ".txt";
-    return Joined(tempDir, name);
+    std::string path = FolderPrefix(tempDir);
+    AppendConvertedTextName(path, runNo, fileNo);
+    return path;
 }
 
 int32_t HighlightColor(int style) {
@@ -183,15 +273,26 @@ std::string MatchesFileBytes(const std::vector<PString>& lines) {
 }
 
 void DeleteRunFiles(const TRunFiles& files) {
-    for (int f = 0; f <= files.FileCount; ++f) {
-        // A converted document that matched nothing leaves its text under the number
-        // the next file would have had: one past the last.
-        if (files.Converted) ::unlink(ConvertedTextFileName(files.Folder, files.RunNo, f).c_str());
-        if (f == files.FileCount) break;
-        ::unlink(MatchesFileName(files.Folder, files.RunNo, f).c_str());
-        for (int i = 1; i <= files.ItemCount; ++i)
-            ::unlink(MatchRecordFileName(files.Folder, files.RunNo, f, i).c_str());
+    FolderHandle folder(files.Folder);
+    std::string name;
+    const auto remove = [&](const std::string& n) { folder.Unlink(n); };
+    for (int f = 0; f < files.FileCount; ++f)
+        ForFileOutputs(files.RunNo, f, files.ItemCount, files.Converted, name, remove);
+    // A converted document that matched nothing leaves its text under the number the
+    // next file would have had: one past the last.
+    if (files.Converted) {
+        name.clear();
+        AppendConvertedTextName(name, files.RunNo, files.FileCount);
+        remove(name);
     }
+}
+
+void DeleteMatchFiles(const fs::path& folder, int runNo, const std::vector<int32_t>& fileNos,
+                      int itemCount) {
+    FolderHandle handle(folder);
+    std::string name;
+    const auto remove = [&](const std::string& n) { handle.Unlink(n); };
+    for (const int32_t f : fileNos) ForFileOutputs(runNo, f, itemCount, false, name, remove);
 }
 
 int WriteMatchesFile(const fs::path& fileName, PStringView text,

@@ -16,6 +16,14 @@ std::filesystem::path MatchRecordFileName(const std::filesystem::path& tempDir, 
                                           int fileNo, int itemNo);
 // "matches" + run + "_" + file (6 digits) + ".tmp"
 std::filesystem::path MatchesFileName(const std::filesystem::path& tempDir, int runNo, int fileNo);
+// The same two as plain strings, for the threads that name a file per job.
+std::string MatchRecordFilePath(const std::filesystem::path& tempDir, int runNo, int fileNo,
+                                int itemNo);
+std::string MatchesFilePath(const std::filesystem::path& tempDir, int runNo, int fileNo);
+// The names alone (no folder), appended to out.
+void AppendMatchRecordName(std::string& out, int runNo, int fileNo, int itemNo);
+void AppendMatchesName(std::string& out, int runNo, int fileNo);
+void AppendConvertedTextName(std::string& out, int runNo, int fileNo);
 // "prcs" + run + "_" + file (6 digits) + ".txt"
 std::filesystem::path ConvertedTextFileName(const std::filesystem::path& tempDir, int runNo,
                                             int fileNo);
@@ -44,6 +52,10 @@ struct TRunFiles {
 };
 // Deletes them (a name that is not there costs one failed call).
 void DeleteRunFiles(const TRunFiles& files);
+// Deletes the matches files and the match record files of items 1..itemCount of the
+// file numbers fileNos of run runNo in folder.
+void DeleteMatchFiles(const std::filesystem::path& folder, int runNo,
+                      const std::vector<int32_t>& fileNos, int itemCount);
 
 // Writes the matches file: UTF-16LE with a byte-order mark in uniplurevo, 8-bit text in
 // ansiplurevo. The file is written under a temporary name and renamed, so it is either

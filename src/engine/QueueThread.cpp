@@ -569,34 +569,20 @@ void TQueueThread::ProcessEntry(const TQueueEntry& entry, uint64_t seq, uint64_t
 void TQueueThread::DeleteFileOutputs(int32_t fileNo) {
     for (size_t i = 0; i < searcher_.Items().size(); ++i)
         outputs_.Remove(
-            MatchRecordFileName(setup_.TempDir, setup_.RunNo, fileNo, static_cast<int>(i) + 1));
-    outputs_.Remove(MatchesFileName(setup_.TempDir, setup_.RunNo, fileNo));
+            MatchRecordFilePath(setup_.TempDir, setup_.RunNo, fileNo, static_cast<int>(i) + 1));
+    outputs_.Remove(MatchesFilePath(setup_.TempDir, setup_.RunNo, fileNo));
     ::unlink(ConvertedTextFileName(setup_.TempDir, setup_.RunNo, fileNo).c_str());
 }
 
 void TQueueThread::DeleteFileOutputs(const TComputed& c) {
-    for (size_t i = 0; i < c.Records.size(); ++i)
-        if (c.Records[i])
-            outputs_.Remove(MatchRecordFileName(setup_.TempDir, setup_.RunNo, c.FileNo,
-                                                static_cast<int>(i) + 1));
-    if (c.MatchesWritten) outputs_.Remove(MatchesFileName(setup_.TempDir, setup_.RunNo, c.FileNo));
+    // Its match files are still in c: only a converted text is on disk.
     if (c.Converted)
         ::unlink(ConvertedTextFileName(setup_.TempDir, setup_.RunNo, c.FileNo).c_str());
 }
 
 void TQueueThread::MoveFileOutputs(const TComputed& c, int32_t to) {
-    // The run's names are its own and the number to is taken by this file alone: nothing
-    // stands under it, so only what was written is renamed, in the writer's order.
-    for (size_t i = 0; i < c.Records.size(); ++i) {
-        if (!c.Records[i]) continue;
-        const int item = static_cast<int>(i) + 1;
-        outputs_.Rename(MatchRecordFileName(setup_.TempDir, setup_.RunNo, c.FileNo, item),
-                        MatchRecordFileName(setup_.TempDir, setup_.RunNo, to, item));
-    }
-    if (c.MatchesWritten)
-        outputs_.Rename(MatchesFileName(setup_.TempDir, setup_.RunNo, c.FileNo),
-                        MatchesFileName(setup_.TempDir, setup_.RunNo, to));
-    // The converted text was written by the conversion itself, on this thread.
+    // The converted text was written by the conversion itself, on this thread; the
+    // match files are written under to from the start (WriteOutputs).
     if (c.Converted)
         ::rename(ConvertedTextFileName(setup_.TempDir, setup_.RunNo, c.FileNo).c_str(),
                  ConvertedTextFileName(setup_.TempDir, setup_.RunNo, to).c_str());
@@ -860,37 +846,46 @@ bool TQueueThread::Compute(TSlot& slot, const TQueueEntry& entry, int32_t fileNo
         out.What = TComputed::Kind::NoMatch;
         return true;
     }
-    if (setup_.WriteMatchFiles) WriteOutputs(slot, text, fileNo, out);
+    if (setup_.WriteMatchFiles) BuildOutputs(slot, text, out);
     slot.MatchList.clear();
     out.What = TComputed::Kind::Matched;
     return true;
 }
 
-void TQueueThread::WriteOutputs(TSlot& slot, PStringView text, int32_t fileNo, TComputed& out) {
+void TQueueThread::BuildOutputs(TSlot& slot, PStringView text, TComputed& out) {
     // Each accepted match of an item is in the list, in the order its record file holds
     // them (by position): one record file per item with matches.
     const size_t items = searcher_.Items().size();
-    out.Records.assign(items, false);
     std::vector<std::string> records(items);
     for (const TMatchListRec& m : slot.MatchList) {
         if (m.ItemIndex < 0 || static_cast<size_t>(m.ItemIndex) >= items) continue;
         std::string& bytes = records[static_cast<size_t>(m.ItemIndex)];
-        for (const int32_t v : {m.Position, m.Length})
-            for (int b = 0; b < 4; ++b)
-                bytes.push_back(static_cast<char>(static_cast<uint32_t>(v) >> (8 * b)));
+        char record[8];
+        for (int b = 0; b < 4; ++b) {
+            record[b] = static_cast<char>(static_cast<uint32_t>(m.Position) >> (8 * b));
+            record[4 + b] = static_cast<char>(static_cast<uint32_t>(m.Length) >> (8 * b));
+        }
+        bytes.append(record, sizeof record);
     }
-    for (size_t i = 0; i < items; ++i) {
-        if (records[i].empty()) continue;
-        out.Records[i] = true;
-        outputs_.Write(
-            MatchRecordFileName(setup_.TempDir, setup_.RunNo, fileNo, static_cast<int>(i) + 1),
-            std::move(records[i]));
-    }
+    out.RecordFiles.clear();
+    for (size_t i = 0; i < items; ++i)
+        if (!records[i].empty())
+            out.RecordFiles.emplace_back(static_cast<int>(i) + 1, std::move(records[i]));
     const std::vector<PString> lines = BuildMatchesLines(text, slot.MatchList);
     if (lines.empty()) return;
-    outputs_.Write(MatchesFileName(setup_.TempDir, setup_.RunNo, fileNo), MatchesFileBytes(lines));
+    out.MatchesFile = MatchesFileBytes(lines);
     out.MatchesLineCount = static_cast<int32_t>(lines.size());
-    out.MatchesWritten = true;
+}
+
+void TQueueThread::WriteOutputs(TComputed& c, int32_t fileNo) {
+    for (auto& [item, bytes] : c.RecordFiles)
+        outputs_.Write(MatchRecordFilePath(setup_.TempDir, setup_.RunNo, fileNo, item),
+                       std::move(bytes));
+    c.RecordFiles.clear();
+    if (!c.MatchesFile.empty())
+        outputs_.Write(MatchesFilePath(setup_.TempDir, setup_.RunNo, fileNo),
+                       std::move(c.MatchesFile));
+    c.MatchesFile.clear();
 }
 
 bool TQueueThread::Commit(TComputed& c, int32_t fileNo, uint64_t epoch) {
@@ -949,6 +944,7 @@ bool TQueueThread::Commit(TComputed& c, int32_t fileNo, uint64_t epoch) {
             done_.TextPath = FromPath(ConvertedTextFileName(setup_.TempDir, setup_.RunNo, fileNo));
     }
     if (setup_.WriteMatchFiles) {
+        WriteOutputs(c, fileNo);  // before the report: its readers wait for the writer
         done_.MatchesFile = MatchesFileName(setup_.TempDir, setup_.RunNo, fileNo);
         done_.MatchesLineCount = c.MatchesLineCount;
     }

@@ -193,10 +193,12 @@ private:
         // The searcher ran with match files on: it may have left record files. A file
         // the prefilter passed over has none, so nothing is deleted for it.
         bool Searched = false;
-        // The items whose match record files were written (by index), and whether the
-        // matches file was: only these names exist.
-        std::vector<bool> Records;
-        bool MatchesWritten = false;
+        // The content of its match record files (item number, bytes) and of its matches
+        // file (empty: none), handed to the writer when the file is reported, under the
+        // number it is reported with: a file searched ahead is never written under a
+        // number of its own first.
+        std::vector<std::pair<int, std::string>> RecordFiles;
+        std::string MatchesFile;
         PString MatchedTexts, MatchedLines;  // this file's candidates
         std::vector<TFileOutcome::TEngineFailure> EngineFailures;
     };
@@ -257,12 +259,15 @@ private:
     // converted text goes at once (a conversion under that number may follow); the match
     // files in the writer's order, after their writes.
     void DeleteFileOutputs(int32_t fileNo);
-    // Deletes the outputs c was computed with, and only those that were written.
+    // Deletes the outputs c was computed with that exist already (its converted text).
     void DeleteFileOutputs(const TComputed& c);
-    // Hands the match record files and the matches file of the file just searched
-    // (its matches in slot.MatchList) to the writer, under fileNo.
-    void WriteOutputs(TSlot& slot, PStringView text, int32_t fileNo, TComputed& out);
-    // Gives the outputs c was written with the number to; no name under to is in use.
+    // Makes the content of the match record files and the matches file of the file just
+    // searched (its matches in slot.MatchList) in out.
+    void BuildOutputs(TSlot& slot, PStringView text, TComputed& out);
+    // Hands the files of BuildOutputs to the writer under the number fileNo.
+    void WriteOutputs(TComputed& c, int32_t fileNo);
+    // Gives the outputs c has on disk (its converted text) the number to; no name under
+    // to is in use.
     void MoveFileOutputs(const TComputed& c, int32_t to);
     // Empties the queue and drops the results waiting in it; queueLock_ held.
     void ClearQueueLocked();

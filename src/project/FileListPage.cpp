@@ -235,15 +235,35 @@ void TFileListPage::RunFinished(int marked) {
     window_.Actions().ShowRemovedAct->setEnabled(marked > 0 && bool(viewHooks_.ShowRemovedFiles));
 }
 
-void TFileListPage::AddRecordRows(int index) {
+void TFileListPage::AddRecordRows(int from, int to) {
+    TTreeList* tree = Tree();
+    // Rows already in the tree tell the view of each text set on them; these are made
+    // first and put in with one notice per folder.
+    TRowBatch batch;
+    for (int i = from; i < to; ++i) AddRecordRows(i, batch);
+    PlaceFileRows(batch);
+    if (batch.Folders.isEmpty()) return;
+    tree->addTopLevelItems(batch.Folders);
+    // Once per folder: each call records the folder in the view's expanded set again.
+    for (QTreeWidgetItem* folder : std::as_const(batch.Folders)) folder->setExpanded(true);
+}
+
+void TFileListPage::PlaceFileRows(TRowBatch& batch) {
+    if (batch.Files.isEmpty()) return;
+    lastDirRow_->addChildren(batch.Files);
+    batch.Files.clear();
+}
+
+void TFileListPage::AddRecordRows(int index, TRowBatch& batch) {
     TFoundFileRec& rec = Results()[index];
     if (rec.Removed) return;
     const QString path = ToQString(rec.FileName);
     const QString dir = DirectoryPart(path);
-    const bool newFolder = !lastDirRow_ || dir != lastDir_;
-    if (newFolder) {
-        lastDirRow_ = Tree()->AddRow(nullptr, dir, images_->IndexOfFolder());
+    if (!lastDirRow_ || dir != lastDir_) {
+        PlaceFileRows(batch);
+        lastDirRow_ = Tree()->NewRow(dir, images_->IndexOfFolder());
         lastDir_ = dir;
+        batch.Folders.append(lastDirRow_);
     }
     const QString pattern = QLatin1Char('*') + Extension(ToQString(rec.ShortName));
     rec.FileType = FileTypeName(rec.ShortName);
@@ -257,9 +277,7 @@ void TFileListPage::AddRecordRows(int index) {
         ToQString(SizeText(rec.FileSize)) + sep +
         (rec.ModifyDate > 0 ? ToQString(ShortDateText(rec.ModifyDate)) : QString()) + sep +
         ToQString(rec.FileType) + sep;
-    Tree()->AddRow(lastDirRow_, text, image, index);
-    // Once per folder: each call records the folder in the view's expanded set again.
-    if (newFolder) lastDirRow_->setExpanded(true);
+    batch.Files.append(Tree()->NewRow(text, image, index));
 }
 
 void TFileListPage::AddPendingRows() {
@@ -267,7 +285,7 @@ void TFileListPage::AddPendingRows() {
     const bool hadFocus = tree->hasFocus();
     tree->setUpdatesEnabled(false);
     tree->BeginRows();
-    for (int i = Results().RecordsShown(); i < Results().Count(); ++i) AddRecordRows(i);
+    AddRecordRows(Results().RecordsShown(), Results().Count());
     tree->EndRows();
     Results().NoteViewUpdated(TResultList::Clock::now());
     tree->setUpdatesEnabled(true);
@@ -289,7 +307,7 @@ void TFileListPage::RebuildResultTree() {
     lastDir_.clear();
     SetStatus(PreparingListText());
     tree->BeginRows();
-    for (int i = 0; i < Results().Count(); ++i) AddRecordRows(i);
+    AddRecordRows(0, Results().Count());
     tree->EndRows();
     Results().NoteViewUpdated(TResultList::Clock::now());
     tree->CollapseTopLevel();

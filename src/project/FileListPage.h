@@ -91,8 +91,18 @@ Q_SIGNALS:
     void fileRemoved(const PString& fileName);
 
 private:
+    // Rows made apart from the tree and put in together (TTreeList::NewRow): the new
+    // folder rows, and the file rows still to go under the last folder row.
+    struct TRowBatch {
+        QList<QTreeWidgetItem*> Folders;
+        QList<QTreeWidgetItem*> Files;
+    };
     void AddPendingRows();
-    void AddRecordRows(int index);
+    // Adds the rows of records [from, to) (between BeginRows and EndRows).
+    void AddRecordRows(int from, int to);
+    void AddRecordRows(int index, TRowBatch& batch);
+    // Puts the file rows of the batch under the last folder row.
+    void PlaceFileRows(TRowBatch& batch);
     TResultList& Results();
     void SetStatus(const QString& text);
 

@@ -254,7 +254,8 @@ void TProjectRun::ShutdownStep() {
             shutdownStage_ = 2;
             return;
         case 2:
-            if (!session_.Controller().WaitIdle(std::chrono::milliseconds(0))) return;
+            // The file writer may go on: the files are freed in the background (stage 3).
+            if (!session_.Controller().WaitStopped(std::chrono::milliseconds(0))) return;
             Tree()->clear();
             shutdownStage_ = 3;
             return;
@@ -262,8 +263,9 @@ void TProjectRun::ShutdownStep() {
             counterTimer_->stop();
             processView_->SetLinks({});
             processView_->hide();
-            // The engine threads are idle: the session frees them and the temporary files.
-            if (!session_.Close(std::chrono::milliseconds(0))) return;
+            // The engine threads are idle: the session frees them and the temporary files
+            // in the background, so that the window closes at once.
+            if (!session_.CloseInBackground(std::chrono::milliseconds(0))) return;
             shutdownStage_ = 4;
             return;
         }

@@ -74,7 +74,11 @@ TRepFrmF::TRepFrmF(int projectMode, TProjectWindowServices& services, TPairMatch
     UpdateSharedShortcuts();
 }
 
-TRepFrmF::~TRepFrmF() { ReleaseFreedMemory(); }  // its session's result list and report
+TRepFrmF::~TRepFrmF() {
+    // The window goes at once: its engine and temporary files are freed in the background.
+    session_->CloseInBackground(std::chrono::seconds(10));
+    ReleaseFreedMemory();  // its session's result list and report
+}
 
 QAction* TRepFrmF::NewAction(QAction*& slot, const char* name, const char* caption,
                              const QKeySequence& key) {

@@ -1,6 +1,8 @@
 #include "search/ResultList.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QMimeDatabase>
 #include <QMimeType>
@@ -33,11 +35,12 @@ PString ExtensionOf(PStringView path) {
 
 // The size and modify time of a file the search has just read, in one call: it could
 // be opened for reading, so the time needs no second look.
-void SizeAndTimeOfRead(PStringView fullPath, int64_t& size, TDateTime& modified) {
+void SizeAndTimeOfRead(PStringView fullPath, int64_t& size, TDateTime& modified,
+                       TFolderLookup* lookup) {
     const std::string path = ToPath(fullPath).native();
     struct stat st {};
-    if (::stat(path.c_str(), &st) != 0 && (errno != ENAMETOOLONG || !StatLongPath(path, &st)))
-        return;
+    const bool found = lookup ? lookup->Stat(path, &st) : ::stat(path.c_str(), &st) == 0;
+    if (!found && (errno != ENAMETOOLONG || !StatLongPath(path, &st))) return;
     size = S_ISREG(st.st_mode) ? static_cast<int64_t>(st.st_size) : 0;
     modified = UnixToDateTime(static_cast<double>(st.st_mtim.tv_sec) +
                               static_cast<double>(st.st_mtim.tv_nsec) / 1e9);
@@ -80,8 +83,25 @@ PString DetailedLine(const TFoundFileRec& rec) {
 
 TResultList::TResultList() : lastViewUpdate_(Clock::now()) {}
 
+TFolderLookup::~TFolderLookup() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+bool TFolderLookup::Stat(const std::string& path, struct stat* st) {
+    const size_t cut = path.rfind('/');
+    if (cut == std::string::npos || cut == 0) return ::stat(path.c_str(), st) == 0;
+    if (fd_ < 0 || folder_.size() != cut + 1 || path.compare(0, cut + 1, folder_) != 0) {
+        if (fd_ >= 0) ::close(fd_);
+        folder_.assign(path, 0, cut + 1);
+        fd_ = ::open(folder_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    }
+    if (fd_ >= 0 && ::fstatat(fd_, path.c_str() + cut + 1, st, 0) == 0) return true;
+    return ::stat(path.c_str(), st) == 0;  // by its whole path, as if never looked up
+}
+
 bool TResultList::AddFoundFile(PStringView fullPath, PStringView textPath, bool matchedByName,
-                               PStringView destDir, int32_t lineCount, int32_t matchCount) {
+                               PStringView destDir, int32_t lineCount, int32_t matchCount,
+                               TFolderLookup* lookup) {
     if (fullPath.empty()) return false;
     auto rec = std::make_unique<TFoundFileRec>();
     rec->FileName = PString(fullPath);
@@ -96,7 +116,7 @@ bool TResultList::AddFoundFile(PStringView fullPath, PStringView textPath, bool 
         rec->FileSize = FileSizeOf(fullPath);
         rec->ModifyDate = FileModifyTime(fullPath).value_or(0);
     } else {
-        SizeAndTimeOfRead(fullPath, rec->FileSize, rec->ModifyDate);
+        SizeAndTimeOfRead(fullPath, rec->FileSize, rec->ModifyDate, lookup);
     }
     rec->FileType = FileTypeName(fullPath);
     rec->FileNo = Count();
@@ -157,13 +177,14 @@ PString FileTypeName(PStringView fileName) {
 
 void DeleteResultTempFiles(const TResultList& list, const fs::path& tempDir, int runNo,
                            int itemCount) {
-    std::error_code ec;
-    for (int i = 0; i < list.Count(); ++i) {
-        const int fileNo = list[i].FileNo;
-        fs::remove(MatchesFileName(tempDir, runNo, fileNo), ec);
-        for (int item = 1; item <= itemCount; ++item)
-            fs::remove(MatchRecordFileName(tempDir, runNo, fileNo, item), ec);
-    }
+    DeleteMatchFiles(tempDir, runNo, ResultFileNumbers(list), itemCount);
+}
+
+std::vector<int32_t> ResultFileNumbers(const TResultList& list) {
+    std::vector<int32_t> numbers;
+    numbers.reserve(static_cast<size_t>(list.Count()));
+    for (int i = 0; i < list.Count(); ++i) numbers.push_back(list[i].FileNo);
+    return numbers;
 }
 
 PString ExportCaption(TExportKind kind) {

@@ -4,6 +4,8 @@
 // and the four exports of the list. The widget that shows the list lives in the GUI.
 // Owned by the project window (or the command line); not shared between threads.
 
+#include <sys/stat.h>
+
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -30,16 +32,35 @@ struct TFoundFileRec {
     bool MatchedByName = false;
 };
 
+// Looks files up by their name in their folder, the last folder kept open while it
+// lives: the files of a run come folder by folder, and a name in an open folder is
+// found without walking its whole path again. One thread at a time.
+class TFolderLookup {
+public:
+    TFolderLookup() = default;
+    ~TFolderLookup();
+    TFolderLookup(const TFolderLookup&) = delete;
+    TFolderLookup& operator=(const TFolderLookup&) = delete;
+    // stat() of path (a whole path); false with errno set when it fails.
+    bool Stat(const std::string& path, struct stat* st);
+
+private:
+    std::string folder_;  // with its closing '/'
+    int fd_ = -1;
+};
+
 class TResultList {
 public:
     using Clock = std::chrono::steady_clock;
 
     TResultList();
 
-    // Adds a record for a file with matches, looking up its size, date and type name.
-    // Returns whether a record was added (not for an empty path).
+    // Adds a record for a file with matches, looking up its size, date and type name
+    // (through lookup when given: for many files in a row). Returns whether a record was
+    // added (not for an empty path).
     bool AddFoundFile(PStringView fullPath, PStringView textPath, bool matchedByName,
-                      PStringView destDir, int32_t lineCount, int32_t matchCount);
+                      PStringView destDir, int32_t lineCount, int32_t matchCount,
+                      TFolderLookup* lookup = nullptr);
 
     int Count() const { return static_cast<int>(items_.size()); }
     bool Empty() const { return items_.empty(); }
@@ -74,6 +95,8 @@ PString FileTypeName(PStringView fileName);
 // record. Missing files and failures are ignored.
 void DeleteResultTempFiles(const TResultList& list, const std::filesystem::path& tempDir, int runNo,
                            int itemCount);
+// The file numbers of the records, in the list's order (what DeleteMatchFiles takes).
+std::vector<int32_t> ResultFileNumbers(const TResultList& list);
 
 enum class TExportKind {
     NamesOnly,     // "Text File (Only file names with out file paths)"

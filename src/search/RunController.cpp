@@ -181,9 +181,19 @@ bool TRunController::WaitFinished(std::chrono::milliseconds timeout) {
 }
 
 bool TRunController::WaitIdle(std::chrono::milliseconds timeout) {
+    return WaitStopped(timeout) && worker_.Outputs().WaitIdle(timeout);
+}
+
+bool TRunController::WaitStopped(std::chrono::milliseconds timeout) {
     if (!WaitFinished(timeout)) return false;
     fileSearch_.Wait();
-    return worker_.WaitParked(timeout) && worker_.Outputs().WaitIdle(timeout);
+    return worker_.WaitParked(timeout);
+}
+
+void TRunController::DetachObserver() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    assert(!Running());
+    observer_ = nullptr;
 }
 
 TRunCounters TRunController::Counters() const {

@@ -147,6 +147,11 @@ public:
     // Waits until the engine threads are idle (after a stop the worker may still be
     // leaving the file it was in); false on timeout.
     bool WaitIdle(std::chrono::milliseconds timeout);
+    // The same, but the writer of the temporary files may still be at work.
+    bool WaitStopped(std::chrono::milliseconds timeout);
+    // Reports nothing more to its observer; only while the engine threads are idle
+    // (WaitStopped), before the controller is handed to another thread to be freed.
+    void DetachObserver();
 
     TRunCounters Counters() const;
     PString CurrentFolder() const;  // the folder being walked
@@ -197,7 +202,7 @@ private:
     static void AppendDistinct(const PString& buffer, std::vector<PString>& list,
                                std::unordered_set<PString>& seen);
 
-    TRunObserver* const observer_;
+    TRunObserver* observer_;  // set at construction; cleared only while idle
     std::atomic<int> runNo_;  // written by Start under mutex_
     std::filesystem::path tempFolder_;
     TConvertHook convert_;

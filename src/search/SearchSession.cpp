@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "engine/DocumentConverter.h"
+#include "engine/OutputWriter.h"
 #include "search/ReplacePreview.h"
 #include "search/SearchReport.h"
 #include "text/Encoding.h"
@@ -161,9 +162,10 @@ int TSearchSession::TakeFoundFiles() {
         found.swap(found_);
     }
     int added = 0;
+    TFolderLookup lookup;  // open for this batch only: a folder held open blocks unmounting
     for (const TFoundFileResult& r : found) {
         if (!results_.AddFoundFile(r.FileName, r.TextPath, r.MatchedByName, r.DestDir, r.LineCount,
-                                   r.MatchCount))
+                                   r.MatchCount, &lookup))
             continue;
         ++added;
         // A file removed in the previous run is removed before it is ever shown.
@@ -432,6 +434,25 @@ bool TSearchSession::Close(std::chrono::milliseconds timeout) {
     controller_->StopSearch();
     if (!controller_->WaitIdle(timeout)) return false;
     FreeController();
+    return true;
+}
+
+bool TSearchSession::CloseInBackground(std::chrono::milliseconds timeout) {
+    if (!controller_) return true;
+    replaceCancel_ = true;
+    JoinReplace();
+    controller_->StopSearch();
+    if (!controller_->WaitStopped(timeout)) return false;
+    controller_->DetachObserver();
+    // Its destructor waits for its writer (the files still to write and the last run's
+    // to delete); the result list's files go after them.
+    std::shared_ptr<TRunController> controller(std::move(controller_));
+    BackgroundFiles().Call([controller, folder = controller->TempFolder(),
+                            runNo = controller->RunNo(), numbers = ResultFileNumbers(results_),
+                            items = runWords_.Count()]() mutable {
+        controller.reset();
+        DeleteMatchFiles(folder, runNo, numbers, items);
+    });
     return true;
 }
 

@@ -204,6 +204,11 @@ public:
     // for the engine threads), frees the controller and deletes the temporary files.
     // False (nothing freed) when the engine threads are still busy.
     bool Close(std::chrono::milliseconds timeout);
+    // Close for a window that goes at once: the engine is freed and the temporary files
+    // deleted on BackgroundFiles() (all before the process ends), not on this thread.
+    // Waits at most timeout for the engine threads, not for the file writer. False
+    // (nothing freed) when the engine threads are still busy.
+    bool CloseInBackground(std::chrono::milliseconds timeout);
     bool Closed() const { return !controller_; }
 
 private:

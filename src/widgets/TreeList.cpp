@@ -56,11 +56,95 @@ QStringList TTreeList::SplitRow(const QString& text) {
 QTreeWidgetItem* TTreeList::AddRow(QTreeWidgetItem* parent, const QString& text, int imageIndex,
                                    const QVariant& data) {
     auto* item = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(this);
+    FillRow(item, text, imageIndex, data);
+    return item;
+}
+
+namespace {
+
+// A row of columns whose texts are read from its row text when asked for, so that
+// making one stores a text rather than one per column. What it answers is what
+// TTreeList::FillRow would have stored; once anything of it is set, it stores it all
+// as a plain row does.
+class TColumnsRow : public QTreeWidgetItem {
+public:
+    TColumnsRow(const QString& text, int imageIndex, const QVariant& data, int columns)
+        : text_(text), data_(data), imageIndex_(imageIndex), columns_(columns) {}
+
+    QVariant data(int column, int role) const override {
+        if (!lazy_) return QTreeWidgetItem::data(column, role);
+        switch (role) {
+            case Qt::DisplayRole:
+            case Qt::EditRole:
+                return column >= 0 && column < columns_ ? Field(column) : QVariant();
+            case TTreeList::kRowTextRole:
+                return column == 0 ? QVariant(text_) : QVariant();
+            case TTreeList::kImageIndexRole:
+                return column == 0 ? QVariant(imageIndex_) : QVariant();
+            case TTreeList::kRowDataRole:
+                return column == 0 ? data_ : QVariant();
+            default:
+                return QTreeWidgetItem::data(column, role);
+        }
+    }
+
+    void setData(int column, int role, const QVariant& value) override {
+        if (lazy_ &&
+            (role == Qt::DisplayRole || role == Qt::EditRole || role == TTreeList::kRowTextRole ||
+             role == TTreeList::kImageIndexRole || role == TTreeList::kRowDataRole))
+            Store();
+        QTreeWidgetItem::setData(column, role, value);
+    }
+
+private:
+    // Field column of the text, as SplitRow splits it.
+    QVariant Field(int column) const {
+        qsizetype from = 0;
+        for (int c = 0; c < column; ++c) {
+            from = text_.indexOf(TTreeList::kSeparator, from);
+            if (from < 0) return QVariant();
+            ++from;
+        }
+        const qsizetype end = text_.indexOf(TTreeList::kSeparator, from);
+        if (end >= 0) return QVariant(text_.mid(from, end - from));
+        // The piece after the last '|' is a field unless the text ends with the '|'.
+        return from < text_.size() ? QVariant(text_.mid(from)) : QVariant();
+    }
+
+    void Store() {
+        lazy_ = false;
+        const QStringList fields = TTreeList::SplitRow(text_);
+        QTreeWidgetItem::setData(0, TTreeList::kRowTextRole, text_);
+        QTreeWidgetItem::setData(0, TTreeList::kImageIndexRole, imageIndex_);
+        QTreeWidgetItem::setData(0, TTreeList::kRowDataRole, data_);
+        for (int c = 0; c < fields.size() && c < columns_; ++c)
+            QTreeWidgetItem::setData(c, Qt::DisplayRole, fields[c]);
+    }
+
+    bool lazy_ = true;
+    QString text_;
+    QVariant data_;
+    int imageIndex_;
+    int columns_;
+};
+
+}  // namespace
+
+QTreeWidgetItem* TTreeList::NewRow(const QString& text, int imageIndex, const QVariant& data) {
+    Q_ASSERT(addingRows_);
+    if (text.contains(kSeparator)) return new TColumnsRow(text, imageIndex, data, columnCount());
+    auto* item = new QTreeWidgetItem();
+    FillRow(item, text, imageIndex, data);
+    return item;
+}
+
+void TTreeList::FillRow(QTreeWidgetItem* item, const QString& text, int imageIndex,
+                        const QVariant& data) {
     item->setData(0, kRowTextRole, text);
     item->setData(0, kImageIndexRole, imageIndex);
     item->setData(0, kRowDataRole, data);
-    const QStringList fields = SplitRow(text);
     if (text.contains(kSeparator)) {
+        const QStringList fields = SplitRow(text);
         for (int c = 0; c < fields.size() && c < columnCount(); ++c) item->setText(c, fields[c]);
     } else {
         item->setText(0, text);
@@ -69,7 +153,6 @@ QTreeWidgetItem* TTreeList::AddRow(QTreeWidgetItem* parent, const QString& text,
         else
             item->setFirstColumnSpanned(true);
     }
-    return item;
 }
 
 void TTreeList::BeginRows() { addingRows_ = true; }

@@ -47,6 +47,11 @@ public:
                             const QVariant& data = QVariant());
     void BeginRows();
     void EndRows();
+    // The same row, not yet in the tree: a row that is put in later (addChildren,
+    // addTopLevelItems) costs no notice to the view per text. Between BeginRows and
+    // EndRows only, and put in before EndRows.
+    QTreeWidgetItem* NewRow(const QString& text, int imageIndex = -1,
+                            const QVariant& data = QVariant());
     static QString RowText(const QTreeWidgetItem* item);
     static QVariant RowData(const QTreeWidgetItem* item);
     // The fields of a row text: "a|b|" gives {"a", "b"}; a text without "|" gives itself.
@@ -70,6 +75,9 @@ public:
 
 protected:
     void updateGeometries() override;
+
+private:
+    void FillRow(QTreeWidgetItem* item, const QString& text, int imageIndex, const QVariant& data);
 
 private:
     Tmyheader* header_ = nullptr;

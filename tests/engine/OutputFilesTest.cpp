@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -149,6 +150,63 @@ TEST(OutputWriter, JobsAreDoneInTheOrderHandedOver) {
     ASSERT_TRUE(writer.WaitIdle(std::chrono::seconds(30)));
     EXPECT_FALSE(fs::exists(temp.Path() / "missing"));
     EXPECT_EQ("four", ReadBytes(b));
+}
+
+TEST(OutputWriter, FilesGoIntoTheirFolderAsItIsWhenTheirBatchIsDone) {
+    // Files are opened by name in their folder: a folder removed and made again between
+    // two runs of jobs gets the later files, and jobs for two folders mix.
+    TempDir temp;
+    const fs::path dir = temp.Path() / "run";
+    TOutputWriter writer;
+    for (const char fill : {'a', 'b'}) {
+        SCOPED_TRACE(fill);
+        fs::create_directory(dir);
+        for (int i = 1; i <= 150; ++i) {
+            writer.Write(dir / ("f" + std::to_string(i)),
+                         std::string(static_cast<size_t>(i), fill));
+            if (i % 50 == 0) writer.Write(temp.Path() / ("top" + std::to_string(i)), "t");
+        }
+        writer.Remove(dir / "f7");
+        writer.Remove(temp.Path() / "top100");
+        ASSERT_TRUE(writer.WaitIdle(std::chrono::seconds(30)));
+        int files = 0;
+        for (const auto& entry : fs::directory_iterator(dir)) {
+            const std::string name = entry.path().filename().string();
+            EXPECT_EQ(std::string(std::stoul(name.substr(1)), fill), ReadBytes(entry.path()))
+                << name;
+            ++files;
+        }
+        EXPECT_EQ(149, files);
+        EXPECT_FALSE(fs::exists(dir / "f7"));
+        EXPECT_EQ("t", ReadBytes(temp.Path() / "top150"));
+        EXPECT_FALSE(fs::exists(temp.Path() / "top100"));
+        fs::remove_all(dir);
+    }
+}
+
+TEST(OutputFiles, DeletingARunsFilesTakesTheirNamesOnly) {
+    TempDir temp;
+    const fs::path& dir = temp.Path();
+    auto make = [&](const fs::path& p) { std::ofstream(p) << "x"; };
+    for (int f = 0; f < 3; ++f) {
+        make(MatchesFileName(dir, 5, f));
+        make(MatchRecordFileName(dir, 5, f, 1));
+        make(MatchRecordFileName(dir, 5, f, 2));
+        make(MatchesFileName(dir, 6, f));  // another run's
+    }
+    make(ConvertedTextFileName(dir, 5, 3));   // one past the last file
+    make(MatchRecordFileName(dir, 5, 3, 1));  // a number past the run's count
+    DeleteRunFiles({.Folder = dir, .RunNo = 5, .FileCount = 3, .ItemCount = 2});
+    std::vector<std::string> left;
+    for (const auto& e : fs::directory_iterator(dir)) left.push_back(e.path().filename().string());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ((std::vector<std::string>{"matches6_000000.tmp", "matches6_000001.tmp",
+                                        "matches6_000002.tmp", "sf5_00000300001.tmp"}),
+              left);
+    DeleteMatchFiles(dir, 6, {2, 0}, 1);
+    EXPECT_TRUE(fs::exists(MatchesFileName(dir, 6, 1)));
+    EXPECT_FALSE(fs::exists(MatchesFileName(dir, 6, 2)));
+    EXPECT_FALSE(fs::exists(MatchesFileName(dir, 6, 0)));
 }
 
 TEST(OutputWriter, ContentPastTheBoundWaitsAndAllOfItIsWritten) {

@@ -16,6 +16,7 @@
 
 #include "EngineTestSupport.h"
 #include "TempDir.h"
+#include "engine/OutputWriter.h"
 #include "model/AppDefRec.h"
 #include "search/SearchReport.h"
 #include "search/SearchSession.h"
@@ -382,6 +383,28 @@ TEST(SearchSession, CloseEndsTheRunAndDeletesTheTemporaryFiles) {
     EXPECT_TRUE(fs::is_empty(f.temp.Path()));
     EXPECT_FALSE(f.session.StartSearch(pmMultiSearch, f.settings, false));
     EXPECT_FALSE(f.session.StartReplace());
+}
+
+TEST(SearchSession, CloseInBackgroundReturnsBeforeTheFilesGoAndTheyAllGo) {
+    SessionFixture f;
+    for (int i = 0; i < 30; ++i) f.Write("f" + std::to_string(i) + ".txt", "needle\n");
+    f.Project("needle", pmMultiSearch);
+    f.Search(pmMultiSearch);
+    f.Search(pmMultiSearch);  // the first run's files are deleted after this one
+    ASSERT_FALSE(fs::is_empty(f.temp.Path()));
+    // The background writer is held up: closing must not wait for it.
+    static std::mutex gate;  // outlives the job also when the test fails early
+    std::unique_lock<std::mutex> hold(gate);
+    BackgroundFiles().Call([] { std::lock_guard<std::mutex> wait(gate); });
+    ASSERT_TRUE(f.session.CloseInBackground(10s));
+    EXPECT_TRUE(f.session.Closed());
+    EXPECT_FALSE(fs::is_empty(f.temp.Path()));
+    const size_t statuses = f.observer.statuses.size();
+    hold.unlock();
+    ASSERT_TRUE(BackgroundFiles().WaitIdle(60s));
+    EXPECT_TRUE(fs::is_empty(f.temp.Path()));
+    EXPECT_EQ(statuses, f.observer.statuses.size());  // the freed engine reports nothing
+    EXPECT_FALSE(f.session.StartSearch(pmMultiSearch, f.settings, false));
 }
 
 }  // namespace

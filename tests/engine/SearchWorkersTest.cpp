@@ -8,6 +8,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <cctype>
 #include <sstream>
 #include <string>
@@ -32,6 +33,9 @@ struct RunView {
     std::vector<std::string> report;   // without the lines that hold a time
     std::vector<std::string> exports;
     std::vector<std::string> words, lines;
+    // Every file the run left in its temporary folder, by name, with its content: the
+    // workers searching ahead leave none under a number of their own.
+    std::map<std::string, std::string> files;
     bool operator==(const RunView&) const = default;
 };
 
@@ -119,6 +123,13 @@ RunView SearchTree(const TempDir& tree, const std::vector<TWordObj>& items, int 
         for (const PString& line : ExportLines(list, kind)) v.exports.push_back(ToUtf8(line));
     for (const PString& w : session.MatchedWords()) v.words.push_back(ToUtf8(w));
     for (const PString& l : session.MatchedLines()) v.lines.push_back(ToUtf8(l));
+    for (const auto& e : fs::directory_iterator(temp.Path())) {
+        // Without the run number, which every run takes anew.
+        std::string name = e.path().filename().string();
+        const size_t digits = name.find_first_of("0123456789");
+        if (digits != std::string::npos) name.erase(digits, name.find('_') - digits);
+        v.files[name] = ReadAll(e.path());
+    }
     return v;
 }
 
@@ -138,6 +149,7 @@ TEST(SearchWorkers, ManyWorkersGiveWhatOneGives) {
     };
     const RunView one = SearchTree(tree, items, 1);
     ASSERT_GT(one.records.size(), 50u);
+    ASSERT_GT(one.files.size(), one.records.size());  // matches files and record files
     ASSERT_FALSE(one.words.empty());
     for (int workers : {2, 4, 7}) {
         SCOPED_TRACE(workers);
@@ -147,6 +159,7 @@ TEST(SearchWorkers, ManyWorkersGiveWhatOneGives) {
         EXPECT_EQ(one.exports, many.exports);
         EXPECT_EQ(one.words, many.words);
         EXPECT_EQ(one.lines, many.lines);
+        EXPECT_EQ(one.files, many.files);
     }
 }
 

@@ -26,6 +26,7 @@
 #include "DialogTestSupport.h"
 #include "ProjectTestSupport.h"
 #include "app/DesktopWiring.h"
+#include "engine/OutputWriter.h"
 #include "app/DialogProjectWindowServices.h"
 #include "app/DialogServices.h"
 #include "app/PrmF.h"
@@ -413,6 +414,29 @@ private Q_SLOTS:
         QCOMPARE(messages_->questions,
                  std::vector<std::string>{"Do you want to save this project ?"});
         if (closed) QTRY_VERIFY(w.isNull());
+    }
+
+    // A window with results closes at once; its temporary files go after it, all of them.
+    void closedWindowLeavesNoTemporaryFiles() {
+        AppDef().OnExitAskSaveChk = false;
+        QPointer<TRepFrmF> w = Open(pmMultiSearch);
+        Fill(w);
+        QVERIFY(Search(w));
+        QVERIFY(RunOf(w)->Controller().WaitFilesWritten(std::chrono::seconds(60)));
+        const QDir folder(QString::fromStdString(RunOf(w)->Controller().TempFolder().string()));
+        const QString run = QString::number(RunOf(w)->Controller().RunNo());
+        const auto runFiles = [&] {
+            QStringList names;
+            for (const QString& name : folder.entryList(QDir::Files))
+                if (name.startsWith("sf" + run + "_") || name.startsWith("matches" + run + "_"))
+                    names << name;
+            return names;
+        };
+        QCOMPARE(runFiles().size(), 6);  // a matches file and a record file per found file
+        QVERIFY(w->close());
+        QTRY_VERIFY(w.isNull());
+        QVERIFY(BackgroundFiles().WaitIdle(std::chrono::seconds(60)));
+        QCOMPARE(runFiles(), QStringList());
     }
 
     // A big tree: closing during the run stops it first; the event loop keeps turning.

@@ -39,6 +39,8 @@ private Q_SLOTS:
     void splitRow_data();
     void splitRow();
     void treeShowsColumnsAndFolderRows();
+    void rowsMadeApartAnswerAsAddedRows_data();
+    void rowsMadeApartAnswerAsAddedRows();
     void treeElidesNarrowSections();
     void cutOffCellsShowTheirTextAsTip();
     void treeHeaderCaptionsAndDrag();
@@ -112,6 +114,52 @@ void TstWidgets::splitRow() {
     QFETCH(QString, text);
     QFETCH(QStringList, fields);
     QCOMPARE(TTreeList::SplitRow(text), fields);
+}
+
+void TstWidgets::rowsMadeApartAnswerAsAddedRows_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addRow("file row") << "a.txt|3|1 Kb|01.02.2024|Text|";
+    QTest::addRow("empty fields") << "a|||";
+    QTest::addRow("not closed") << "a|b";
+    QTest::addRow("more fields than columns") << "a|b|c|d|e|f|g|";
+    QTest::addRow("folder row") << "/home/user/";
+}
+
+// A row made by NewRow and put in later tells the view what AddRow's row tells it, also
+// after one of its texts is changed.
+void TstWidgets::rowsMadeApartAnswerAsAddedRows() {
+    QFETCH(QString, text);
+    TTreeList tree;
+    tree.SetSections(kResultSections);
+    QTreeWidgetItem* added = tree.AddRow(nullptr, text, 4, 11);
+    tree.BeginRows();
+    QTreeWidgetItem* made = tree.NewRow(text, 4, 11);
+    tree.addTopLevelItem(made);
+    tree.EndRows();
+    const int roles[] = {Qt::DisplayRole,
+                         Qt::EditRole,
+                         Qt::ToolTipRole,
+                         TTreeList::kRowTextRole,
+                         TTreeList::kImageIndexRole,
+                         TTreeList::kRowDataRole};
+    auto same = [&] {
+        for (int c = 0; c <= tree.columnCount(); ++c)
+            for (int role : roles)
+                if (made->data(c, role) != added->data(c, role))
+                    return QString("column %1 role %2: %3 / %4")
+                        .arg(c)
+                        .arg(role)
+                        .arg(made->data(c, role).toString(), added->data(c, role).toString());
+        return QString();
+    };
+    QCOMPARE(same(), QString());
+    QCOMPARE(made->text(0), added->text(0));
+    QCOMPARE(tree.isFirstColumnSpanned(1, QModelIndex()),
+             tree.isFirstColumnSpanned(0, QModelIndex()));
+    made->setText(1, QStringLiteral("changed"));
+    added->setText(1, QStringLiteral("changed"));
+    QCOMPARE(same(), QString());
+    QCOMPARE(TTreeList::RowText(made), text);
 }
 
 void TstWidgets::treeShowsColumnsAndFolderRows() {
