@@ -194,9 +194,9 @@ TFileFormatValues TFileFormatSelF::Values() const {
     if (CSVCharacter->isEnabled()) {
         QString text = CSVCharacter->currentText();
         if (text == QLatin1String("TAB"))
-            v.CsvSeparator = PL("\t");
+            v.CsvSeparator.assign(1, PChar('\t'));
         else if (text == QLatin1String("SPACE"))
-            v.CsvSeparator = PL(" ");
+            v.CsvSeparator.assign(1, PChar(' '));
         else
             v.CsvSeparator = FromQString(text);
     }
