@@ -16,6 +16,7 @@
 #include <system_error>
 #include <tuple>
 
+#include "engine/ByteMatches.h"
 #include "engine/OutputFiles.h"
 #include "text/Encoding.h"
 #include "text/RepLib.h"
@@ -141,6 +142,8 @@ void TQueueThread::Configure(TWorkerSetup setup) {
         !setup_.WriteMatchFiles && !setup_.CollectMatchedTexts && searcher_.CountsInAscii();
     utf8Counts_ =
         !setup_.WriteMatchFiles && !setup_.CollectMatchedTexts && searcher_.CountsInUtf8();
+    asciiBytes_ = searcher_.SearchesInBytes(setup_.Regex, true);
+    utf8Bytes_ = searcher_.SearchesInBytes(setup_.Regex, false);
     slot_.Regex = std::make_unique<TRegexEngine>(setup_.Regex);
     done_ = TFileDone();
     const int helpers = std::max(1, setup_.Workers) - 1;
@@ -723,6 +726,14 @@ TQueueThread::ReadResult TQueueThread::ReadText(TSlot& slot, const TQueueEntry& 
     slot.RawLen = got;
     if (asciiCounts_ && IsAsciiText(std::string_view(buf, got))) return ReadResult::Ascii;
     if (utf8Counts_ && IsUtf8Text(std::string_view(buf, got))) return ReadResult::Ascii;
+    if (asciiBytes_ && IsAsciiText(std::string_view(buf, got))) return ReadResult::Bytes;
+    if (utf8Bytes_ && IsUtf8Text(std::string_view(buf, got))) return ReadResult::Bytes;
+    return DecodeText(slot, reason);
+}
+
+TQueueThread::ReadResult TQueueThread::DecodeText(TSlot& slot, PString& reason) {
+    const size_t got = slot.RawLen;
+    const char* buf = slot.Raw.Data();
 #if PLUREVO_UNICODE
     // The decoder's room for a file without a byte-order mark, given here so that it
     // need not copy what the buffer held.
@@ -734,6 +745,8 @@ TQueueThread::ReadResult TQueueThread::ReadText(TSlot& slot, const TQueueEntry& 
         return ReadResult::Failed;
     }
 #else
+    (void)buf;
+    (void)reason;
     slot.TextLen = got;
 #endif
     return ReadResult::Ok;
@@ -770,6 +783,7 @@ bool TQueueThread::Compute(TSlot& slot, const TQueueEntry& entry, int32_t fileNo
 
     PString reason;
     bool ascii = false;
+    bool bytes = false;
     switch (ReadText(slot, entry, out.TextPath, epoch, reason)) {  // TextPath: converted only
         case ReadResult::Interrupted:
             return abandon();
@@ -787,6 +801,9 @@ bool TQueueThread::Compute(TSlot& slot, const TQueueEntry& entry, int32_t fileNo
         case ReadResult::Ascii:
             ascii = true;
             break;
+        case ReadResult::Bytes:
+            bytes = true;
+            break;
         case ReadResult::Ok:
             break;
     }
@@ -799,7 +816,6 @@ bool TQueueThread::Compute(TSlot& slot, const TQueueEntry& entry, int32_t fileNo
     ctx.LazyMatchFile = true;  // most files have no match: create record files on demand
     // The records stay in the match list; the writer makes the files from it below.
     ctx.RecordsInListOnly = setup_.WriteMatchFiles;
-    const PStringView text(slot.Text.data(), slot.TextLen);
     TFileSearcher::TRecordFileName recordFile;
     if (setup_.WriteMatchFiles)
         recordFile = [this, fileNo](int idx) {
@@ -807,10 +823,21 @@ bool TQueueThread::Compute(TSlot& slot, const TQueueEntry& entry, int32_t fileNo
         };
     const auto interrupted = [&] { return Interrupted(epoch); };
     out.Searched = setup_.WriteMatchFiles;
-    const TFileOutcome outcome =
-        ascii ? searcher_.SearchAscii(std::string_view(slot.Raw.Data(), slot.RawLen), ctx,
-                                      interrupted)
-              : searcher_.Search(text, entry.FileName, ctx, recordFile, interrupted);
+    const std::string_view raw(slot.Raw.Data(), slot.RawLen);
+    TFileOutcome outcome;
+    if (bytes && !searcher_.SearchBytes(raw, ctx, recordFile, interrupted, outcome)) {
+        bytes = false;  // the bytes cannot tell: the decoded text is searched
+        if (DecodeText(slot, reason) != ReadResult::Ok) {
+            out.What = TComputed::Kind::Failed;
+            out.Reason = std::move(reason);
+            return true;
+        }
+    }
+    const PStringView text(slot.Text.data(), slot.TextLen);
+    if (ascii)
+        outcome = searcher_.SearchAscii(raw, ctx, interrupted);
+    else if (!bytes)
+        outcome = searcher_.Search(text, entry.FileName, ctx, recordFile, interrupted);
     if (outcome.Interrupted) return abandon();
     out.EngineFailures = outcome.EngineFailures;
     out.StopRun = outcome.StopRun;
@@ -821,13 +848,15 @@ bool TQueueThread::Compute(TSlot& slot, const TQueueEntry& entry, int32_t fileNo
         out.What = TComputed::Kind::NoMatch;
         return true;
     }
-    if (setup_.WriteMatchFiles) WriteOutputs(slot, text, fileNo, out);
+    if (setup_.WriteMatchFiles)
+        WriteOutputs(slot, text, bytes ? raw : std::string_view(), fileNo, out);
     slot.MatchList.clear();
     out.What = TComputed::Kind::Matched;
     return true;
 }
 
-void TQueueThread::WriteOutputs(TSlot& slot, PStringView text, int32_t fileNo, TComputed& out) {
+void TQueueThread::WriteOutputs(TSlot& slot, PStringView text, std::string_view bytes,
+                                int32_t fileNo, TComputed& out) {
     // Each accepted match of an item is in the list, in the order its record file holds
     // them (by position): one record file per item with matches.
     const size_t items = searcher_.Items().size();
@@ -847,7 +876,9 @@ void TQueueThread::WriteOutputs(TSlot& slot, PStringView text, int32_t fileNo, T
             MatchRecordFileName(setup_.TempDir, setup_.RunNo, fileNo, static_cast<int>(i) + 1),
             std::move(records[i]));
     }
-    const std::vector<PString> lines = BuildMatchesLines(text, slot.MatchList);
+    const std::vector<PString> lines = bytes.empty()
+                                           ? BuildMatchesLines(text, slot.MatchList)
+                                           : TByteMatches(bytes).MatchesLines(slot.MatchList);
     if (lines.empty()) return;
     outputs_.Write(MatchesFileName(setup_.TempDir, setup_.RunNo, fileNo), MatchesFileBytes(lines));
     out.MatchesLineCount = static_cast<int32_t>(lines.size());
