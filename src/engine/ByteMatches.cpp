@@ -159,15 +159,16 @@ const TByteMatches::TCursor& TByteMatches::ToByte(size_t at) {
 const TByteMatches::TCursor& TByteMatches::ToUnit(int64_t unit) {
     if (unit < cursor_.Unit) cursor_ = TCursor();
     const size_t n = bytes_.size();
-    // Whole blocks while they end at or before the unit, then byte by byte.
-    for (const size_t block : {size_t{4096}, size_t{256}, size_t{16}}) {
-        while (cursor_.Byte + block <= n) {
-            const TTally t = Tally(cursor_.Byte, cursor_.Byte + block);
-            if (cursor_.Unit + t.Units > unit) break;
-            cursor_.Byte += block;
-            cursor_.Unit += t.Units;
-            cursor_.Breaks += t.Breaks;
-        }
+    // No byte is more than two units: a block of half the units still to go never
+    // passes the unit, and every byte tallied is a byte gone. The last few byte by byte.
+    for (;;) {
+        const int64_t left = unit - cursor_.Unit;
+        const size_t block = std::min(static_cast<size_t>(left / 2), n - cursor_.Byte);
+        if (left < 32 || block == 0) break;
+        const TTally t = Tally(cursor_.Byte, cursor_.Byte + block);
+        cursor_.Byte += block;
+        cursor_.Unit += t.Units;
+        cursor_.Breaks += t.Breaks;
     }
     const auto* s = reinterpret_cast<const unsigned char*>(bytes_.data());
     auto step = [&] {
