@@ -333,6 +333,9 @@ bool TByteMatches::Find(int itemIndex, const TWordObj& item, bool keepRecords,
             if (r == TByteRegexEngine::Result::NoMatch) break;
             if (r == TByteRegexEngine::Result::Error) return false;
             const size_t p = c + pos;
+            // Such an expression matches no line break; a match over one would have
+            // other units in the decoded text: the decoded text decides then.
+            if (len > 0 && ContentEnd(p) < p + len) return false;
             if (len == 0 || !candidate(p, len)) {
                 c = byte_text::NextUnitStart(bytes, p);  // resumes at the candidate's second unit
                 continue;

@@ -221,6 +221,7 @@ TEST(ByteMatches, LeavesToTheDecodedSearchWhatTheBytesCannotTell) {
 #endif
 }
 
+#if PLUREVO_UNICODE
 // The files below a folder (names with their run number taken out) and their bytes.
 std::vector<std::string> FolderFiles(const std::filesystem::path& folder) {
     std::vector<std::string> files;
@@ -281,6 +282,7 @@ RunOutput RunOver(const TempDir& tree, const ItemsCase& c, int workers) {
     out.lines = controller.MatchedLinesList();
     return out;
 }
+#endif
 
 // The same texts with a UTF-8 byte-order mark are decoded (the mark is no part of the
 // text): their runs give what the decoded search gives.
