@@ -113,30 +113,46 @@ TByteMatches::TTally TByteMatches::Tally(size_t from, size_t to) const {
     TTally t;
     size_t i = from;
 #ifdef __SSE2__
+    // Per byte lane, counters of what adds a unit (CR, LF, the first byte of four),
+    // what takes one away (a continuation byte; the LF of a CR LF takes two) and the
+    // breaks; a lane's counter grows by at most two a block, so they are summed every
+    // 127 blocks.
     const __m128i cr = _mm_set1_epi8('\r');
     const __m128i lf = _mm_set1_epi8('\n');
+    const __m128i zero = _mm_setzero_si128();
     const __m128i continuation = _mm_set1_epi8(-64);  // signed: 0x80..0xBF are below it
     const __m128i lead4 = _mm_set1_epi8(-17);         // signed: 0xF0..0xFF are above it
-    int64_t crs = 0, lfs = 0, pairs = 0, conts = 0, wides = 0;
-    for (; i + 16 <= to; i += 16) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
-        const auto crm = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, cr)));
-        const auto lfm = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, lf)));
-        const auto high = static_cast<unsigned>(_mm_movemask_epi8(v));
-        const auto contm =
-            static_cast<unsigned>(_mm_movemask_epi8(_mm_cmplt_epi8(v, continuation)));
-        const auto widem =
-            high & static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpgt_epi8(v, lead4)));
-        const unsigned pairm = lfm & ((crm << 1) | (afterCr ? 1u : 0u));
-        afterCr = (crm >> 15) & 1u;
-        crs += __builtin_popcount(crm);
-        lfs += __builtin_popcount(lfm);
-        pairs += __builtin_popcount(pairm);
-        conts += __builtin_popcount(contm);
-        wides += __builtin_popcount(widem);
+    __m128i lastCr = afterCr ? _mm_slli_si128(_mm_set1_epi8(-1), 15) : zero;
+    int64_t added = 0, taken = 0, breaks = 0;
+    auto sum = [&](__m128i counters) {
+        const __m128i halves = _mm_sad_epu8(counters, zero);
+        return static_cast<int64_t>(_mm_cvtsi128_si32(halves)) +
+               _mm_cvtsi128_si32(_mm_srli_si128(halves, 8));
+    };
+    while (i + 16 <= to) {
+        __m128i plus = zero, minus = zero, lines = zero;
+        for (int k = 0; k < 127 && i + 16 <= to; ++k, i += 16) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+            const __m128i crv = _mm_cmpeq_epi8(v, cr);
+            const __m128i lfv = _mm_cmpeq_epi8(v, lf);
+            const __m128i before = _mm_or_si128(_mm_slli_si128(crv, 1), _mm_srli_si128(lastCr, 15));
+            const __m128i pair = _mm_and_si128(lfv, before);
+            const __m128i wide = _mm_and_si128(_mm_cmpgt_epi8(v, lead4), _mm_cmplt_epi8(v, zero));
+            const __m128i breakv = _mm_or_si128(crv, lfv);
+            // A set lane is -1: subtracting it counts one.
+            plus = _mm_sub_epi8(plus, _mm_or_si128(breakv, wide));
+            minus = _mm_sub_epi8(minus, _mm_cmplt_epi8(v, continuation));
+            minus = _mm_sub_epi8(_mm_sub_epi8(minus, pair), pair);
+            lines = _mm_sub_epi8(lines, _mm_andnot_si128(pair, breakv));
+            lastCr = crv;
+        }
+        added += sum(plus);
+        taken += sum(minus);
+        breaks += sum(lines);
     }
-    t.Units = static_cast<int64_t>(i - from) + crs + lfs - 2 * pairs - conts + wides;
-    t.Breaks = crs + lfs - pairs;
+    t.Units = static_cast<int64_t>(i - from) + added - taken;
+    t.Breaks = breaks;
+    if (i > from) afterCr = s[i - 1] == '\r';
 #endif
     for (; i < to; ++i) {
         const unsigned char b = s[i];

@@ -33,6 +33,20 @@ struct Fixture {
     std::string bytes;
 };
 
+// Every kind of break and character at every offset from a 16-byte boundary, with
+// matches far from the start.
+std::string Shifting() {
+    const char* pieces[] = {"\r\n",  "\n", "\r", "\xc3\xa9", "\xe6\x97\xa5", "\xf0\x9f\x98\x80",
+                            "\r\r\n"};
+    std::string s;
+    for (int k = 0; k < 600; ++k) {
+        s += std::string(static_cast<size_t>(k % 17), 'a');
+        s += pieces[k % 7];
+        if (k % 5 == 0) s += " include ";
+    }
+    return s;
+}
+
 const std::vector<Fixture> kFixtures = {
     {"lf", "#include <a.h>\nint include_x;\n#include \"b.h\"\n"},
     {"crlf", "#include <a.h>\r\nint x; // include\r\n\r\nx\r\n"},
@@ -51,6 +65,7 @@ const std::vector<Fixture> kFixtures = {
     {"empty", ""},
     {"long", std::string(5000, 'a') + "\xc3\xa9\r\n" + std::string(3000, 'b') +
                  "\xf0\x9f\x98\x80 include\n" + std::string(300, '\n') + "x include"},
+    {"shifting", Shifting()},
 };
 
 TWordObj Word(const std::string& text, bool caseSensitive = true, int group = 0) {
@@ -103,8 +118,8 @@ const std::vector<ItemsCase> kItemCases = {
     {"groups",
      {With(Word("include", true, 1), Required), Word("x", true, 1),
       With(Word("zzz", true, 2), NotRequired), Word("caf\xc3\xa9", true, 2),
-      With(Word("\xf0\x9f\x98\x80", true, 3), StopsRun),
-      With(Word("x", true, 4), NotRequired), Word("include", true, 4)},
+      With(Word("\xf0\x9f\x98\x80", true, 3), StopsRun), With(Word("x", true, 4), NotRequired),
+      Word("include", true, 4)},
      {}},
 };
 
