@@ -726,8 +726,12 @@ TQueueThread::ReadResult TQueueThread::ReadText(TSlot& slot, const TQueueEntry& 
     slot.RawLen = got;
     if (asciiCounts_ && IsAsciiText(std::string_view(buf, got))) return ReadResult::Ascii;
     if (utf8Counts_ && IsUtf8Text(std::string_view(buf, got))) return ReadResult::Ascii;
-    if (asciiBytes_ && IsAsciiText(std::string_view(buf, got))) return ReadResult::Bytes;
-    if (utf8Bytes_ && IsUtf8Text(std::string_view(buf, got))) return ReadResult::Bytes;
+    // Taken as they are only while no text they decode to can pass the 32-bit positions
+    // (every byte at most two units); a larger file's decoding tells.
+    if (got < kMaxTextSize / 2) {
+        if (asciiBytes_ && IsAsciiText(std::string_view(buf, got))) return ReadResult::Bytes;
+        if (utf8Bytes_ && IsUtf8Text(std::string_view(buf, got))) return ReadResult::Bytes;
+    }
     return DecodeText(slot, reason);
 }
 
