@@ -1,7 +1,10 @@
 #include "engine/ByteMatches.h"
 
+#include <string.h>
+
 #include <algorithm>
 #include <cassert>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
@@ -202,14 +205,37 @@ const TByteMatches::TCursor& TByteMatches::ToUnit(int64_t unit) {
     return cursor_;
 }
 
+// Both look in steps of a few hundred bytes, so that a file whose breaks are all of the
+// other kind is not read to its end for every line (the C library's searches are
+// vectorised).
 size_t TByteMatches::LineStart(size_t at, size_t floor) const {
-    while (at > floor && !byte_text::IsBreak(bytes_[at - 1])) --at;
+    const char* base = bytes_.data();
+    while (at > floor) {
+        const size_t from = at - std::min<size_t>(at - floor, 256);
+        const void* lf = ::memrchr(base + from, '\n', at - from);
+        const size_t after =
+            lf ? static_cast<size_t>(static_cast<const char*>(lf) - base) + 1 : from;
+        if (const void* cr = ::memrchr(base + after, '\r', at - after))
+            return static_cast<size_t>(static_cast<const char*>(cr) - base) + 1;
+        if (lf) return after;
+        at = from;
+    }
     return at;
 }
 
 size_t TByteMatches::ContentEnd(size_t at) const {
-    while (at < bytes_.size() && !byte_text::IsBreak(bytes_[at])) ++at;
-    return at;
+    const char* base = bytes_.data();
+    const size_t n = bytes_.size();
+    while (at < n) {
+        const size_t to = at + std::min<size_t>(n - at, 256);
+        const void* lf = std::memchr(base + at, '\n', to - at);
+        const size_t before = lf ? static_cast<size_t>(static_cast<const char*>(lf) - base) : to;
+        if (const void* cr = std::memchr(base + at, '\r', before - at))
+            return static_cast<size_t>(static_cast<const char*>(cr) - base);
+        if (lf) return before;
+        at = to;
+    }
+    return n;
 }
 
 size_t TByteMatches::BreakEnd(size_t contentEnd) const {

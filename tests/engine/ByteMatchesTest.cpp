@@ -47,6 +47,20 @@ std::string Shifting() {
     return s;
 }
 
+// Lines around the lengths at which a line's ends are looked for in steps, the match at
+// their start or end.
+std::string LongLines() {
+    const char* breaks[] = {"\r\n", "\n", "\r"};
+    std::string s;
+    for (size_t length = 250; length < 530; ++length) {
+        if (length == 270) length = 505;
+        const std::string fill(length - 7, 'a');
+        s += length % 2 ? "include" + fill : fill + "include";
+        s += breaks[length % 3];
+    }
+    return s;
+}
+
 const std::vector<Fixture> kFixtures = {
     {"lf", "#include <a.h>\nint include_x;\n#include \"b.h\"\n"},
     {"crlf", "#include <a.h>\r\nint x; // include\r\n\r\nx\r\n"},
@@ -63,9 +77,10 @@ const std::vector<Fixture> kFixtures = {
      " x include \xf0\x9f\x98\x80\r\ncaf\xc3\xa9 \xf0\x9f\x98\x80"},
     {"breaks only", "\n\r\n\r\r"},
     {"empty", ""},
-    {"long", std::string(5000, 'a') + "\xc3\xa9\r\n" + std::string(3000, 'b') +
+    {"long", "include " + std::string(5000, 'a') + "\xc3\xa9\r\n" + std::string(3000, 'b') +
                  "\xf0\x9f\x98\x80 include\n" + std::string(300, '\n') + "x include"},
     {"shifting", Shifting()},
+    {"long lines", LongLines()},
 };
 
 TWordObj Word(const std::string& text, bool caseSensitive = true, int group = 0) {
