@@ -297,7 +297,8 @@ bool TByteMatches::Find(int itemIndex, const TWordObj& item, bool keepRecords,
                                : byte_text::kCR;
         return delimiters->Contains(next);
     };
-    size_t listedTo = 0;  // the byte after the last line listed in MatchedLines
+    size_t listedTo = 0;     // the byte after the last line listed in MatchedLines
+    int64_t textUnits = -1;  // a plain text's matches: its own units, the same every time
     // A candidate of the search (len > 0): its text and line are listed, as the search
     // lists every candidate; true when it counts.
     auto candidate = [&](size_t p, size_t len) {
@@ -316,7 +317,7 @@ bool TByteMatches::Find(int itemIndex, const TWordObj& item, bool keepRecords,
         if (delimiters && !isWholeWord(p, len)) return false;
         if (keepRecords) {
             const int64_t unit = ToByte(p).Unit;
-            const int64_t units = Tally(p, p + len).Units;
+            const int64_t units = textUnits >= 0 ? textUnits : Tally(p, p + len).Units;
             context.MatchList->push_back(
                 {itemIndex, static_cast<int32_t>(unit + 1), static_cast<int32_t>(units)});
         }
@@ -402,6 +403,7 @@ bool TByteMatches::Find(int itemIndex, const TWordObj& item, bool keepRecords,
         }
         AppendUtf8(pattern, cp);
     }
+    textUnits = static_cast<int64_t>(text.size());  // caseless: ASCII letters only
     const bool folded = !item.CaseSensitive;
     if (folded)
         for (char& c : pattern)
@@ -438,9 +440,15 @@ std::vector<PString> TByteMatches::MatchesLines(std::vector<TMatchListRec>& matc
     size_t breakEnd = 0;    // the byte after the current line's break
     int64_t unitStart = 0;  // the decoded unit the current line starts at
     size_t movedStart = 0;  // where it starts in lines
+    int64_t unitEnd = 0;    // the unit its content ends at
     for (TMatchListRec& m : moved) {
         if (m.Position < 1) continue;  // passed over, as BuildMatchesLines does
         const int64_t unit = m.Position - 1;
+        if (open && unit >= unitStart && unit < unitEnd) {  // in the line just decoded
+            m.Position =
+                static_cast<int32_t>(static_cast<int64_t>(movedStart) + (unit - unitStart) + 1);
+            continue;
+        }
         const TCursor& at = ToUnit(unit);
         if (at.Byte >= bytes_.size()) {
             m.Position = INT32_MAX;  // past the text
@@ -453,6 +461,7 @@ std::vector<PString> TByteMatches::MatchesLines(std::vector<TMatchListRec>& matc
             const size_t end = ContentEnd(at.Byte);
             movedStart = lines.size();
             AppendText(lines, start, end);
+            unitEnd = unitStart + static_cast<int64_t>(lines.size() - movedStart);
             lines.push_back(byte_text::kCR);
             lines.push_back(byte_text::kLF);
             breakEnd = BreakEnd(end);
