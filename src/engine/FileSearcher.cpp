@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "engine/ByteMatches.h"
 #include "engine/RegexEngine.h"
 #include "text/SystemVariables.h"
 
@@ -144,6 +145,41 @@ TFileOutcome TFileSearcher::SearchAscii(std::string_view bytes, TFindContext& co
             return CountInAscii(file, items_[static_cast<size_t>(idx)], context);
         },
         [&] { return file.EngineError; }, context, {}, interrupted);
+}
+
+bool TFileSearcher::SearchesInBytes(const TRegexOptions& options, bool ascii) const {
+    if (items_.empty()) return false;
+    for (size_t i = 0; i < items_.size(); ++i)
+        if (expand_[i] || !TByteMatches::Takes(items_[i], options, ascii)) return false;
+    return true;
+}
+
+bool TFileSearcher::SearchBytes(std::string_view bytes, TFindContext& context,
+                                const TRecordFileName& recordFile,
+                                const TInterrupted& interrupted, TFileOutcome& out) const {
+    // The records are kept in the match list only.
+    if (recordFile && !(context.RecordsInListOnly && context.MatchList)) return false;
+    const size_t listed = context.MatchList ? context.MatchList->size() : 0;
+    const size_t texts = context.MatchedTexts ? context.MatchedTexts->size() : 0;
+    const size_t lines = context.MatchedLines ? context.MatchedLines->size() : 0;
+    TByteMatches matches(bytes);
+    bool failed = false;
+    out = Run(
+        [&](int idx, const std::string& matchFile, int32_t&, int32_t&) {
+            int n = 0;
+            if (!failed &&
+                !matches.Find(idx, items_[static_cast<size_t>(idx)], !matchFile.empty(),
+                              context, n))
+                failed = true;
+            return failed ? 0 : n;
+        },
+        [] { return std::string(); }, context, recordFile, interrupted);
+    if (!failed) return true;
+    if (context.MatchList) context.MatchList->resize(listed);
+    if (context.MatchedTexts) context.MatchedTexts->resize(texts);
+    if (context.MatchedLines) context.MatchedLines->resize(lines);
+    context.EngineFailed = false;
+    return false;
 }
 
 void TFileSearcher::Bounds(int idx, PStringView text, PStringView fileName, TFindContext& context,

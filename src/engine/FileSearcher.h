@@ -79,6 +79,18 @@ public:
     TFileOutcome SearchAscii(std::string_view bytes, TFindContext& context,
                              const TInterrupted& interrupted = {}) const;
 
+    // Whether SearchBytes takes every item (TByteMatches::Takes) over the bytes of a file
+    // of ASCII (ascii) or of UTF-8 without a byte-order mark, under these options.
+    bool SearchesInBytes(const TRegexOptions& options, bool ascii) const;
+    // What Search gives over the text decoded from such bytes (IsAsciiText, or
+    // IsUtf8Text), with context.RecordsInListOnly when there are record files: the same
+    // outcome, match list and candidates, without decoding the file (TByteMatches).
+    // False when the bytes cannot tell (the byte engine failed on an expression):
+    // context's lists are as they were and the decoded text must be searched.
+    bool SearchBytes(std::string_view bytes, TFindContext& context,
+                     const TRecordFileName& recordFile, const TInterrupted& interrupted,
+                     TFileOutcome& out) const;
+
     // The starter and stopper positions item idx works within in text: those that the
     // starters and then the stoppers of its group (each in list order) set before it.
     // The replace run takes them item by item, over the text as earlier items left it.

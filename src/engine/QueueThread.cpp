@@ -16,6 +16,7 @@
 #include <system_error>
 #include <tuple>
 
+#include "engine/ByteMatches.h"
 #include "engine/OutputFiles.h"
 #include "text/Encoding.h"
 #include "text/RepLib.h"
@@ -148,6 +149,8 @@ void TQueueThread::Configure(TWorkerSetup setup) {
         !setup_.WriteMatchFiles && !setup_.CollectMatchedTexts && searcher_.CountsInAscii();
     utf8Counts_ =
         !setup_.WriteMatchFiles && !setup_.CollectMatchedTexts && searcher_.CountsInUtf8();
+    asciiBytes_ = searcher_.SearchesInBytes(setup_.Regex, true);
+    utf8Bytes_ = searcher_.SearchesInBytes(setup_.Regex, false);
     slot_.Regex = std::make_unique<TRegexEngine>(setup_.Regex);
     done_ = TFileDone();
     const int helpers = std::max(1, setup_.Workers) - 1;
@@ -748,6 +751,18 @@ TQueueThread::ReadResult TQueueThread::ReadText(TSlot& slot, const TQueueEntry& 
     slot.RawLen = got;
     if (asciiCounts_ && IsAsciiText(std::string_view(buf, got))) return ReadResult::Ascii;
     if (utf8Counts_ && IsUtf8Text(std::string_view(buf, got))) return ReadResult::Ascii;
+    // Taken as they are only while no text they decode to can pass the 32-bit positions
+    // (every byte at most two units); a larger file's decoding tells.
+    if (got < kMaxTextSize / 2) {
+        if (asciiBytes_ && IsAsciiText(std::string_view(buf, got))) return ReadResult::Bytes;
+        if (utf8Bytes_ && IsUtf8Text(std::string_view(buf, got))) return ReadResult::Bytes;
+    }
+    return DecodeText(slot, reason);
+}
+
+TQueueThread::ReadResult TQueueThread::DecodeText(TSlot& slot, PString& reason) {
+    const size_t got = slot.RawLen;
+    const char* buf = slot.Raw.Data();
 #if PLUREVO_UNICODE
     // The decoder's room for a file without a byte-order mark, given here so that it
     // need not copy what the buffer held.
@@ -759,6 +774,8 @@ TQueueThread::ReadResult TQueueThread::ReadText(TSlot& slot, const TQueueEntry& 
         return ReadResult::Failed;
     }
 #else
+    (void)buf;
+    (void)reason;
     slot.TextLen = got;
 #endif
     return ReadResult::Ok;
@@ -795,6 +812,7 @@ bool TQueueThread::Compute(TSlot& slot, const TQueueEntry& entry, int32_t fileNo
 
     PString reason;
     bool ascii = false;
+    bool bytes = false;
     switch (ReadText(slot, entry, out.TextPath, epoch, reason)) {  // TextPath: converted only
         case ReadResult::Interrupted:
             return abandon();
@@ -812,6 +830,9 @@ bool TQueueThread::Compute(TSlot& slot, const TQueueEntry& entry, int32_t fileNo
         case ReadResult::Ascii:
             ascii = true;
             break;
+        case ReadResult::Bytes:
+            bytes = true;
+            break;
         case ReadResult::Ok:
             break;
     }
@@ -824,7 +845,6 @@ bool TQueueThread::Compute(TSlot& slot, const TQueueEntry& entry, int32_t fileNo
     ctx.LazyMatchFile = true;  // most files have no match: create record files on demand
     // The records stay in the match list; the writer makes the files from it below.
     ctx.RecordsInListOnly = setup_.WriteMatchFiles;
-    const PStringView text(slot.Text.data(), slot.TextLen);
     TFileSearcher::TRecordFileName recordFile;
     if (setup_.WriteMatchFiles)
         recordFile = [this, fileNo](int idx) {
@@ -832,10 +852,21 @@ bool TQueueThread::Compute(TSlot& slot, const TQueueEntry& entry, int32_t fileNo
         };
     const auto interrupted = [&] { return Interrupted(epoch); };
     out.Searched = setup_.WriteMatchFiles;
-    const TFileOutcome outcome =
-        ascii ? searcher_.SearchAscii(std::string_view(slot.Raw.Data(), slot.RawLen), ctx,
-                                      interrupted)
-              : searcher_.Search(text, entry.FileName, ctx, recordFile, interrupted);
+    const std::string_view raw(slot.Raw.Data(), slot.RawLen);
+    TFileOutcome outcome;
+    if (bytes && !searcher_.SearchBytes(raw, ctx, recordFile, interrupted, outcome)) {
+        bytes = false;  // the bytes cannot tell: the decoded text is searched
+        if (DecodeText(slot, reason) != ReadResult::Ok) {
+            out.What = TComputed::Kind::Failed;
+            out.Reason = std::move(reason);
+            return true;
+        }
+    }
+    const PStringView text(slot.Text.data(), slot.TextLen);
+    if (ascii)
+        outcome = searcher_.SearchAscii(raw, ctx, interrupted);
+    else if (!bytes)
+        outcome = searcher_.Search(text, entry.FileName, ctx, recordFile, interrupted);
     if (outcome.Interrupted) return abandon();
     out.EngineFailures = outcome.EngineFailures;
     out.StopRun = outcome.StopRun;
@@ -846,32 +877,35 @@ bool TQueueThread::Compute(TSlot& slot, const TQueueEntry& entry, int32_t fileNo
         out.What = TComputed::Kind::NoMatch;
         return true;
     }
-    if (setup_.WriteMatchFiles) BuildOutputs(slot, text, out);
+    if (setup_.WriteMatchFiles) BuildOutputs(slot, text, bytes ? raw : std::string_view(), out);
     slot.MatchList.clear();
     out.What = TComputed::Kind::Matched;
     return true;
 }
 
-void TQueueThread::BuildOutputs(TSlot& slot, PStringView text, TComputed& out) {
+void TQueueThread::BuildOutputs(TSlot& slot, PStringView text, std::string_view bytes,
+                                TComputed& out) {
     // Each accepted match of an item is in the list, in the order its record file holds
     // them (by position): one record file per item with matches.
     const size_t items = searcher_.Items().size();
     std::vector<std::string> records(items);
     for (const TMatchListRec& m : slot.MatchList) {
         if (m.ItemIndex < 0 || static_cast<size_t>(m.ItemIndex) >= items) continue;
-        std::string& bytes = records[static_cast<size_t>(m.ItemIndex)];
+        std::string& file = records[static_cast<size_t>(m.ItemIndex)];
         char record[8];
         for (int b = 0; b < 4; ++b) {
             record[b] = static_cast<char>(static_cast<uint32_t>(m.Position) >> (8 * b));
             record[4 + b] = static_cast<char>(static_cast<uint32_t>(m.Length) >> (8 * b));
         }
-        bytes.append(record, sizeof record);
+        file.append(record, sizeof record);
     }
     out.RecordFiles.clear();
     for (size_t i = 0; i < items; ++i)
         if (!records[i].empty())
             out.RecordFiles.emplace_back(static_cast<int>(i) + 1, std::move(records[i]));
-    const std::vector<PString> lines = BuildMatchesLines(text, slot.MatchList);
+    const std::vector<PString> lines = bytes.empty()
+                                           ? BuildMatchesLines(text, slot.MatchList)
+                                           : TByteMatches(bytes).MatchesLines(slot.MatchList);
     if (lines.empty()) return;
     out.MatchesFile = MatchesFileBytes(lines);
     out.MatchesLineCount = static_cast<int32_t>(lines.size());

@@ -118,8 +118,9 @@ private:
     // NoMatch: the prefilter ruled the file out; its text was not decoded. Ascii: the
     // bytes hold only ASCII and the run counts only (asciiCounts_), or they are UTF-8
     // and the items can be counted in it (utf8Counts_): they were not decoded either,
-    // and are searched as they are.
-    enum class ReadResult { Ok, NoMatch, Ascii, Failed, Skipped, Interrupted };
+    // and are searched as they are. Bytes: the bytes hold ASCII or UTF-8 that the
+    // searcher takes as they are for every output (asciiBytes_, utf8Bytes_).
+    enum class ReadResult { Ok, NoMatch, Ascii, Bytes, Failed, Skipped, Interrupted };
 
     // The entries waiting in the queue, found by a hash of their path: an open-addressing
     // table of (hash, number) pairs, so that a new entry costs no memory of its own and
@@ -254,6 +255,8 @@ private:
     // Reads the text of entry, or the converted text at convertedPath when not empty.
     ReadResult ReadText(TSlot& slot, const TQueueEntry& entry, const PString& convertedPath,
                         uint64_t epoch, PString& reason);
+    // Decodes the bytes read into slot.Raw into slot.Text: Ok, or Failed with reason.
+    ReadResult DecodeText(TSlot& slot, PString& reason);
     bool Interrupted(uint64_t epoch) const;
     // Deletes every output a file may have under fileNo (a search cut short). The
     // converted text goes at once (a conversion under that number may follow); the match
@@ -262,8 +265,9 @@ private:
     // Deletes the outputs c was computed with that exist already (its converted text).
     void DeleteFileOutputs(const TComputed& c);
     // Makes the content of the match record files and the matches file of the file just
-    // searched (its matches in slot.MatchList) in out.
-    void BuildOutputs(TSlot& slot, PStringView text, TComputed& out);
+    // searched (its matches in slot.MatchList) in out. bytes: the file's bytes when they
+    // were searched as they are (text is not decoded then).
+    void BuildOutputs(TSlot& slot, PStringView text, std::string_view bytes, TComputed& out);
     // Hands the files of BuildOutputs to the writer under the number fileNo.
     void WriteOutputs(TComputed& c, int32_t fileNo);
     // Gives the outputs c has on disk (its converted text) the number to; no name under
@@ -285,6 +289,10 @@ private:
     bool asciiCounts_ = false;
     // Set by Configure: the same for files of UTF-8 (TFileSearcher::CountsInUtf8).
     bool utf8Counts_ = false;
+    // Set by Configure: the searcher takes files of ASCII / of UTF-8 as they are for all
+    // it gives (TFileSearcher::SearchesInBytes), so they are not decoded.
+    bool asciiBytes_ = false;
+    bool utf8Bytes_ = false;
 
     TOutputWriter outputs_;  // before the threads that hand it jobs
     std::thread thread_;

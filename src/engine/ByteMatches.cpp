@@ -1,0 +1,486 @@
+#include "engine/ByteMatches.h"
+
+#include <string.h>
+
+#include <algorithm>
+#include <cassert>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <string>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
+#include "engine/LiteralSearch.h"
+#include "engine/OutputFiles.h"
+#include "model/AppDefRec.h"
+#include "text/Encoding.h"
+
+// Named: the core is compiled in batches, beside other files' helpers.
+namespace byte_text {
+
+constexpr PChar kCR = 13;
+constexpr PChar kLF = 10;
+
+bool IsBreak(char b) { return b == '\r' || b == '\n'; }
+
+// The word delimiters; characters outside the table are looked up in the text itself.
+class Delimiters {
+public:
+    explicit Delimiters(PStringView chars) : chars_(chars) {
+        for (PChar c : chars)
+            if (InTable(c)) low_[Code(c)] = true;
+    }
+    bool Contains(PChar c) const {
+        return InTable(c) ? low_[Code(c)] : chars_.find(c) != PStringView::npos;
+    }
+
+private:
+    static size_t Code(PChar c) { return static_cast<std::make_unsigned_t<PChar>>(c); }
+    static bool InTable(PChar c) {
+        if constexpr (sizeof(PChar) == 1)
+            return true;
+        else
+            return Code(c) < 256;
+    }
+    PStringView chars_;
+    bool low_[256] = {};
+};
+
+// The code point of the well-formed UTF-8 sequence that starts at b[i].
+uint32_t CodePointAt(std::string_view b, size_t i) {
+    const auto at = [&](size_t k) { return static_cast<unsigned char>(b[k]); };
+    const unsigned char c = at(i);
+    if (c < 0x80) return c;
+    const size_t len = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : 2;
+    uint32_t cp = c & (0x7F >> len);
+    for (size_t k = 1; k < len && i + k < b.size(); ++k) cp = (cp << 6) | (at(i + k) & 0x3F);
+    return cp;
+}
+
+// The decoded unit of the character that starts at b[i] (a high surrogate for a
+// character of two units), and the one just before the character boundary i.
+PChar UnitAt(std::string_view b, size_t i) {
+    const uint32_t cp = CodePointAt(b, i);
+    return static_cast<PChar>(cp < 0x10000 ? cp : 0xD800 + ((cp - 0x10000) >> 10));
+}
+
+PChar UnitBefore(std::string_view b, size_t i) {
+    size_t s = i - 1;
+    while (s > 0 && i - s < 4 && (static_cast<unsigned char>(b[s]) & 0xC0) == 0x80) --s;
+    const uint32_t cp = CodePointAt(b, s);
+    return static_cast<PChar>(cp < 0x10000 ? cp : 0xDC00 + ((cp - 0x10000) & 0x3FF));
+}
+
+// Where the decoded text's unit after the one at p starts in the bytes (inside a
+// character of two units: at its second byte, which no match starts at).
+size_t NextUnitStart(std::string_view b, size_t p) {
+    if (p >= b.size()) return p + 1;
+    const auto c = static_cast<unsigned char>(b[p]);
+    return p + (c >= 0xE0 && c < 0xF0 ? 3 : c >= 0xC0 && c < 0xE0 ? 2 : 1);
+}
+
+// The decoded units of byte b: a CR is CR LF, so is a lone LF, and the LF of a CR LF is
+// already counted; a continuation byte belongs to its character; a character of four
+// bytes is a surrogate pair.
+int Units(unsigned char b, bool afterCr) {
+    if (b == '\r') return 2;
+    if (b == '\n') return afterCr ? 0 : 2;
+    if (b >= 0x80 && b < 0xC0) return 0;
+    return b >= 0xF0 ? 2 : 1;
+}
+
+bool SameOptions(const TRegexOptions& a, const TRegexOptions& b) {
+    return a.Greedy == b.Greedy && a.MultiLine == b.MultiLine && a.SingleLine == b.SingleLine &&
+           a.Extended == b.Extended;
+}
+
+}  // namespace byte_text
+
+bool TByteMatches::Takes(const TWordObj& item, const TRegexOptions& options, bool ascii) {
+    if (!kUnicodeBuild || item.SearchStarter || item.SearchStopper) return false;
+    if (item.SearchText.empty()) return true;  // never searched
+    if (!(ascii ? CountableInAscii(item) : CountableInUtf8(item))) return false;
+    if (!item.RegularExpression) return true;
+    // The matches must hold no line break, so that a match's units are its characters'.
+    return !RegexLineLiteral(item.SearchText, options, !item.CaseSensitive).empty() ||
+           RegexMatchesBytesAlike(item.SearchText, options);
+}
+
+TByteMatches::TTally TByteMatches::Tally(size_t from, size_t to) const {
+    assert(from <= to && to <= bytes_.size());
+    const auto* s = reinterpret_cast<const unsigned char*>(bytes_.data());
+    bool afterCr = from > 0 && s[from - 1] == '\r';
+    TTally t;
+    size_t i = from;
+#ifdef __SSE2__
+    // Per byte lane, counters of what adds a unit (CR, LF, the first byte of four),
+    // what takes one away (a continuation byte; the LF of a CR LF takes two) and the
+    // breaks; a lane's counter grows by at most two a block, so they are summed every
+    // 127 blocks.
+    const __m128i cr = _mm_set1_epi8('\r');
+    const __m128i lf = _mm_set1_epi8('\n');
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i continuation = _mm_set1_epi8(-64);  // signed: 0x80..0xBF are below it
+    const __m128i lead4 = _mm_set1_epi8(-17);         // signed: 0xF0..0xFF are above it
+    __m128i lastCr = afterCr ? _mm_slli_si128(_mm_set1_epi8(-1), 15) : zero;
+    int64_t added = 0, taken = 0, breaks = 0;
+    auto sum = [&](__m128i counters) {
+        const __m128i halves = _mm_sad_epu8(counters, zero);
+        return static_cast<int64_t>(_mm_cvtsi128_si32(halves)) +
+               _mm_cvtsi128_si32(_mm_srli_si128(halves, 8));
+    };
+    while (i + 16 <= to) {
+        __m128i plus = zero, minus = zero, lines = zero;
+        for (int k = 0; k < 127 && i + 16 <= to; ++k, i += 16) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+            const __m128i crv = _mm_cmpeq_epi8(v, cr);
+            const __m128i lfv = _mm_cmpeq_epi8(v, lf);
+            const __m128i before = _mm_or_si128(_mm_slli_si128(crv, 1), _mm_srli_si128(lastCr, 15));
+            const __m128i pair = _mm_and_si128(lfv, before);
+            const __m128i wide = _mm_and_si128(_mm_cmpgt_epi8(v, lead4), _mm_cmplt_epi8(v, zero));
+            const __m128i breakv = _mm_or_si128(crv, lfv);
+            // A set lane is -1: subtracting it counts one.
+            plus = _mm_sub_epi8(plus, _mm_or_si128(breakv, wide));
+            minus = _mm_sub_epi8(minus, _mm_cmplt_epi8(v, continuation));
+            minus = _mm_sub_epi8(_mm_sub_epi8(minus, pair), pair);
+            lines = _mm_sub_epi8(lines, _mm_andnot_si128(pair, breakv));
+            lastCr = crv;
+        }
+        added += sum(plus);
+        taken += sum(minus);
+        breaks += sum(lines);
+    }
+    t.Units = static_cast<int64_t>(i - from) + added - taken;
+    t.Breaks = breaks;
+    if (i > from) afterCr = s[i - 1] == '\r';
+#endif
+    for (; i < to; ++i) {
+        const unsigned char b = s[i];
+        t.Units += byte_text::Units(b, afterCr);
+        if (b == '\r' || (b == '\n' && !afterCr)) ++t.Breaks;
+        afterCr = b == '\r';
+    }
+    return t;
+}
+
+const TByteMatches::TCursor& TByteMatches::ToByte(size_t at) {
+    if (at < cursor_.Byte) cursor_ = TCursor();
+    const TTally t = Tally(cursor_.Byte, at);
+    cursor_.Byte = at;
+    cursor_.Unit += t.Units;
+    cursor_.Breaks += t.Breaks;
+    return cursor_;
+}
+
+const TByteMatches::TCursor& TByteMatches::ToUnit(int64_t unit) {
+    if (unit < cursor_.Unit) cursor_ = TCursor();
+    const size_t n = bytes_.size();
+    // No byte is more than two units: a block of half the units still to go never
+    // passes the unit, and every byte tallied is a byte gone. The last few byte by byte.
+    for (;;) {
+        const int64_t left = unit - cursor_.Unit;
+        const size_t block = std::min(static_cast<size_t>(left / 2), n - cursor_.Byte);
+        if (left < 32 || block == 0) break;
+        const TTally t = Tally(cursor_.Byte, cursor_.Byte + block);
+        cursor_.Byte += block;
+        cursor_.Unit += t.Units;
+        cursor_.Breaks += t.Breaks;
+    }
+    const auto* s = reinterpret_cast<const unsigned char*>(bytes_.data());
+    auto step = [&] {
+        const size_t i = cursor_.Byte;
+        const bool afterCr = i > 0 && s[i - 1] == '\r';
+        cursor_.Unit += byte_text::Units(s[i], afterCr);
+        if (s[i] == '\r' || (s[i] == '\n' && !afterCr)) ++cursor_.Breaks;
+        ++cursor_.Byte;
+    };
+    while (cursor_.Byte < n && cursor_.Unit < unit) step();
+    // The rest of the character before, or of its line break.
+    while (cursor_.Byte < n &&
+           byte_text::Units(s[cursor_.Byte], cursor_.Byte > 0 && s[cursor_.Byte - 1] == '\r') == 0)
+        step();
+    return cursor_;
+}
+
+// Both look in steps of a few hundred bytes, so that a file whose breaks are all of the
+// other kind is not read to its end for every line (the C library's searches are
+// vectorised).
+size_t TByteMatches::LineStart(size_t at, size_t floor) const {
+    const char* base = bytes_.data();
+    while (at > floor) {
+        const size_t from = at - std::min<size_t>(at - floor, 256);
+        const void* lf = ::memrchr(base + from, '\n', at - from);
+        const size_t after =
+            lf ? static_cast<size_t>(static_cast<const char*>(lf) - base) + 1 : from;
+        if (const void* cr = ::memrchr(base + after, '\r', at - after))
+            return static_cast<size_t>(static_cast<const char*>(cr) - base) + 1;
+        if (lf) return after;
+        at = from;
+    }
+    return at;
+}
+
+size_t TByteMatches::ContentEnd(size_t at) const {
+    const char* base = bytes_.data();
+    const size_t n = bytes_.size();
+    while (at < n) {
+        const size_t to = at + std::min<size_t>(n - at, 256);
+        const void* lf = std::memchr(base + at, '\n', to - at);
+        const size_t before = lf ? static_cast<size_t>(static_cast<const char*>(lf) - base) : to;
+        if (const void* cr = std::memchr(base + at, '\r', before - at))
+            return static_cast<size_t>(static_cast<const char*>(cr) - base);
+        if (lf) return before;
+        at = to;
+    }
+    return n;
+}
+
+size_t TByteMatches::BreakEnd(size_t contentEnd) const {
+    if (contentEnd >= bytes_.size()) return bytes_.size();
+    return contentEnd + (bytes_[contentEnd] == '\r' && contentEnd + 1 < bytes_.size() &&
+                                 bytes_[contentEnd + 1] == '\n'
+                             ? 2
+                             : 1);
+}
+
+void TByteMatches::AppendText(PString& out, size_t from, size_t to) const {
+    if constexpr (kUnicodeBuild) {
+        for (size_t i = from; i < to;) {
+            const auto c = static_cast<unsigned char>(bytes_[i]);
+            if (c < 0x80) {
+                out.push_back(static_cast<PChar>(c));
+                ++i;
+                continue;
+            }
+            const uint32_t cp = byte_text::CodePointAt(bytes_, i);
+            if (cp >= 0x10000) {
+                out.push_back(static_cast<PChar>(0xD800 + ((cp - 0x10000) >> 10)));
+                out.push_back(static_cast<PChar>(0xDC00 + ((cp - 0x10000) & 0x3FF)));
+            } else {
+                out.push_back(static_cast<PChar>(cp));
+            }
+            i += c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : 2;
+        }
+    } else {
+        // The 8-bit program's text is its bytes (never searched here).
+        for (size_t i = from; i < to; ++i) out.push_back(static_cast<PChar>(bytes_[i]));
+    }
+}
+
+bool TByteMatches::Find(int itemIndex, const TWordObj& item, bool keepRecords,
+                        TFindContext& context, int& count) {
+    count = 0;
+    context.EngineFailed = false;
+    if (item.SearchText.empty()) return true;
+    assert(!keepRecords || context.MatchList);
+    const std::string_view bytes = bytes_;
+    static const PString defaultDelimiters = DefaultWordDelimiters();
+    std::optional<byte_text::Delimiters> delimiters;
+    if (item.WholeWordsOnly)
+        delimiters.emplace(context.WordDelimiters ? PStringView(*context.WordDelimiters)
+                                                  : PStringView(defaultDelimiters));
+    // The decoded text's neighbours of a match: the unit before it (LF after a break of
+    // any kind), the unit after it (CR at a break and at the end, where the decoder adds
+    // a break when the last line has none).
+    auto isWholeWord = [&](size_t at, size_t m) {
+        if (at > 0) {
+            PChar before = byte_text::UnitBefore(bytes, at);
+            if (before == byte_text::kCR) before = byte_text::kLF;
+            if (!delimiters->Contains(before)) return false;
+        }
+        const size_t after = at + m;
+        const PChar next = after < bytes.size() && bytes[after] != '\n'
+                               ? byte_text::UnitAt(bytes, after)
+                               : byte_text::kCR;
+        return delimiters->Contains(next);
+    };
+    size_t listedTo = 0;     // the byte after the last line listed in MatchedLines
+    int64_t textUnits = -1;  // a plain text's matches: its own units, the same every time
+    // A candidate of the search (len > 0): its text and line are listed, as the search
+    // lists every candidate; true when it counts.
+    auto candidate = [&](size_t p, size_t len) {
+        if (PString* texts = context.MatchedTexts) {
+            AppendText(*texts, p, p + len);
+            texts->push_back(byte_text::kCR);
+            texts->push_back(byte_text::kLF);
+        }
+        if (PString* lines = context.MatchedLines; lines && p >= listedTo) {
+            const size_t end = ContentEnd(p);
+            AppendText(*lines, LineStart(p, listedTo), end);
+            lines->push_back(byte_text::kCR);
+            lines->push_back(byte_text::kLF);
+            listedTo = BreakEnd(end);
+        }
+        if (delimiters && !isWholeWord(p, len)) return false;
+        if (keepRecords) {
+            const int64_t unit = ToByte(p).Unit;
+            const int64_t units = textUnits >= 0 ? textUnits : Tally(p, p + len).Units;
+            context.MatchList->push_back(
+                {itemIndex, static_cast<int32_t>(unit + 1), static_cast<int32_t>(units)});
+        }
+        ++count;
+        return true;
+    };
+
+    if (item.RegularExpression) {
+        const TRegexOptions options = context.Regex ? context.Regex->Options() : TRegexOptions();
+        std::unique_ptr<TByteRegexEngine>& engine = context.Scratch.ByteRegex;
+        if (!engine || !byte_text::SameOptions(engine->Options(), options))
+            engine = std::make_unique<TByteRegexEngine>(options);
+        const bool caseless = !item.CaseSensitive;
+        if (!engine->SetExpression(item.SearchText, caseless)) return false;
+        // Only the lines that hold a literal every match holds: each step's subject
+        // starts where the whole text's would, or at the start of the next such line,
+        // and ends after the line's first break byte.
+        if (const std::string literal = RegexLineLiteral(item.SearchText, options, caseless);
+            !literal.empty()) {
+            const size_t size = bytes.size();
+            size_t c = 0;
+            while (c < size) {
+                const std::string_view rest = bytes.substr(c);
+                const size_t at = caseless ? FindLiteralBytesFolded(rest, literal)
+                                           : FindLiteralBytes(rest, literal);
+                if (at == std::string_view::npos) break;
+                size_t start = c + at;
+                while (start > c && !byte_text::IsBreak(bytes[start - 1])) --start;
+                size_t end = c + at + literal.size();
+                while (end < size && !byte_text::IsBreak(bytes[end])) ++end;
+                const size_t subjectEnd = std::min(end + 1, size);
+                size_t s = start;
+                while (s < end) {
+                    size_t pos = 0, len = 0;
+                    const auto r = engine->Exec(bytes.substr(s, subjectEnd - s), pos, len);
+                    if (r == TByteRegexEngine::Result::NoMatch) break;
+                    if (r == TByteRegexEngine::Result::Error) return false;
+                    const size_t p = s + pos;
+                    if (len == 0 || p + len > end) return false;  // not the kind it seemed
+                    if (!candidate(p, len)) {
+                        s = byte_text::NextUnitStart(bytes, p);
+                        continue;
+                    }
+                    if (item.OncePerFile) return true;
+                    s = p + len;
+                }
+                c = end;
+            }
+            return true;
+        }
+        if (!RegexMatchesBytesAlike(item.SearchText, options)) return false;
+        size_t c = 0;
+        while (c < bytes.size()) {
+            size_t pos = 0, len = 0;
+            const auto r = engine->Exec(bytes.substr(c), pos, len, true);
+            if (r == TByteRegexEngine::Result::NoMatch) break;
+            if (r == TByteRegexEngine::Result::Error) return false;
+            const size_t p = c + pos;
+            // Such an expression matches no line break; a match over one would have
+            // other units in the decoded text: the decoded text decides then.
+            if (len > 0 && ContentEnd(p) < p + len) return false;
+            if (len == 0 || !candidate(p, len)) {
+                c = byte_text::NextUnitStart(bytes, p);  // resumes at the candidate's second unit
+                continue;
+            }
+            if (item.OncePerFile) break;
+            c = p + len;
+        }
+        return true;
+    }
+
+    // A plain text: its UTF-8 bytes, ASCII letters in capitals when caseless.
+    std::string pattern;
+    const PStringView text = item.SearchText;
+    for (size_t k = 0; k < text.size(); ++k) {
+        uint32_t cp = static_cast<std::make_unsigned_t<PChar>>(text[k]);
+        if (cp >= 0xD800 && cp <= 0xDBFF && k + 1 < text.size()) {
+            const uint32_t low = static_cast<std::make_unsigned_t<PChar>>(text[k + 1]);
+            if (low >= 0xDC00 && low <= 0xDFFF) {
+                cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
+                ++k;
+            }
+        }
+        AppendUtf8(pattern, cp);
+    }
+    textUnits = static_cast<int64_t>(text.size());  // caseless: ASCII letters only
+    const bool folded = !item.CaseSensitive;
+    if (folded)
+        for (char& c : pattern)
+            if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+    const size_t m = pattern.size();
+    size_t from = 0;
+    while (from < bytes.size()) {
+        const std::string_view rest = bytes.substr(from);
+        const size_t at =
+            folded ? FindLiteralBytesFolded(rest, pattern) : FindLiteralBytes(rest, pattern);
+        if (at == std::string_view::npos) break;
+        const size_t p = from + at;
+        if (!candidate(p, m)) {
+            from = p + 1;  // resumes at the candidate's second character
+            continue;
+        }
+        if (item.OncePerFile) break;
+        from = p + m;
+    }
+    return true;
+}
+
+std::vector<PString> TByteMatches::MatchesLines(std::vector<TMatchListRec>& matches) {
+    std::stable_sort(
+        matches.begin(), matches.end(),
+        [](const TMatchListRec& a, const TMatchListRec& b) { return a.Position < b.Position; });
+    // The lines that hold a match, decoded one after another as a text of their own, and
+    // the matches moved into it; the lines built from it then get their numbers in the
+    // file.
+    PString lines;
+    std::vector<int64_t> lineNumbers;  // of each line of the text of lines, in the file
+    std::vector<TMatchListRec> moved = matches;
+    bool open = false;
+    size_t breakEnd = 0;    // the byte after the current line's break
+    int64_t unitStart = 0;  // the decoded unit the current line starts at
+    size_t movedStart = 0;  // where it starts in lines
+    int64_t unitEnd = 0;    // the unit its content ends at
+    for (TMatchListRec& m : moved) {
+        if (m.Position < 1) continue;  // passed over, as BuildMatchesLines does
+        const int64_t unit = m.Position - 1;
+        if (open && unit >= unitStart && unit < unitEnd) {  // in the line just decoded
+            m.Position =
+                static_cast<int32_t>(static_cast<int64_t>(movedStart) + (unit - unitStart) + 1);
+            continue;
+        }
+        const TCursor& at = ToUnit(unit);
+        if (at.Byte >= bytes_.size()) {
+            m.Position = INT32_MAX;  // past the text
+            continue;
+        }
+        if (!open || at.Byte >= breakEnd) {
+            const size_t start = LineStart(at.Byte, open ? breakEnd : 0);
+            unitStart = unit - Tally(start, at.Byte).Units;
+            lineNumbers.push_back(at.Breaks + 1);
+            const size_t end = ContentEnd(at.Byte);
+            movedStart = lines.size();
+            AppendText(lines, start, end);
+            unitEnd = unitStart + static_cast<int64_t>(lines.size() - movedStart);
+            lines.push_back(byte_text::kCR);
+            lines.push_back(byte_text::kLF);
+            breakEnd = BreakEnd(end);
+            open = true;
+        }
+        m.Position =
+            static_cast<int32_t>(static_cast<int64_t>(movedStart) + (unit - unitStart) + 1);
+    }
+    std::vector<PString> out = BuildMatchesLines(lines, moved);
+    for (PString& line : out) {
+        // "k;": line k of the text of lines.
+        const size_t semicolon = line.find(PChar(';'));
+        assert(semicolon != PString::npos);
+        size_t k = 0;
+        for (size_t i = 0; i < semicolon; ++i)
+            k = k * 10 + static_cast<size_t>(line[i] - PChar('0'));
+        assert(k >= 1 && k <= lineNumbers.size());
+        const std::string number = std::to_string(lineNumbers[k - 1]);
+        line.replace(0, semicolon, PString(number.begin(), number.end()));
+    }
+    return out;
+}
