@@ -49,39 +49,6 @@ private:
     bool low_[256] = {};
 };
 
-// The code point of the well-formed UTF-8 sequence that starts at b[i].
-uint32_t CodePointAt(std::string_view b, size_t i) {
-    const auto at = [&](size_t k) { return static_cast<unsigned char>(b[k]); };
-    const unsigned char c = at(i);
-    if (c < 0x80) return c;
-    const size_t len = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : 2;
-    uint32_t cp = c & (0x7F >> len);
-    for (size_t k = 1; k < len && i + k < b.size(); ++k) cp = (cp << 6) | (at(i + k) & 0x3F);
-    return cp;
-}
-
-// The decoded unit of the character that starts at b[i] (a high surrogate for a
-// character of two units), and the one just before the character boundary i.
-PChar UnitAt(std::string_view b, size_t i) {
-    const uint32_t cp = CodePointAt(b, i);
-    return static_cast<PChar>(cp < 0x10000 ? cp : 0xD800 + ((cp - 0x10000) >> 10));
-}
-
-PChar UnitBefore(std::string_view b, size_t i) {
-    size_t s = i - 1;
-    while (s > 0 && i - s < 4 && (static_cast<unsigned char>(b[s]) & 0xC0) == 0x80) --s;
-    const uint32_t cp = CodePointAt(b, s);
-    return static_cast<PChar>(cp < 0x10000 ? cp : 0xDC00 + ((cp - 0x10000) & 0x3FF));
-}
-
-// Where the decoded text's unit after the one at p starts in the bytes (inside a
-// character of two units: at its second byte, which no match starts at).
-size_t NextUnitStart(std::string_view b, size_t p) {
-    if (p >= b.size()) return p + 1;
-    const auto c = static_cast<unsigned char>(b[p]);
-    return p + (c >= 0xE0 && c < 0xF0 ? 3 : c >= 0xC0 && c < 0xE0 ? 2 : 1);
-}
-
 // The decoded units of byte b: a CR is CR LF, so is a lone LF, and the LF of a CR LF is
 // already counted; a continuation byte belongs to its character; a character of four
 // bytes is a surrogate pair.
@@ -255,7 +222,7 @@ void TByteMatches::AppendText(PString& out, size_t from, size_t to) const {
                 ++i;
                 continue;
             }
-            const uint32_t cp = byte_text::CodePointAt(bytes_, i);
+            const uint32_t cp = Utf8CodePointAt(bytes_, i);
             if (cp >= 0x10000) {
                 out.push_back(static_cast<PChar>(0xD800 + ((cp - 0x10000) >> 10)));
                 out.push_back(static_cast<PChar>(0xDC00 + ((cp - 0x10000) & 0x3FF)));
@@ -287,13 +254,13 @@ bool TByteMatches::Find(int itemIndex, const TWordObj& item, bool keepRecords,
     // a break when the last line has none).
     auto isWholeWord = [&](size_t at, size_t m) {
         if (at > 0) {
-            PChar before = byte_text::UnitBefore(bytes, at);
+            PChar before = Utf8UnitBefore(bytes, at);
             if (before == byte_text::kCR) before = byte_text::kLF;
             if (!delimiters->Contains(before)) return false;
         }
         const size_t after = at + m;
         const PChar next = after < bytes.size() && bytes[after] != '\n'
-                               ? byte_text::UnitAt(bytes, after)
+                               ? Utf8UnitAt(bytes, after)
                                : byte_text::kCR;
         return delimiters->Contains(next);
     };
@@ -358,7 +325,7 @@ bool TByteMatches::Find(int itemIndex, const TWordObj& item, bool keepRecords,
                     const size_t p = s + pos;
                     if (len == 0 || p + len > end) return false;  // not the kind it seemed
                     if (!candidate(p, len)) {
-                        s = byte_text::NextUnitStart(bytes, p);
+                        s = Utf8NextUnitStart(bytes, p);
                         continue;
                     }
                     if (item.OncePerFile) return true;
@@ -380,7 +347,7 @@ bool TByteMatches::Find(int itemIndex, const TWordObj& item, bool keepRecords,
             // other units in the decoded text: the decoded text decides then.
             if (len > 0 && ContentEnd(p) < p + len) return false;
             if (len == 0 || !candidate(p, len)) {
-                c = byte_text::NextUnitStart(bytes, p);  // resumes at the candidate's second unit
+                c = Utf8NextUnitStart(bytes, p);  // resumes at the candidate's second unit
                 continue;
             }
             if (item.OncePerFile) break;

@@ -1074,41 +1074,6 @@ std::string_view AsciiTextOf(TAsciiFile& file, TFindScratch& scratch) {
     return file.Text;
 }
 
-// The code point of the well-formed UTF-8 sequence that starts at b[i].
-uint32_t Utf8CodePoint(std::string_view b, size_t i) {
-    const auto at = [&](size_t k) { return static_cast<unsigned char>(b[k]); };
-    const unsigned char c = at(i);
-    if (c < 0x80) return c;
-    const size_t len = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : 2;
-    uint32_t cp = c & (0x7F >> len);
-    for (size_t k = 1; k < len && i + k < b.size(); ++k) cp = (cp << 6) | (at(i + k) & 0x3F);
-    return cp;
-}
-
-// The decoded text's unit at the character that starts at b[i], and the one before the
-// character boundary i (of a supplementary character: its high, its low surrogate).
-PChar Utf8UnitAt(std::string_view b, size_t i) {
-    const uint32_t cp = Utf8CodePoint(b, i);
-    return static_cast<PChar>(cp < 0x10000 ? cp : 0xD800 + ((cp - 0x10000) >> 10));
-}
-
-PChar Utf8UnitBefore(std::string_view b, size_t i) {
-    size_t s = i - 1;
-    while (s > 0 && i - s < 4 && (static_cast<unsigned char>(b[s]) & 0xC0) == 0x80) --s;
-    const uint32_t cp = Utf8CodePoint(b, s);
-    return static_cast<PChar>(cp < 0x10000 ? cp : 0xDC00 + ((cp - 0x10000) & 0x3FF));
-}
-
-// Where the decoded text's next unit after the one at p starts in UTF-8 bytes: after
-// the character, or, for a character of two units, inside it. There the low surrogate
-// begins the decoded subject and a continuation byte the subject of bytes: the engines
-// (PCRE2_MATCH_INVALID_UTF) take both as a barrier no match crosses or starts at.
-size_t NextUnitStart(std::string_view b, size_t p) {
-    if (p >= b.size()) return p + 1;
-    const auto c = static_cast<unsigned char>(b[p]);
-    return p + (c >= 0xE0 && c < 0xF0 ? 3 : c >= 0xC0 && c < 0xE0 ? 2 : 1);
-}
-
 bool SameOptions(const TRegexOptions& a, const TRegexOptions& b) {
     return a.Greedy == b.Greedy && a.MultiLine == b.MultiLine && a.SingleLine == b.SingleLine &&
            a.Extended == b.Extended;
@@ -1190,7 +1155,7 @@ int CountInAscii(TAsciiFile& file, const TWordObj& item, TFindContext& context) 
                     }
                 }
                 if (len == 0 || !whole) {
-                    c = NextUnitStart(text, p);  // resumes at the candidate's second unit
+                    c = Utf8NextUnitStart(text, p);  // resumes at the candidate's second unit
                     continue;
                 }
                 ++n;
@@ -1233,7 +1198,7 @@ int CountInAscii(TAsciiFile& file, const TWordObj& item, TFindContext& context) 
                     const size_t p = s + pos;
                     assert(len > 0 && p + len <= end);
                     if (delimiters && !isWholeWordInBytes(p, len)) {
-                        s = NextUnitStart(bytes, p);
+                        s = Utf8NextUnitStart(bytes, p);
                         continue;
                     }
                     ++n;

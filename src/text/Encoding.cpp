@@ -110,6 +110,34 @@ std::string Utf16ToUtf8(std::u16string_view text) {
     return std::string(b.constData(), b.size());
 }
 
+uint32_t Utf8CodePointAt(std::string_view b, size_t i) {
+    const auto at = [&](size_t k) { return static_cast<unsigned char>(b[k]); };
+    const unsigned char c = at(i);
+    if (c < 0x80) return c;
+    const size_t len = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : 2;
+    uint32_t cp = c & (0x7F >> len);
+    for (size_t k = 1; k < len && i + k < b.size(); ++k) cp = (cp << 6) | (at(i + k) & 0x3F);
+    return cp;
+}
+
+PChar Utf8UnitAt(std::string_view b, size_t i) {
+    const uint32_t cp = Utf8CodePointAt(b, i);
+    return static_cast<PChar>(cp < 0x10000 ? cp : 0xD800 + ((cp - 0x10000) >> 10));
+}
+
+PChar Utf8UnitBefore(std::string_view b, size_t i) {
+    size_t s = i - 1;
+    while (s > 0 && i - s < 4 && (static_cast<unsigned char>(b[s]) & 0xC0) == 0x80) --s;
+    const uint32_t cp = Utf8CodePointAt(b, s);
+    return static_cast<PChar>(cp < 0x10000 ? cp : 0xDC00 + ((cp - 0x10000) & 0x3FF));
+}
+
+size_t Utf8NextUnitStart(std::string_view b, size_t p) {
+    if (p >= b.size()) return p + 1;
+    const auto c = static_cast<unsigned char>(b[p]);
+    return p + (c >= 0xE0 && c < 0xF0 ? 3 : c >= 0xC0 && c < 0xE0 ? 2 : 1);
+}
+
 bool ValidUtf8(std::string_view bytes) {
     const auto* s = reinterpret_cast<const unsigned char*>(bytes.data());
     size_t n = bytes.size(), i = 0;

@@ -21,6 +21,18 @@ std::string EncodeCodePage(std::u16string_view text, bool* ok = nullptr);
 std::u16string Utf8ToUtf16(std::string_view bytes);
 std::string Utf16ToUtf8(std::u16string_view text);
 bool ValidUtf8(std::string_view bytes);
+
+// Well-formed UTF-8 read as the UTF-16 text it decodes to. Utf8CodePointAt: the code
+// point of the sequence that starts at b[i]. Utf8UnitAt: the first unit of the character
+// that starts at b[i] (its high surrogate when it takes two); Utf8UnitBefore: the last
+// unit of the character that ends at the boundary i (its low surrogate when it takes
+// two). Utf8NextUnitStart: where the unit after the one at p starts in the bytes: after
+// the character, or, for a character of two units, inside it (at its second byte, which
+// no match starts at).
+uint32_t Utf8CodePointAt(std::string_view b, size_t i);
+PChar Utf8UnitAt(std::string_view b, size_t i);
+PChar Utf8UnitBefore(std::string_view b, size_t i);
+size_t Utf8NextUnitStart(std::string_view b, size_t p);
 // Appends the UTF-8 form of one code point.
 void AppendUtf8(std::string& out, char32_t cp);
 
