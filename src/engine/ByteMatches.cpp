@@ -13,6 +13,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "engine/DelimiterSet.h"
 #include "engine/LiteralSearch.h"
 #include "engine/OutputFiles.h"
 #include "model/AppDefRec.h"
@@ -25,29 +26,6 @@ constexpr PChar kCR = 13;
 constexpr PChar kLF = 10;
 
 bool IsBreak(char b) { return b == '\r' || b == '\n'; }
-
-// The word delimiters; characters outside the table are looked up in the text itself.
-class Delimiters {
-public:
-    explicit Delimiters(PStringView chars) : chars_(chars) {
-        for (PChar c : chars)
-            if (InTable(c)) low_[Code(c)] = true;
-    }
-    bool Contains(PChar c) const {
-        return InTable(c) ? low_[Code(c)] : chars_.find(c) != PStringView::npos;
-    }
-
-private:
-    static size_t Code(PChar c) { return static_cast<std::make_unsigned_t<PChar>>(c); }
-    static bool InTable(PChar c) {
-        if constexpr (sizeof(PChar) == 1)
-            return true;
-        else
-            return Code(c) < 256;
-    }
-    PStringView chars_;
-    bool low_[256] = {};
-};
 
 // The decoded units of byte b: a CR is CR LF, so is a lone LF, and the LF of a CR LF is
 // already counted; a continuation byte belongs to its character; a character of four
@@ -245,7 +223,7 @@ bool TByteMatches::Find(int itemIndex, const TWordObj& item, bool keepRecords,
     assert(!keepRecords || context.MatchList);
     const std::string_view bytes = bytes_;
     static const PString defaultDelimiters = DefaultWordDelimiters();
-    std::optional<byte_text::Delimiters> delimiters;
+    std::optional<TDelimiterSet> delimiters;
     if (item.WholeWordsOnly)
         delimiters.emplace(context.WordDelimiters ? PStringView(*context.WordDelimiters)
                                                   : PStringView(defaultDelimiters));

@@ -16,6 +16,7 @@
 #endif
 
 #include "engine/CaseFold.h"
+#include "engine/DelimiterSet.h"
 #include "engine/LiteralSearch.h"
 #include "engine/RegexEngine.h"
 #include "model/AppDefRec.h"
@@ -83,30 +84,6 @@ private:
     std::FILE* file_ = nullptr;
     size_t used_ = 0;
     unsigned char block_[8192];
-};
-
-// Characters outside this table are looked up in the delimiter text itself.
-class DelimiterSet {
-public:
-    explicit DelimiterSet(PStringView chars) : chars_(chars) {
-        for (PChar c : chars)
-            if (InTable(c)) low_[Code(c)] = true;
-    }
-    bool Contains(PChar c) const {
-        return InTable(c) ? low_[Code(c)] : chars_.find(c) != PStringView::npos;
-    }
-
-private:
-    static size_t Code(PChar c) { return static_cast<std::make_unsigned_t<PChar>>(c); }
-    static bool InTable(PChar c) {
-        if constexpr (sizeof(PChar) == 1)
-            return true;
-        else
-            return Code(c) < 256;
-    }
-
-    PStringView chars_;
-    bool low_[256] = {};
 };
 
 // Writes r against the matched text m, letter by letter taking m's case.
@@ -208,7 +185,7 @@ private:
     PStringView text_;
     const int64_t n_;
     int32_t kind_ = scNormal;
-    DelimiterSet delimiters_;
+    TDelimiterSet delimiters_;
     PChar separator_ = 0;
     bool hasSeparator_ = false;
 
@@ -1091,9 +1068,9 @@ int CountInAscii(TAsciiFile& file, const TWordObj& item, TFindContext& context) 
     file.EngineError.clear();
     const std::string_view bytes = file.Bytes;
     static const PString defaultDelimiters = DefaultWordDelimiters();
-    std::unique_ptr<DelimiterSet> delimiters;
+    std::unique_ptr<TDelimiterSet> delimiters;
     if (item.WholeWordsOnly)
-        delimiters = std::make_unique<DelimiterSet>(
+        delimiters = std::make_unique<TDelimiterSet>(
             context.WordDelimiters ? PStringView(*context.WordDelimiters)
                                    : PStringView(defaultDelimiters));
     // The decoded text's neighbours of a match in the bytes: a break before it ends in
