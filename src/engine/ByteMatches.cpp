@@ -25,8 +25,6 @@ namespace byte_text {
 constexpr PChar kCR = 13;
 constexpr PChar kLF = 10;
 
-bool IsBreak(char b) { return b == '\r' || b == '\n'; }
-
 // The decoded units of byte b: a CR is CR LF, so is a lone LF, and the LF of a CR LF is
 // already counted; a continuation byte belongs to its character; a character of four
 // bytes is a surrogate pair.
@@ -35,11 +33,6 @@ int Units(unsigned char b, bool afterCr) {
     if (b == '\n') return afterCr ? 0 : 2;
     if (b >= 0x80 && b < 0xC0) return 0;
     return b >= 0xF0 ? 2 : 1;
-}
-
-bool SameOptions(const TRegexOptions& a, const TRegexOptions& b) {
-    return a.Greedy == b.Greedy && a.MultiLine == b.MultiLine && a.SingleLine == b.SingleLine &&
-           a.Extended == b.Extended;
 }
 
 }  // namespace byte_text
@@ -272,47 +265,17 @@ bool TByteMatches::Find(int itemIndex, const TWordObj& item, bool keepRecords,
 
     if (item.RegularExpression) {
         const TRegexOptions options = context.Regex ? context.Regex->Options() : TRegexOptions();
-        std::unique_ptr<TByteRegexEngine>& engine = context.Scratch.ByteRegex;
-        if (!engine || !byte_text::SameOptions(engine->Options(), options))
-            engine = std::make_unique<TByteRegexEngine>(options);
+        TByteRegexEngine* engine = &ByteRegexOf(context);
         const bool caseless = !item.CaseSensitive;
         if (!engine->SetExpression(item.SearchText, caseless)) return false;
-        // Only the lines that hold a literal every match holds: each step's subject
-        // starts where the whole text's would, or at the start of the next such line,
-        // and ends after the line's first break byte.
+        // Only the lines that hold a literal every match holds.
         if (const std::string literal = RegexLineLiteral(item.SearchText, options, caseless);
-            !literal.empty()) {
-            const size_t size = bytes.size();
-            size_t c = 0;
-            while (c < size) {
-                const std::string_view rest = bytes.substr(c);
-                const size_t at = caseless ? FindLiteralBytesFolded(rest, literal)
-                                           : FindLiteralBytes(rest, literal);
-                if (at == std::string_view::npos) break;
-                size_t start = c + at;
-                while (start > c && !byte_text::IsBreak(bytes[start - 1])) --start;
-                size_t end = c + at + literal.size();
-                while (end < size && !byte_text::IsBreak(bytes[end])) ++end;
-                const size_t subjectEnd = std::min(end + 1, size);
-                size_t s = start;
-                while (s < end) {
-                    size_t pos = 0, len = 0;
-                    const auto r = engine->Exec(bytes.substr(s, subjectEnd - s), pos, len);
-                    if (r == TByteRegexEngine::Result::NoMatch) break;
-                    if (r == TByteRegexEngine::Result::Error) return false;
-                    const size_t p = s + pos;
-                    if (len == 0 || p + len > end) return false;  // not the kind it seemed
-                    if (!candidate(p, len)) {
-                        s = Utf8NextUnitStart(bytes, p);
-                        continue;
-                    }
-                    if (item.OncePerFile) return true;
-                    s = p + len;
-                }
-                c = end;
-            }
-            return true;
-        }
+            !literal.empty())
+            return ForEachMatchInLines(
+                bytes, literal, caseless, *engine, [&](size_t p, size_t len) {
+                    if (!candidate(p, len)) return TLineMatch::Refused;
+                    return item.OncePerFile ? TLineMatch::Last : TLineMatch::Taken;
+                });
         if (!RegexMatchesBytesAlike(item.SearchText, options)) return false;
         size_t c = 0;
         while (c < bytes.size()) {
@@ -335,39 +298,12 @@ bool TByteMatches::Find(int itemIndex, const TWordObj& item, bool keepRecords,
     }
 
     // A plain text: its UTF-8 bytes, ASCII letters in capitals when caseless.
-    std::string pattern;
-    const PStringView text = item.SearchText;
-    for (size_t k = 0; k < text.size(); ++k) {
-        uint32_t cp = static_cast<std::make_unsigned_t<PChar>>(text[k]);
-        if (cp >= 0xD800 && cp <= 0xDBFF && k + 1 < text.size()) {
-            const uint32_t low = static_cast<std::make_unsigned_t<PChar>>(text[k + 1]);
-            if (low >= 0xDC00 && low <= 0xDFFF) {
-                cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
-                ++k;
-            }
-        }
-        AppendUtf8(pattern, cp);
-    }
-    textUnits = static_cast<int64_t>(text.size());  // caseless: ASCII letters only
-    const bool folded = !item.CaseSensitive;
-    if (folded)
-        for (char& c : pattern)
-            if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+    const std::string pattern = LiteralBytesOf(item);
+    textUnits = static_cast<int64_t>(item.SearchText.size());  // caseless: ASCII letters only
     const size_t m = pattern.size();
-    size_t from = 0;
-    while (from < bytes.size()) {
-        const std::string_view rest = bytes.substr(from);
-        const size_t at =
-            folded ? FindLiteralBytesFolded(rest, pattern) : FindLiteralBytes(rest, pattern);
-        if (at == std::string_view::npos) break;
-        const size_t p = from + at;
-        if (!candidate(p, m)) {
-            from = p + 1;  // resumes at the candidate's second character
-            continue;
-        }
-        if (item.OncePerFile) break;
-        from = p + m;
-    }
+    auto counted = [&](size_t at) { return candidate(at, m); };
+    CountLiteralBytes(bytes, pattern, !item.CaseSensitive, item.OncePerFile ? 1 : SIZE_MAX,
+                      counted);
     return true;
 }
 

@@ -1058,6 +1058,76 @@ bool SameOptions(const TRegexOptions& a, const TRegexOptions& b) {
 
 }  // namespace
 
+std::string LiteralBytesOf(const TWordObj& item) {
+    std::string pattern;
+    const PStringView text = item.SearchText;
+    for (size_t k = 0; k < text.size(); ++k) {
+        uint32_t cp = static_cast<std::make_unsigned_t<PChar>>(text[k]);
+        if (cp >= 0xD800 && cp <= 0xDBFF && k + 1 < text.size()) {
+            const uint32_t low = static_cast<std::make_unsigned_t<PChar>>(text[k + 1]);
+            if (low >= 0xDC00 && low <= 0xDFFF) {
+                cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
+                ++k;
+            }
+        }
+        AppendUtf8(pattern, cp);
+    }
+    // ASCII letters fold to their capitals, as FoldUpper has them; nothing else in ASCII
+    // changes. The bytes are folded as they are compared.
+    if (!item.CaseSensitive)
+        for (char& c : pattern)
+            if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+    return pattern;
+}
+
+TByteRegexEngine& ByteRegexOf(TFindContext& context) {
+    const TRegexOptions options = context.Regex ? context.Regex->Options() : TRegexOptions();
+    std::unique_ptr<TByteRegexEngine>& engine = context.Scratch.ByteRegex;
+    if (!engine || !SameOptions(engine->Options(), options))
+        engine = std::make_unique<TByteRegexEngine>(options);
+    return *engine;
+}
+
+bool ForEachMatchInLines(std::string_view bytes, std::string_view literal, bool folded,
+                         TByteRegexEngine& engine,
+                         const std::function<TLineMatch(size_t, size_t)>& visit) {
+    auto isBreak = [](char b) { return b == '\r' || b == '\n'; };
+    const size_t size = bytes.size();
+    size_t c = 0;  // the cursor of the loop over the whole text
+    while (c < size) {
+        const std::string_view rest = bytes.substr(c);
+        const size_t at =
+            folded ? FindLiteralBytesFolded(rest, literal) : FindLiteralBytes(rest, literal);
+        if (at == std::string_view::npos) break;
+        size_t start = c + at;
+        while (start > c && !isBreak(bytes[start - 1])) --start;
+        size_t end = c + at + literal.size();
+        while (end < size && !isBreak(bytes[end])) ++end;
+        const size_t subjectEnd = std::min(end + 1, size);
+        size_t s = start;
+        while (s < end) {
+            size_t pos = 0, len = 0;
+            const auto r = engine.Exec(bytes.substr(s, subjectEnd - s), pos, len);
+            if (r == TByteRegexEngine::Result::NoMatch) break;
+            if (r == TByteRegexEngine::Result::Error) return false;
+            const size_t p = s + pos;
+            if (len == 0 || p + len > end) return false;
+            switch (visit(p, len)) {
+                case TLineMatch::Refused:
+                    s = Utf8NextUnitStart(bytes, p);
+                    continue;
+                case TLineMatch::Last:
+                    return true;
+                case TLineMatch::Taken:
+                    break;
+            }
+            s = p + len;
+        }
+        c = end;
+    }
+    return true;
+}
+
 int CountInAscii(std::string_view bytes, const TWordObj& item, TFindContext& context) {
     TAsciiFile file(bytes);
     return CountInAscii(file, item, context);
@@ -1092,9 +1162,7 @@ int CountInAscii(TAsciiFile& file, const TWordObj& item, TFindContext& context) 
 
     if (item.RegularExpression) {
         const TRegexOptions options = context.Regex ? context.Regex->Options() : TRegexOptions();
-        std::unique_ptr<TByteRegexEngine>& engine = context.Scratch.ByteRegex;
-        if (!engine || !SameOptions(engine->Options(), options))
-            engine = std::make_unique<TByteRegexEngine>(options);
+        TByteRegexEngine* engine = &ByteRegexOf(context);
         const bool caseless = !item.CaseSensitive;
         if (!engine->SetExpression(item.SearchText, caseless)) {
             // The message of the program's own engine.
@@ -1143,47 +1211,15 @@ int CountInAscii(TAsciiFile& file, const TWordObj& item, TFindContext& context) 
         };
         // The same loop over the lines of the bytes that hold literal: a match lies in
         // one line and sees at its ends a break or the text's end, which it takes as
-        // it takes the decoded text's CR LF (RegexLineLiteral). Each step's subject
-        // starts where the whole text's would, or at the start of the next such line
-        // (the break before it looks like the subject's start), and ends after the
-        // line's first break byte.
+        // it takes the decoded text's CR LF (RegexLineLiteral).
         auto countInLines = [&](std::string_view literal, bool folded, bool& failed) {
-            failed = false;
-            auto isBreak = [](char b) { return b == '\r' || b == '\n'; };
-            const size_t size = bytes.size();
             int n = 0;
-            size_t c = 0;  // the cursor of the loop over the whole text
-            while (c < size) {
-                const std::string_view rest = bytes.substr(c);
-                const size_t at = folded ? FindLiteralBytesFolded(rest, literal)
-                                         : FindLiteralBytes(rest, literal);
-                if (at == std::string_view::npos) break;
-                size_t start = c + at;
-                while (start > c && !isBreak(bytes[start - 1])) --start;
-                size_t end = c + at + literal.size();
-                while (end < size && !isBreak(bytes[end])) ++end;
-                const size_t subjectEnd = std::min(end + 1, size);
-                size_t s = start;
-                while (s < end) {
-                    size_t pos = 0, len = 0;
-                    const auto r = engine->Exec(bytes.substr(s, subjectEnd - s), pos, len);
-                    if (r == TByteRegexEngine::Result::NoMatch) break;
-                    if (r == TByteRegexEngine::Result::Error) {
-                        failed = true;
-                        return n;
-                    }
-                    const size_t p = s + pos;
-                    assert(len > 0 && p + len <= end);
-                    if (delimiters && !isWholeWordInBytes(p, len)) {
-                        s = Utf8NextUnitStart(bytes, p);
-                        continue;
-                    }
+            failed =
+                !ForEachMatchInLines(bytes, literal, folded, *engine, [&](size_t p, size_t len) {
+                    if (delimiters && !isWholeWordInBytes(p, len)) return TLineMatch::Refused;
                     ++n;
-                    if (item.OncePerFile) return n;
-                    s = p + len;
-                }
-                c = end;
-            }
+                    return item.OncePerFile ? TLineMatch::Last : TLineMatch::Taken;
+                });
             return n;
         };
         bool failed = false;
@@ -1204,25 +1240,9 @@ int CountInAscii(TAsciiFile& file, const TWordObj& item, TFindContext& context) 
     }
 
     // ASCII, or case-sensitive in a UTF-8 file (CountableInUtf8): its UTF-8 bytes.
-    std::string pattern;
-    for (size_t k = 0; k < item.SearchText.size(); ++k) {
-        uint32_t cp = static_cast<std::make_unsigned_t<PChar>>(item.SearchText[k]);
-        if (cp >= 0xD800 && cp <= 0xDBFF && k + 1 < item.SearchText.size()) {
-            const uint32_t low = static_cast<std::make_unsigned_t<PChar>>(item.SearchText[k + 1]);
-            if (low >= 0xDC00 && low <= 0xDFFF) {
-                cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
-                ++k;
-            }
-        }
-        AppendUtf8(pattern, cp);
-    }
+    const std::string pattern = LiteralBytesOf(item);
     const size_t m = pattern.size();
-    // ASCII letters fold to their capitals, as FoldUpper has them; nothing else in ASCII
-    // changes. The bytes are folded as they are compared.
     const bool folded = !item.CaseSensitive;
-    if (folded)
-        for (char& c : pattern)
-            if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
     // One pass over the bytes; a candidate that is not a whole word is passed over, and
     // the search resumes at its second byte.
     const size_t limit = item.OncePerFile ? 1 : SIZE_MAX;

@@ -2,6 +2,7 @@
 // The match finder: the matches of one search item in the text of one file.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -161,3 +162,26 @@ bool RegexMatchesBytesAlike(PStringView pattern, const TRegexOptions& options);
 // (letters that also match a character above ASCII left out); empty when there is no
 // such text or the expression is not of that kind.
 std::string RegexLineLiteral(PStringView pattern, const TRegexOptions& options, bool caseless);
+
+// The search text of a plain item as the bytes searched for in UTF-8 or ASCII bytes:
+// its UTF-8 form, ASCII letters in capitals when the item is not case sensitive (for
+// FindLiteralBytesFolded and CountLiteralBytes).
+std::string LiteralBytesOf(const TWordObj& item);
+
+// The byte engine of context's scratch, made for the options of context's engine.
+TByteRegexEngine& ByteRegexOf(TFindContext& context);
+
+// What a visitor of ForEachMatchInLines makes of a match.
+enum class TLineMatch { Refused, Taken, Last };
+
+// The matches of engine's expression in the lines of bytes that hold literal (as
+// RegexLineLiteral gives it; folded: compared as FindLiteralBytesFolded compares), in
+// the order and at the places the loop over the whole text finds them: each step's
+// subject starts where the whole text's would, or at the start of the next such line,
+// and ends after the line's first break byte. visit(at, length) decides on each: after
+// a refused one the search resumes at the next unit, after a taken one at its end, and
+// Last ends the search. False when the engine fails or a match is not a non-empty one
+// inside its line (the expression is not of the kind RegexLineLiteral takes).
+bool ForEachMatchInLines(std::string_view bytes, std::string_view literal, bool folded,
+                         TByteRegexEngine& engine,
+                         const std::function<TLineMatch(size_t, size_t)>& visit);
