@@ -10,6 +10,7 @@
 
 #include "engine/CaseFold.h"
 #include "engine/FindMatches.h"
+#include "engine/LiteralSearch.h"
 #include "text/Encoding.h"
 
 namespace {
@@ -118,8 +119,8 @@ std::string Escaped(std::string_view bytes) {
 bool Compiles(const std::string& expression, unsigned flags) {
     hs_database_t* db = nullptr;
     hs_compile_error_t* error = nullptr;
-    const bool ok = hs_compile(expression.c_str(), flags, HS_MODE_BLOCK, nullptr, &db, &error) ==
-                    HS_SUCCESS;
+    const bool ok =
+        hs_compile(expression.c_str(), flags, HS_MODE_BLOCK, nullptr, &db, &error) == HS_SUCCESS;
     if (db) hs_free_database(db);
     if (error) hs_free_compile_error(error);
     return ok;
@@ -211,7 +212,7 @@ TPrefilter::TScratch::~TScratch() {
 }
 
 TPrefilter::TPrefilter(const TFileSearcher& searcher, const TRegexOptions& regex,
-                       bool candidatesMatter)
+                       bool candidatesMatter, size_t literalNeedles)
     : items_(searcher.Items()),
       groups_(searcher.Groups()),
       candidatesMatter_(candidatesMatter),
@@ -250,12 +251,22 @@ TPrefilter::TPrefilter(const TFileSearcher& searcher, const TRegexOptions& regex
         decisive_[i] = covered_[i] && Decide(one);
     }
 
+    const bool allLiteral =
+        std::all_of(entries.begin(), entries.end(), [](const TEntry& e) { return e.Literal; });
+    if (allLiteral && entries.size() <= literalNeedles) {
+        for (const TEntry& e : entries) {
+            TNeedle n{e.Expression, (e.Flags & HS_FLAG_CASELESS) != 0, e.Id};
+            if (n.Folded)
+                for (char& c : n.Bytes)
+                    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+            needles_.push_back(std::move(n));
+        }
+        return;
+    }
     std::vector<const char*> exprs;
     std::vector<unsigned> flags, ids;
     std::vector<size_t> lens;
     std::vector<std::string> escaped;
-    const bool allLiteral =
-        std::all_of(entries.begin(), entries.end(), [](const TEntry& e) { return e.Literal; });
     escaped.reserve(entries.size());
     for (const TEntry& e : entries) {
         escaped.push_back(allLiteral || !e.Literal ? e.Expression : Escaped(e.Expression));
@@ -298,15 +309,27 @@ bool TPrefilter::Decide(const std::vector<char>& hits) const {
                 continue;
             }
             // It may match: its candidates, a stop of the run or its count may follow.
-            if (candidatesMatter_ || item.StopAfterFirstFile || !item.NoMatchRequired)
-                return true;
+            if (candidatesMatter_ || item.StopAfterFirstFile || !item.NoMatchRequired) return true;
         }
     }
     return false;
 }
 
 bool TPrefilter::MayMatch(std::string_view raw, TScratch& scratch) const {
-    if (!db_ || StartsWithMark(raw) || raw.size() > UINT32_MAX) return true;
+    if (!Active() || StartsWithMark(raw)) return true;
+    if (!needles_.empty()) {
+        scratch.hits_.assign(items_.size(), 0);
+        for (const TNeedle& n : needles_) {
+            if (scratch.hits_[n.Id]) continue;
+            const size_t at =
+                n.Folded ? FindLiteralBytesFolded(raw, n.Bytes) : FindLiteralBytes(raw, n.Bytes);
+            if (at == std::string_view::npos) continue;
+            if (decisive_[n.Id]) return true;
+            scratch.hits_[n.Id] = 1;
+        }
+        return Decide(scratch.hits_);
+    }
+    if (raw.size() > UINT32_MAX) return true;
     if (scratch.prefilter_ != serial_) {
         if (hs_alloc_scratch(db_, &scratch.scratch_) != HS_SUCCESS) return true;
         scratch.prefilter_ = serial_;

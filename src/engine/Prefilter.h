@@ -1,7 +1,8 @@
 #pragma once
 // A look at a file's raw bytes before its text is decoded: with one pass of Vectorscan
-// over the bytes it tells whether any search item whose match would change the file's
-// outcome can match at all. A file it rules out needs no decoding and no search: its
+// over the bytes (or, for one or two plain byte strings, the literal search, which needs
+// no compiled database) it tells whether any search item whose match would change the
+// file's outcome can match at all. A file it rules out needs no decoding and no search: its
 // outcome is "no match" (no counted match, no stopping item, no candidate text).
 //
 // It never rules out a file the full search would select. Items it cannot look for are
@@ -19,6 +20,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -45,16 +47,22 @@ public:
         std::vector<char> hits_;
     };
 
+    // Up to this many plain byte strings are looked for with the literal search, one pass
+    // each; more, or any expression, go to Vectorscan in one pass.
+    static constexpr size_t kLiteralNeedles = 2;
+
     TPrefilter() = default;
     // candidatesMatter: the run gathers the candidates' texts, so a file in which any
     // item may match is searched (its candidates are handed on to the next file).
-    TPrefilter(const TFileSearcher& searcher, const TRegexOptions& regex, bool candidatesMatter);
+    // literalNeedles: see kLiteralNeedles (0: always Vectorscan).
+    TPrefilter(const TFileSearcher& searcher, const TRegexOptions& regex, bool candidatesMatter,
+               size_t literalNeedles = kLiteralNeedles);
     ~TPrefilter();
     TPrefilter(const TPrefilter&) = delete;
     TPrefilter& operator=(const TPrefilter&) = delete;
 
     // True when some file can be ruled out at all; false: MayMatch is always true.
-    bool Active() const { return db_ != nullptr; }
+    bool Active() const { return db_ != nullptr || !needles_.empty(); }
     // Whether item idx is looked for in the bytes.
     bool Covers(int idx) const { return covered_[static_cast<size_t>(idx)]; }
 
@@ -73,6 +81,13 @@ private:
     std::vector<char> covered_;   // per item
     std::vector<char> decisive_;  // per item: a hit on it alone has the file searched
     int coveredCount_ = 0;
+    // The byte strings looked for without Vectorscan (then db_ is null).
+    struct TNeedle {
+        std::string Bytes;    // upper-cased when Folded
+        bool Folded = false;  // ASCII letters in either case
+        unsigned Id = 0;      // the item
+    };
+    std::vector<TNeedle> needles_;
     hs_database* db_ = nullptr;
     uint64_t serial_ = 0;  // tells a scratch whether it was made for this prefilter
 };

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/FileSearcher.h"
@@ -79,11 +80,15 @@ class PrefilterTable : public ::testing::TestWithParam<PrefilterCase> {};
 TEST_P(PrefilterTable, NeverRulesOutAFileTheSearchSelects) {
     const PrefilterCase& c = GetParam();
     const TFileSearcher searcher(c.items, 0);
-    for (bool candidates : {false, true}) {
-        const TPrefilter prefilter(searcher, TRegexOptions{}, candidates);
+    // Plain byte strings both by the literal search and by Vectorscan (0 literal needles).
+    constexpr size_t kOwn = TPrefilter::kLiteralNeedles;
+    for (const auto& [literalNeedles, candidates] :
+         {std::pair{kOwn, false}, {kOwn, true}, {size_t{0}, false}, {size_t{0}, true}}) {
+        const TPrefilter prefilter(searcher, TRegexOptions{}, candidates, literalNeedles);
         TPrefilter::TScratch scratch;
         for (const auto& [encoding, raw] : Encodings(c.text)) {
-            SCOPED_TRACE(encoding + (candidates ? ", with candidates" : ""));
+            SCOPED_TRACE(encoding + (candidates ? ", with candidates" : "") +
+                         (literalNeedles ? "" : ", Vectorscan only"));
 #if PLUREVO_UNICODE
             PString text;
             DecodeFileText(raw, text);
