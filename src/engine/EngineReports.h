@@ -64,7 +64,8 @@ enum TWorkerCode : int {
 };
 
 // Implemented by the run controller; called on the walker's and the worker's threads. The
-// walker's reports (FileFound, FileScanned, ScanCounter, WalkReady, FolderDone) come from
+// walker's reports (FileFound, FileScanned, ScanCounter, WalkReady, FolderDone,
+// SourceStarted) come from
 // one thread at a time, in walk order.
 class TEngineReports {
 public:
@@ -81,6 +82,9 @@ public:
     // listing a pause or a stop cut short: a receiver that gathers the files found hands
     // them on now. Walker thread.
     virtual void FolderDone() {}
+    // The walker begins to walk a source: the files it finds until the next call all have
+    // different paths. Walker thread.
+    virtual void SourceStarted() {}
     // The worker's progress: code 0 (took file), 1 (read a block of it), 7, 8, 9 (asks
     // for its conversion), with the file concerned; 5 (found its queue empty) and 6 (has
     // stopped itself after a stopping item matched), with an empty file.

@@ -227,6 +227,7 @@ void TFileSearchThread::Pass() {
 void TFileSearchThread::WalkSource(const TSrcFileSelRec& source, const PString& sourceDir,
                                    const PString& dest, double now) {
     if (Stopped()) return;
+    target_->SourceStarted();
     SourceWalk walk{source};
     walk.dates = SourceDateBounds(source, now);
     walk.subDirs = source.SubDirs == 'Y';

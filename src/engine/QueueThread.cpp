@@ -241,8 +241,21 @@ void TQueueThread::TWaitingEntries::Rehash(uint64_t front) {
     used_ = live;
 }
 
-bool TQueueThread::AddLocked(TQueueEntry&& entry) {
+bool TQueueThread::AddLocked(TQueueEntry&& entry, uint64_t origin) {
     const uint64_t seq = frontSeq_ + queue_.size();
+    if (!indexed_) {
+        if (queue_.empty()) plainOrigin_ = origin;
+        if (origin != 0 && origin == plainOrigin_) {
+            queue_.push_back(std::move(entry));
+            return true;
+        }
+        // Another producer: from now on every waiting entry is looked up. Those queued so
+        // far differ from one another; cells of entries that left are free.
+        for (size_t i = 0; i < queue_.size(); ++i)
+            waiting_.Insert(EntryHash(queue_[i]), frontSeq_ + i, frontSeq_,
+                            [](uint64_t) { return false; });
+        indexed_ = true;
+    }
     const bool added = waiting_.Insert(EntryHash(entry), seq, frontSeq_, [&](uint64_t other) {
         assert(other >= frontSeq_ && other < seq);
         return queue_[static_cast<size_t>(other - frontSeq_)] == entry;
@@ -255,7 +268,7 @@ bool TQueueThread::AddToQueue(const TQueueEntry& entry) {
     bool wakeHelpers = false;
     {
         std::lock_guard<std::mutex> lock(queueLock_);
-        if (!AddLocked(TQueueEntry(entry))) return false;
+        if (!AddLocked(TQueueEntry(entry), 0)) return false;
         wakeHelpers = WakesHelper();
     }
     if (wakeHelpers) helperCv_.notify_all();
@@ -263,12 +276,12 @@ bool TQueueThread::AddToQueue(const TQueueEntry& entry) {
     return true;
 }
 
-size_t TQueueThread::AddToQueue(std::vector<TQueueEntry>& batch) {
+size_t TQueueThread::AddToQueue(std::vector<TQueueEntry>& batch, uint64_t origin) {
     size_t added = 0;
     bool wakeHelpers = false;
     {
         std::lock_guard<std::mutex> lock(queueLock_);
-        for (TQueueEntry& e : batch) added += AddLocked(std::move(e)) ? 1 : 0;
+        for (TQueueEntry& e : batch) added += AddLocked(std::move(e), origin) ? 1 : 0;
         wakeHelpers = added > 0 && WakesHelper();
     }
     batch.clear();
@@ -280,6 +293,7 @@ size_t TQueueThread::AddToQueue(std::vector<TQueueEntry>& batch) {
 void TQueueThread::ClearQueueLocked() {
     frontSeq_ += queue_.size();
     queue_.clear();  // its entries' cells are below the front now
+    indexed_ = false;
     waiting_.Shrink();
     // Searched ahead and never to be reported: their outputs go.
     for (const auto& [seq, c] : results_) DeleteFileOutputs(c);
@@ -561,6 +575,7 @@ void TQueueThread::ProcessEntry(const TQueueEntry& entry, uint64_t seq, uint64_t
             if (!queue_.empty() && frontSeq_ == seq) {
                 queue_.pop_front();  // its cell of waiting_ is below the front now
                 ++frontSeq_;
+                if (queue_.empty()) indexed_ = false;
             }
             ++taken_;
         }

@@ -100,8 +100,10 @@ public:
     bool AddToQueue(const TQueueEntry& entry);
     // Appends the entries in their order, each unless an identical one is waiting, with
     // one wake-up for all; their strings are moved out (the vector keeps its memory).
+    // origin, when not 0, names a producer whose entries all differ from one another (the
+    // walk of one source): while only its entries wait, a new one of it is not looked up.
     // Returns how many were queued. Any thread (QueueLock).
-    size_t AddToQueue(std::vector<TQueueEntry>& batch);
+    size_t AddToQueue(std::vector<TQueueEntry>& batch, uint64_t origin = 0);
     void ClearQueue();
     size_t QueueLength() const;
     // Wakes a worker waiting on an empty queue, so that it reports code 5 again.
@@ -165,7 +167,7 @@ private:
         std::vector<uint64_t> seqs_;
     };
     // Appends one entry unless an identical one waits; queueLock_ held.
-    bool AddLocked(TQueueEntry&& entry);
+    bool AddLocked(TQueueEntry&& entry, uint64_t origin);
 
     // A folder the file opens go through, so that a folder's files cost one path lookup
     // together: the last folder a searching thread read a file of. Closed when the
@@ -310,7 +312,11 @@ private:
     std::condition_variable parkedCv_;  // parked_ and helpersBusy_ change
     std::condition_variable helperCv_;  // work for the helpers: queue, window, activation
     std::deque<TQueueEntry> queue_;     // guarded by queueLock_
-    TWaitingEntries waiting_;           // guarded by queueLock_: the entries of queue_
+    // Guarded by queueLock_: the entries of queue_, kept (indexed_) once entries of more
+    // than one origin wait at a time; until then every waiting entry is of plainOrigin_.
+    TWaitingEntries waiting_;
+    bool indexed_ = false;
+    uint64_t plainOrigin_ = 0;
     bool wakeRequested_ = false;        // guarded by queueLock_
     bool parked_ = true;                // guarded by queueLock_
     uint64_t taken_ = 0;                // guarded by queueLock_: entries done and dequeued

@@ -248,12 +248,17 @@ void TRunController::FolderDone() {
     FlushFoundLocked();
 }
 
+void TRunController::SourceStarted() {
+    FolderDone();  // the files of the walk before are of another origin
+    ++walkOrigin_;
+}
+
 void TRunController::FlushFoundLocked() {
     if (Running()) {
         scannedCount_ += scannedBatch_;
         patternMatchCount_ += static_cast<int32_t>(foundBatch_.size());
         // An entry already waiting is counted, not queued again.
-        worker_.AddToQueue(foundBatch_);
+        worker_.AddToQueue(foundBatch_, walkOrigin_);
     }
     foundBatch_.clear();
     scannedBatch_ = 0;

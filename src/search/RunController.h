@@ -182,6 +182,7 @@ private:
     void ScanCounter(int32_t fileCount) override;
     void WalkReady() override;
     void FolderDone() override;
+    void SourceStarted() override;
     void WorkerProgress(int code, const PString& file) override;
     void FileDone(const TFileDone& done) override;
     void FileFailed(const TReadError& error) override;
@@ -245,6 +246,9 @@ private:
     // and Start while no walker thread runs; flushed under mutex_.
     std::vector<TQueueEntry> foundBatch_;
     int32_t scannedBatch_ = 0;
+    // Numbers the walks of sources, whose files differ from one another (the queue's
+    // origin of foundBatch_); never reused.
+    uint64_t walkOrigin_ = 0;
 
     // Last, so that their threads end before the state above goes away.
     TMainFileSearch fileSearch_;

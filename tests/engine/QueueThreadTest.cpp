@@ -173,6 +173,47 @@ TEST(QueueThread, BatchesQueueEachWaitingEntryOnceInOrder) {
     EXPECT_FALSE(f.worker.AddToQueue(entry(3)));
 }
 
+// Entries of one walk (an origin) are queued without looking them up among each other;
+// an entry of another origin, or of none, is still refused while an identical one waits,
+// also one queued before the second origin came; once the queue has drained the next
+// walk starts afresh.
+TEST(QueueThread, EntriesOfOtherOriginsAreLookedUpAmongTheWaitingOnes) {
+    WorkerFixture f;
+    const std::string folder = f.temp.Path().string() + "/";  // the files do not exist
+    auto entry = [&](int i) { return f.Entry(folder + "f" + std::to_string(i)); };
+    auto batch = [&](int from, int to) {
+        std::vector<TQueueEntry> b;
+        for (int i = from; i < to; ++i) b.push_back(entry(i));
+        return b;
+    };
+    auto first = batch(0, 50), second = batch(50, 100);
+    EXPECT_EQ(50u, f.worker.AddToQueue(first, 1));
+    EXPECT_EQ(50u, f.worker.AddToQueue(second, 1));
+    auto overlap = batch(90, 120);  // another source over the same folder
+    EXPECT_EQ(20u, f.worker.AddToQueue(overlap, 2));
+    auto again = batch(0, 10);
+    EXPECT_EQ(0u, f.worker.AddToQueue(again, 1));  // looked up now that two origins wait
+    EXPECT_FALSE(f.worker.AddToQueue(entry(5)));
+    auto fresh = batch(120, 130);
+    EXPECT_EQ(10u, f.worker.AddToQueue(fresh, 3));
+    EXPECT_EQ(130u, f.worker.QueueLength());
+
+    f.worker.Activate();
+    ASSERT_TRUE(f.reports.WaitForCount("QExProc;4;", 130, 60s));
+    std::vector<std::string> failed, expected;
+    for (const TReadError& e : f.reports.Failed()) failed.push_back(ToUtf8(e.Path));
+    for (int i = 0; i < 130; ++i) expected.push_back(folder + "f" + std::to_string(i));
+    EXPECT_EQ(expected, failed);
+    f.worker.Deactivate();
+    ASSERT_TRUE(f.worker.WaitParked(10s));
+
+    auto next = batch(0, 20);
+    EXPECT_EQ(20u, f.worker.AddToQueue(next, 4));
+    auto other = batch(10, 30);
+    EXPECT_EQ(10u, f.worker.AddToQueue(other, 5));
+    EXPECT_FALSE(f.worker.AddToQueue(entry(25)));
+    EXPECT_EQ(30u, f.worker.QueueLength());
+}
 // Files are opened through their folder's descriptor: once the worker has read a file of
 // a folder, the folder's other files are read from that folder even after it is renamed;
 // a folder renamed before the worker reaches it makes its files unreadable, as by path.
