@@ -123,8 +123,11 @@ TQueueThread::~TQueueThread() {
 
 namespace {
 // Files searched ahead per searching thread, and the part of the window a waiting
-// helper is woken for.
+// helper is woken for. A run that keeps only counts holds next to nothing per result
+// waiting for its turn: its window is wider, so that one slow file at the front (or a
+// worker thread the system has put aside for a moment) does not leave the helpers idle.
 constexpr size_t kWindowPerThread = 16;
+constexpr size_t kCountWindowPerThread = 64;
 constexpr size_t kHelperBatchDivisor = 4;
 }  // namespace
 
@@ -165,7 +168,10 @@ void TQueueThread::Configure(TWorkerSetup setup) {
     std::lock_guard<std::mutex> lock(queueLock_);
     helperCount_ = helpers;
     // Results wait in memory: a few files per thread.
-    window_ = helpers == 0 ? 1 : static_cast<size_t>(kWindowPerThread * (helpers + 1));
+    const size_t perThread = setup_.WriteMatchFiles || setup_.CollectMatchedTexts
+                                 ? kWindowPerThread
+                                 : kCountWindowPerThread;
+    window_ = helpers == 0 ? 1 : perThread * static_cast<size_t>(helpers + 1);
 }
 
 void TQueueThread::Activate() {
