@@ -135,7 +135,8 @@ bool IsBlank(PStringView text) {
 }  // namespace
 
 bool MatchesMaskList(PStringView fileName, PStringView masks) {
-    const std::vector<Char> name = Characters(fileName);
+    std::vector<Char> name;  // made when a mask needs it: "*.*" does not
+    bool haveName = false;
     size_t start = 0;
     while (start <= masks.size()) {
         size_t end = masks.find(PChar(';'), start);
@@ -144,7 +145,10 @@ bool MatchesMaskList(PStringView fileName, PStringView masks) {
         // "*.*" stands for every file, as users of file dialogs know it; on this
         // platform many files (Makefile, README) have no extension at all.
         if (entry == PL("*.*")) return true;
-        if (!IsBlank(entry) && MatchesMask(name, Characters(entry))) return true;
+        if (!IsBlank(entry)) {
+            if (!haveName) name = Characters(fileName), haveName = true;
+            if (MatchesMask(name, Characters(entry))) return true;
+        }
         start = end + 1;
     }
     return false;
