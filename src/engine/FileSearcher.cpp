@@ -58,6 +58,9 @@ TFileSearcher::TFileSearcher(std::vector<TWordObj> items, TDateTime startTime)
             (!it.SearchText.empty() && !CountableInUtf8(it)))
             countsInUtf8_ = false;
     }
+    countsInAnyBytes_ = countsInUtf8_;
+    for (const TWordObj& it : items_)
+        if (!it.SearchText.empty() && !CountableInAnyBytes(it)) countsInAnyBytes_ = false;
     for (size_t i = 0; i < items_.size(); ++i)
         if (items_[i].SearchStarter) boundOrder_.push_back(static_cast<int>(i));
     for (size_t i = 0; i < items_.size(); ++i)
@@ -138,7 +141,7 @@ TFileOutcome TFileSearcher::Search(PStringView text, PStringView fileName, TFind
 
 TFileOutcome TFileSearcher::SearchAscii(std::string_view bytes, TFindContext& context,
                                         const TInterrupted& interrupted) const {
-    assert(countsInAscii_ || countsInUtf8_);
+    assert(countsInAscii_ || countsInUtf8_ || countsInAnyBytes_);
     TAsciiFile file(bytes);
     return Run(
         [&](int idx, const std::string&, int32_t&, int32_t&) {

@@ -73,7 +73,11 @@ public:
     // The same for the bytes of a file in UTF-8 (IsUtf8Text, ASCII too): every item
     // CountableInUtf8.
     bool CountsInUtf8() const { return countsInUtf8_; }
-    // Search over such bytes (IsAsciiText, or IsUtf8Text when CountsInUtf8), for the
+    // The same for the bytes of any file without a byte-order mark: every item
+    // CountableInAnyBytes.
+    bool CountsInAnyBytes() const { return countsInAnyBytes_; }
+    // Search over such bytes (IsAsciiText, IsUtf8Text when CountsInUtf8, any bytes
+    // without a byte-order mark when CountsInAnyBytes), for the
     // counts only: no record files,
     // matches or candidates.
     TFileOutcome SearchAscii(std::string_view bytes, TFindContext& context,
@@ -111,4 +115,5 @@ private:
     std::vector<int> boundOrder_;  // starters, then stoppers, each in list order
     bool countsInAscii_ = false;
     bool countsInUtf8_ = false;
+    bool countsInAnyBytes_ = false;
 };

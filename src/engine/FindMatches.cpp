@@ -747,6 +747,11 @@ bool CountableInUtf8(const TWordObj& item) {
     return t.find_first_of(PL("\r\n")) == PStringView::npos && !HasLoneSurrogate(t);
 }
 
+bool CountableInAnyBytes(const TWordObj& item) {
+    return !item.RegularExpression && !item.WholeWordsOnly && CountableInAscii(item) &&
+           CountableInUtf8(item);
+}
+
 bool CountableInAscii(const TWordObj& item) {
     if (!kUnicodeBuild || item.SearchStarter || item.SearchStopper ||
         item.ScopeKind != scNormal || item.SearchText.empty())

@@ -121,6 +121,14 @@ bool CountableInUtf8(const TWordObj& item);
 // to that for the item's group).
 bool CountableInAscii(const TWordObj& item);
 
+// Whether CountInAscii counts what FindMatches counts for item over the bytes of any
+// file without a byte-order mark, whether it decodes as UTF-8 or in the code page: a
+// plain search text of ASCII characters (CountableInAscii), not whole words only, and
+// when caseless one to which no character above ASCII folds (CountableInUtf8). Every
+// ASCII byte decodes to itself and every other byte to characters above ASCII, so the
+// text's matches are the bytes' matches, one for one.
+bool CountableInAnyBytes(const TWordObj& item);
+
 // One file for CountInAscii: its bytes (IsAsciiText, or IsUtf8Text for items that are
 // CountableInUtf8), and the text they decode to as bytes (UTF-8), made on first need
 // into the context's scratch memory.

@@ -152,6 +152,8 @@ void TQueueThread::Configure(TWorkerSetup setup) {
         !setup_.WriteMatchFiles && !setup_.CollectMatchedTexts && searcher_.CountsInAscii();
     utf8Counts_ =
         !setup_.WriteMatchFiles && !setup_.CollectMatchedTexts && searcher_.CountsInUtf8();
+    bytesCounts_ =
+        !setup_.WriteMatchFiles && !setup_.CollectMatchedTexts && searcher_.CountsInAnyBytes();
     asciiBytes_ = searcher_.SearchesInBytes(setup_.Regex, true);
     utf8Bytes_ = searcher_.SearchesInBytes(setup_.Regex, false);
     slot_.Regex = std::make_unique<TRegexEngine>(setup_.Regex);
@@ -770,6 +772,8 @@ TQueueThread::ReadResult TQueueThread::ReadText(TSlot& slot, const TQueueEntry& 
     if (prefilter_ && !prefilter_->MayMatch(std::string_view(buf, got), slot.PrefilterScratch))
         return ReadResult::NoMatch;
     slot.RawLen = got;
+    if (bytesCounts_ && BomEncoding(std::string_view(buf, got)) == TFileEncoding::CodePage)
+        return ReadResult::Ascii;
     if (asciiCounts_ && IsAsciiText(std::string_view(buf, got))) return ReadResult::Ascii;
     if (utf8Counts_ && IsUtf8Text(std::string_view(buf, got))) return ReadResult::Ascii;
     // Taken as they are only while no text they decode to can pass the 32-bit positions

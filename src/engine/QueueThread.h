@@ -119,8 +119,9 @@ public:
 private:
     // NoMatch: the prefilter ruled the file out; its text was not decoded. Ascii: the
     // bytes hold only ASCII and the run counts only (asciiCounts_), or they are UTF-8
-    // and the items can be counted in it (utf8Counts_): they were not decoded either,
-    // and are searched as they are. Bytes: the bytes hold ASCII or UTF-8 that the
+    // and the items can be counted in it (utf8Counts_), or they have no byte-order mark
+    // and the items can be counted in any such bytes (bytesCounts_): they were not
+    // decoded either, and are searched as they are. Bytes: the bytes hold ASCII or UTF-8 that the
     // searcher takes as they are for every output (asciiBytes_, utf8Bytes_).
     enum class ReadResult { Ok, NoMatch, Ascii, Bytes, Failed, Skipped, Interrupted };
 
@@ -291,6 +292,9 @@ private:
     bool asciiCounts_ = false;
     // Set by Configure: the same for files of UTF-8 (TFileSearcher::CountsInUtf8).
     bool utf8Counts_ = false;
+    // Set by Configure: the same for every file without a byte-order mark
+    // (TFileSearcher::CountsInAnyBytes): no look at what its bytes hold.
+    bool bytesCounts_ = false;
     // Set by Configure: the searcher takes files of ASCII / of UTF-8 as they are for all
     // it gives (TFileSearcher::SearchesInBytes), so they are not decoded.
     bool asciiBytes_ = false;

@@ -22,12 +22,6 @@ bool HasUtf8Bom(std::string_view b) {
     return b.size() >= 3 && Byte(b[0]) == 0xEF && Byte(b[1]) == 0xBB && Byte(b[2]) == 0xBF;
 }
 
-// The encoding a byte-order mark at the start selects; CodePage when there is none.
-TFileEncoding BomEncoding(std::string_view b) {
-    if (HasUtf16Bom(b)) return Byte(b[0]) == 0xFF ? TFileEncoding::Utf16LE : TFileEncoding::Utf16BE;
-    if (HasUtf8Bom(b)) return TFileEncoding::Utf8Bom;
-    return TFileEncoding::CodePage;
-}
 
 #if PLUREVO_UNICODE
 // The decoders below take a writer, which makes every line break CR LF the way the
@@ -348,6 +342,12 @@ bool EncodeUnicode(std::u16string_view text, TFileEncoding encoding, std::string
 }
 
 }  // namespace
+
+TFileEncoding BomEncoding(std::string_view b) {
+    if (HasUtf16Bom(b)) return Byte(b[0]) == 0xFF ? TFileEncoding::Utf16LE : TFileEncoding::Utf16BE;
+    if (HasUtf8Bom(b)) return TFileEncoding::Utf8Bom;
+    return TFileEncoding::CodePage;
+}
 
 TFileEncoding DetectFileEncoding(std::string_view bytes) {
     if (const TFileEncoding bom = BomEncoding(bytes); bom != TFileEncoding::CodePage) return bom;

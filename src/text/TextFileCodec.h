@@ -24,6 +24,8 @@ enum class TFileEncoding {
 // that encoding; otherwise valid UTF-8 is UTF-8 (the 8-bit program: only when it holds
 // a byte above 127); otherwise the code page.
 TFileEncoding DetectFileEncoding(std::string_view bytes);
+// The encoding a byte-order mark at the start selects; CodePage when there is none.
+TFileEncoding BomEncoding(std::string_view bytes);
 
 // The searched text of a file and where each of its characters lies in the bytes.
 struct TDecodedText {

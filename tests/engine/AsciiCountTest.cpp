@@ -391,6 +391,52 @@ TEST(AsciiCount, Utf8TextsCountWhatTheSearchOfTheDecodedTextCounts) {
     }
 }
 
+// Plain ASCII texts count in the bytes of any file without a byte-order mark: UTF-8 or
+// not, every ASCII byte is itself in the decoded text and every other byte a character
+// above ASCII. Whole words, expressions, texts above ASCII and caseless texts that a
+// character above ASCII folds to are not counted so.
+TEST(AsciiCount, PlainAsciiTextsCountInAnyBytesWhatTheSearchOfTheDecodedTextCounts) {
+#if PLUREVO_UNICODE
+    std::vector<TWordObj> items;
+    for (const char* needle : {"ab", "b", "_H", "return", "a b", "\t"}) {
+        for (bool once : {false, true}) {
+            items.push_back(Word(needle));
+            items.back().OncePerFile = once;
+        }
+    }
+    for (const char* needle : {"RETURN", "_h", "AB", "caf"}) items.push_back(Word(needle, false));
+    std::vector<std::string> texts = kUtf8Texts;
+    for (const char* t : {"caf\xe9 ab\r\nAB\xe9" "ab\xc3" "ab\n", "\xff" "ab\x80" "b\rb\xa0_H",
+                          "\xc3(ab \xe2\x82 return\xa9RETURN\r\r\n", "a b\ta\x85" "b_h",
+                          "\xc0\xaf" "ab\xed\xa0\x80" "ab\xf4\x90\x80\x80_H"})
+        texts.emplace_back(t);
+    for (const std::string& bytes : texts) {
+        ASSERT_EQ(BomEncoding(bytes), TFileEncoding::CodePage);
+        PString text;
+        DecodeFileText(bytes, text);
+        for (const TWordObj& item : items) {
+            ASSERT_TRUE(CountableInAnyBytes(item)) << ToUtf8(item.SearchText);
+            TFindContext expected = Context(nullptr, PString());
+            TFindContext counted = Context(nullptr, PString());
+            EXPECT_EQ(CountInAscii(bytes, item, counted), DecodedCount(text, item, expected))
+                << ToUtf8(item.SearchText) << (item.CaseSensitive ? "" : " caseless") << " in \""
+                << bytes << "\"";
+        }
+    }
+#endif
+    TWordObj regex = Word("ab");
+    regex.RegularExpression = true;
+    for (const TWordObj& item : {Word("ab", true, true), regex, Word("caf\xc3\xa9"), Word("is", false),
+                                 Word("s", false), Word("a\nb"), Word("")})
+        EXPECT_FALSE(CountableInAnyBytes(item)) << ToUtf8(item.SearchText);
+    EXPECT_EQ(TFileSearcher({Word("ab"), Word("return", false)}, 0).CountsInAnyBytes(),
+              kUnicodeBuild);
+    EXPECT_FALSE(TFileSearcher({Word("ab"), Word("ab", true, true)}, 0).CountsInAnyBytes());
+    EXPECT_FALSE(TFileSearcher({Word("@svFileName")}, 0).CountsInAnyBytes());
+    EXPECT_EQ(BomEncoding("\xff\xfe" "a"), TFileEncoding::Utf16LE);
+    EXPECT_EQ(BomEncoding("\xef\xbb\xbf" "a"), TFileEncoding::Utf8Bom);
+}
+
 // The literal that picks the lines an expression is run over: required in every match,
 // none where a match could hold or see a line break or where the expression could be
 // slow in a line that cannot match.
@@ -612,6 +658,8 @@ TEST_P(AsciiRuns, CountingOnlyGivesTheResultsOfTheFullRun) {
     tree.Write("cjk.h", "#define \xe6\x97\xa5_H\r\n\xf0\x9f\x98\x80 ab_H\nab");
     tree.Write("bom.txt", "\xef\xbb\xbf" "ab A_H\n");
     tree.Write("latin1.txt", "caf\xe9 ab X_H\n");
+    tree.Write("latin1-lines.txt", "\xe9" "ab\r\xc3" "ab\xff\nRETURN\xe9return\r\n_H\xc3");
+    tree.Write("utf16.txt", std::string("\xff\xfe" "a\0b\0 \0_\0H\0\n\0", 14));
     auto runOnce = [&](bool full) {
         RecordingObserver observer;
         TRunController controller(&observer);
@@ -682,6 +730,10 @@ INSTANTIATE_TEST_SUITE_P(
                       RunCase{"CaselessAndWholeWords",
                               {Item("return"), With(With(Item("ab"), WholeWord), Once),
                                Regex("ab", false), With(Regex("[a-z]+", false), WholeWord)},
+                              Options(true, false, false, false)},
+                      RunCase{"PlainLiteralsInAnyBytes",
+                              {Item("ab"), With(Item("_H"), Once),
+                               With(Item("return"), [](TWordObj& w) { w.CaseSensitive = false; })},
                               Options(true, false, false, false)},
                       RunCase{"CaselessLiteral",
                               {With(Item("return"), [](TWordObj& w) { w.CaseSensitive = false; })},
