@@ -347,9 +347,9 @@ void TQueueThread::Progress(int code, const PString& file) {
 }
 
 void TQueueThread::NoteFileReported() {
-    std::lock_guard<std::mutex> lock(queueLock_);
     // A reported file leaves the queue before the next one is taken: no entry is
-    // reported twice.
+    // reported twice. Only the worker thread writes taken_, so it reads it unlocked.
+    assert(OnWorkerThread());
     assert(reportedAt_ != taken_);
     reportedAt_ = taken_;
 }

@@ -323,7 +323,8 @@ private:
     uint64_t plainOrigin_ = 0;
     bool wakeRequested_ = false;        // guarded by queueLock_
     bool parked_ = true;                // guarded by queueLock_
-    uint64_t taken_ = 0;                // guarded by queueLock_: entries done and dequeued
+    // Guarded by queueLock_, written by the worker thread only: entries done and dequeued.
+    uint64_t taken_ = 0;
     // Guarded by queueLock_: the number of the queue's front entry (entries are numbered
     // in the order they were queued), the entries a thread is searching, the results
     // waiting for their turn, the helpers at work, how many helpers this run uses and
