@@ -7,8 +7,10 @@
 #include <bit>
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <system_error>
 
+#include "engine/HeldFiles.h"
 #include "text/RepLib.h"
 
 namespace fs = std::filesystem;
@@ -70,11 +72,13 @@ void ForFileOutputs(int runNo, int fileNo, int itemCount, bool converted, std::s
 
 // A descriptor of folder for deleting names in it; AT_FDCWD with the names made whole
 // paths when it cannot be opened.
+// The names' copies held in memory go too.
 class FolderHandle {
 public:
     explicit FolderHandle(const fs::path& folder)
-        : fd_(::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC)) {
-        if (fd_ < 0) prefix_ = FolderPrefix(folder);
+        : fd_(::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC)),
+          held_(HeldRunFiles().Count() > 0) {
+        if (fd_ < 0 || held_) prefix_ = FolderPrefix(folder);
     }
     ~FolderHandle() {
         if (fd_ >= 0) ::close(fd_);
@@ -82,12 +86,23 @@ public:
     FolderHandle(const FolderHandle&) = delete;
     FolderHandle& operator=(const FolderHandle&) = delete;
     void Unlink(const std::string& name) {
+        Drop(name);
         if (fd_ >= 0) return UnlinkIn(fd_, name);
         UnlinkIn(AT_FDCWD, prefix_ + name);
     }
 
+    // The copy held in memory only.
+    void Drop(const std::string& name) {
+        if (!held_) return;
+        const size_t folderLength = prefix_.size();
+        prefix_ += name;
+        HeldRunFiles().Drop(prefix_);
+        prefix_.resize(folderLength);
+    }
+
 private:
     int fd_;
+    bool held_;  // some file is held in memory: the names are dropped there too
     std::string prefix_;
 };
 
@@ -272,12 +287,56 @@ std::string MatchesFileBytes(const std::vector<PString>& lines) {
     return bytes;
 }
 
+bool ReadRunFile(const fs::path& fileName, std::string& bytes) {
+    if (const auto held = HeldRunFiles().Find(fileName.native())) {
+        bytes = *held;
+        return true;
+    }
+    bytes.clear();
+    std::ifstream in(fileName, std::ios::binary);
+    if (!in) return false;
+    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return !in.bad();
+}
+
+bool RunFileExists(const fs::path& fileName) {
+    if (HeldRunFiles().Contains(fileName.native())) return true;
+    std::error_code ec;
+    return fs::exists(fileName, ec);
+}
+
+std::vector<TMatchRec> ReadMatchRecords(const fs::path& fileName) {
+    const auto held = HeldRunFiles().Find(fileName.native());
+    if (!held) return LoadMatchRecords(fileName.string());
+    std::vector<TMatchRec> out;
+    const std::string& b = *held;
+    out.reserve(b.size() / 8);
+    const auto le32 = [&](size_t at) {
+        uint32_t v = 0;
+        for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(b[at + i]);
+        return static_cast<int32_t>(v);
+    };
+    for (size_t at = 0; at + 8 <= b.size(); at += 8) out.push_back({le32(at), le32(at + 4)});
+    return out;
+}
+
 void DeleteRunFiles(const TRunFiles& files) {
     FolderHandle folder(files.Folder);
     std::string name;
     const auto remove = [&](const std::string& n) { folder.Unlink(n); };
-    for (int f = 0; f < files.FileCount; ++f)
-        ForFileOutputs(files.RunNo, f, files.ItemCount, files.Converted, name, remove);
+    // A run that held all its match files leaves none of them on disk.
+    const auto drop = [&](const std::string& n) { folder.Drop(n); };
+    for (int f = 0; f < files.FileCount; ++f) {
+        if (files.Converted) {
+            name.clear();
+            AppendConvertedTextName(name, files.RunNo, f);
+            remove(name);
+        }
+        if (files.MatchFilesOnDisk)
+            ForFileOutputs(files.RunNo, f, files.ItemCount, false, name, remove);
+        else
+            ForFileOutputs(files.RunNo, f, files.ItemCount, false, name, drop);
+    }
     // A converted document that matched nothing leaves its text under the number the
     // next file would have had: one past the last.
     if (files.Converted) {

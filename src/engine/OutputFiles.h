@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/FindMatches.h"
+#include "model/MatchRec.h"
 #include "text/PString.h"
 
 // "sf" + run + "_" + file (6 digits) + item (5 digits) + ".tmp"; itemNo counts from 1.
@@ -41,6 +42,13 @@ std::vector<PString> BuildMatchesLines(PStringView text, std::vector<TMatchListR
 // uniplurevo, 8-bit text in ansiplurevo.
 std::string MatchesFileBytes(const std::vector<PString>& lines);
 
+// Reading a run's temporary file: the copy held in memory (HeldRunFiles) when there is
+// one, else the file on disk. Every reader of match record and matches files goes
+// through these. Any thread.
+bool ReadRunFile(const std::filesystem::path& fileName, std::string& bytes);
+bool RunFileExists(const std::filesystem::path& fileName);
+std::vector<TMatchRec> ReadMatchRecords(const std::filesystem::path& fileName);
+
 // The files a run may have left: matches files, converted texts and match record files
 // for file numbers below FileCount and items 1..ItemCount in Folder.
 struct TRunFiles {
@@ -49,11 +57,14 @@ struct TRunFiles {
     int FileCount = 0;
     int ItemCount = 0;
     bool Converted = true;  // false: the run converted no document (no "prcs" names)
+    // false: the run held every match file in memory (none is looked for on disk)
+    bool MatchFilesOnDisk = true;
 };
-// Deletes them (a name that is not there costs one failed call).
+// Deletes them, on disk and held in memory (a name that is not there costs one failed
+// call).
 void DeleteRunFiles(const TRunFiles& files);
 // Deletes the matches files and the match record files of items 1..itemCount of the
-// file numbers fileNos of run runNo in folder.
+// file numbers fileNos of run runNo in folder, on disk and held in memory.
 void DeleteMatchFiles(const std::filesystem::path& folder, int runNo,
                       const std::vector<int32_t>& fileNos, int itemCount);
 

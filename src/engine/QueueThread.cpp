@@ -17,6 +17,7 @@
 #include <tuple>
 
 #include "engine/ByteMatches.h"
+#include "engine/HeldFiles.h"
 #include "engine/OutputFiles.h"
 #include "text/Encoding.h"
 #include "text/RepLib.h"
@@ -141,6 +142,7 @@ void TQueueThread::Configure(TWorkerSetup setup) {
         stopRequested_ = false;  // under the lock: the worker reads it before it first parks
     }
     setup_ = std::move(setup);
+    matchFilesOnDisk_.store(!setup_.HoldMatchFiles, std::memory_order_relaxed);
     // The searcher keeps the items.
     searcher_ = TFileSearcher(std::move(setup_.Items), setup_.StartTime);
     setup_.Items.clear();
@@ -570,10 +572,13 @@ void TQueueThread::ProcessEntry(const TQueueEntry& entry, uint64_t seq, uint64_t
 }
 
 void TQueueThread::DeleteFileOutputs(int32_t fileNo) {
+    const auto remove = [&](std::string path) {
+        if (setup_.HoldMatchFiles) HeldRunFiles().Drop(path);
+        outputs_.Remove(std::move(path));
+    };
     for (size_t i = 0; i < searcher_.Items().size(); ++i)
-        outputs_.Remove(
-            MatchRecordFilePath(setup_.TempDir, setup_.RunNo, fileNo, static_cast<int>(i) + 1));
-    outputs_.Remove(MatchesFilePath(setup_.TempDir, setup_.RunNo, fileNo));
+        remove(MatchRecordFilePath(setup_.TempDir, setup_.RunNo, fileNo, static_cast<int>(i) + 1));
+    remove(MatchesFilePath(setup_.TempDir, setup_.RunNo, fileNo));
     ::unlink(ConvertedTextFileName(setup_.TempDir, setup_.RunNo, fileNo).c_str());
 }
 
@@ -912,13 +917,17 @@ void TQueueThread::BuildOutputs(TSlot& slot, PStringView text, std::string_view 
 }
 
 void TQueueThread::WriteOutputs(TComputed& c, int32_t fileNo) {
+    // Held in memory when asked and there is room, else written by the writer thread.
+    const auto write = [&](std::string path, std::string& bytes) {
+        if (setup_.HoldMatchFiles && HeldRunFiles().Put(path, bytes)) return;
+        matchFilesOnDisk_.store(true, std::memory_order_relaxed);
+        outputs_.Write(std::move(path), std::move(bytes));
+    };
     for (auto& [item, bytes] : c.RecordFiles)
-        outputs_.Write(MatchRecordFilePath(setup_.TempDir, setup_.RunNo, fileNo, item),
-                       std::move(bytes));
+        write(MatchRecordFilePath(setup_.TempDir, setup_.RunNo, fileNo, item), bytes);
     c.RecordFiles.clear();
     if (!c.MatchesFile.empty())
-        outputs_.Write(MatchesFilePath(setup_.TempDir, setup_.RunNo, fileNo),
-                       std::move(c.MatchesFile));
+        write(MatchesFilePath(setup_.TempDir, setup_.RunNo, fileNo), c.MatchesFile);
     c.MatchesFile.clear();
 }
 

@@ -65,6 +65,9 @@ struct TWorkerSetup {
     // False: no match record and matches files are written (a headless run that
     // needs only the counts); the files' line counts are then 0.
     bool WriteMatchFiles = true;
+    // True: those files are held in memory (HeldRunFiles) as far as its bound allows,
+    // the rest written to disk.
+    bool HoldMatchFiles = false;
     // False: the candidates' texts and lines are not gathered (nobody lists them).
     bool CollectMatchedTexts = true;
     // Threads that search files: the worker and Workers - 1 helpers.
@@ -113,6 +116,9 @@ public:
     // wait for it (WaitIdle) first. Any thread.
     TOutputWriter& Outputs() { return outputs_; }
     const TOutputWriter& Outputs() const { return outputs_; }
+    // Whether the current (or last) run wrote a match file to disk rather than holding
+    // it in memory. Any thread; final once the run has ended.
+    bool MatchFilesOnDisk() const { return matchFilesOnDisk_.load(std::memory_order_relaxed); }
 
 private:
     // NoMatch: the prefilter ruled the file out; its text was not decoded. Ascii: the
@@ -295,6 +301,7 @@ private:
     bool utf8Bytes_ = false;
 
     TOutputWriter outputs_;  // before the threads that hand it jobs
+    std::atomic<bool> matchFilesOnDisk_{true};  // see MatchFilesOnDisk
     std::thread thread_;
     std::atomic<bool> terminate_{false};
     std::atomic<bool> active_{false};  // written under queueLock_

@@ -123,6 +123,7 @@ bool TRunController::Start(int projectMode, const TWordList& items, const TSrcFi
     setup.Regex = RegexOptionsOf(settings);
     setup.Convert = convert_;
     setup.WriteMatchFiles = writeMatchFiles_;
+    setup.HoldMatchFiles = holdMatchFiles_;
     setup.CollectMatchedTexts = collectMatchedTexts_;
     setup.Workers = WorkerCount(settings.SearchWorkers);
     workers_ = setup.Workers;
@@ -408,6 +409,7 @@ void TRunController::DeletePreviousTempFiles() {
     previousRun_.FileCount = previousFiles_;
     previousRun_.ItemCount = itemCount_;
     previousRun_.Converted = anyConverted_;
+    previousRun_.MatchFilesOnDisk = worker_.MatchFilesOnDisk();
     previousFiles_ = 0;
 }
 

@@ -122,6 +122,9 @@ public:
     // Whether runs write the match record and matches files (default true); a run
     // that shows no matches (the command line without a replace) turns them off.
     void SetWriteMatchFiles(bool write) { writeMatchFiles_ = write; }
+    // Whether those files are held in memory (HeldRunFiles, up to its bound) rather than
+    // written to disk (default false); read them with ReadRunFile / ReadMatchRecords.
+    void SetHoldMatchFiles(bool hold) { holdMatchFiles_ = hold; }
     // Whether runs gather the distinct matched texts and lines for MatchedWordsList and
     // MatchedLinesList (default true); a run that never lists them turns it off.
     void SetCollectMatchedTexts(bool collect) { collectMatchedTexts_ = collect; }
@@ -207,6 +210,7 @@ private:
     std::filesystem::path tempFolder_;
     TConvertHook convert_;
     bool writeMatchFiles_ = true;
+    bool holdMatchFiles_ = false;
     bool collectMatchedTexts_ = true;
     int workers_ = 0;  // owner's thread only
 

@@ -1,5 +1,6 @@
 #include "views/MatchesF.h"
 
+#include <QBuffer>
 #include <QComboBox>
 #include <QFile>
 #include <QHBoxLayout>
@@ -16,6 +17,8 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "engine/HeldFiles.h"
+#include "engine/OutputFiles.h"
 #include "search/ResultList.h"
 #include "text/Encoding.h"
 #include "text/QtText.h"
@@ -34,7 +37,13 @@ constexpr int kLineWidth = 530;
 // line number and the rest. False when the file cannot be read.
 bool ReadMatchesRows(const std::filesystem::path& fileName, int firstRow, int lastRow,
                      QStringList& numbers, QStringList& lines) {
-    QFile file(QString::fromStdString(fileName.string()));
+    // The file is held in memory by the run or on disk.
+    const std::shared_ptr<const std::string> held = HeldRunFiles().Find(fileName.native());
+    QFile disk(QString::fromStdString(fileName.string()));
+    QBuffer memory;
+    if (held)
+        memory.setData(QByteArray::fromRawData(held->data(), static_cast<qsizetype>(held->size())));
+    QIODevice& file = held ? static_cast<QIODevice&>(memory) : disk;
     if (!file.open(QIODevice::ReadOnly)) return false;
     // Read in pieces and only as far as the last row wanted: a page near the start of a
     // large file does not read the rest of it.
@@ -229,8 +238,7 @@ void TMatchesF::ShowPage(int page) {
     for (int q = mp.LastFile; q >= mp.FirstFile; --q) {
         const TFoundFileRec& rec = list_[q];
         if (rec.Removed) continue;
-        std::error_code ec;
-        if (!std::filesystem::exists(MatchesFileName(tempDir_, runNo_, rec.FileNo), ec)) continue;
+        if (!RunFileExists(MatchesFileName(tempDir_, runNo_, rec.FileNo))) continue;
         const int firstRow = q == mp.FirstFile ? std::max(1, mp.FirstLine) : 1;
         const int lastRow = q == mp.LastFile ? mp.LastLine : rec.LineCount;
         AddFilePanel(q, firstRow, lastRow);
