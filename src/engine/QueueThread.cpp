@@ -753,6 +753,9 @@ TQueueThread::ReadResult TQueueThread::ReadText(TSlot& slot, const TQueueEntry& 
     // Most files hold no match: the bytes tell, before any decoding.
     if (prefilter_ && !prefilter_->MayMatch(std::string_view(buf, got), slot.PrefilterScratch))
         return ReadResult::NoMatch;
+    // The result list shows a found file's size and time: asked here, on the open
+    // descriptor, rather than again by its path on the window's thread.
+    slot.StatDone = setup_.ReportSizeAndTime && convertedPath.empty() && ::fstat(fd, &slot.Stat) == 0;
     slot.RawLen = got;
     if (asciiCounts_ && IsAsciiText(std::string_view(buf, got))) return ReadResult::Ascii;
     if (utf8Counts_ && IsUtf8Text(std::string_view(buf, got))) return ReadResult::Ascii;
@@ -791,6 +794,7 @@ bool TQueueThread::Compute(TSlot& slot, const TQueueEntry& entry, int32_t fileNo
     out = TComputed();
     out.FileNo = fileNo;
     slot.MatchList.clear();
+    slot.StatDone = false;
     auto abandon = [&] {
         DeleteFileOutputs(fileNo);
         slot.MatchList.clear();
@@ -882,6 +886,13 @@ bool TQueueThread::Compute(TSlot& slot, const TQueueEntry& entry, int32_t fileNo
         out.What = TComputed::Kind::NoMatch;
         return true;
     }
+    if (slot.StatDone) {
+        // As a stat of its path gives them to the result list.
+        out.HasSizeAndTime = true;
+        out.FileSize = S_ISREG(slot.Stat.st_mode) ? static_cast<int64_t>(slot.Stat.st_size) : 0;
+        out.ModifyDate = UnixToDateTime(static_cast<double>(slot.Stat.st_mtim.tv_sec) +
+                                        static_cast<double>(slot.Stat.st_mtim.tv_nsec) / 1e9);
+    }
     if (setup_.WriteMatchFiles) BuildOutputs(slot, text, bytes ? raw : std::string_view(), out);
     slot.MatchList.clear();
     out.What = TComputed::Kind::Matched;
@@ -941,6 +952,9 @@ bool TQueueThread::Commit(TComputed& c, int32_t fileNo, uint64_t epoch) {
     done_.MatchesLineCount = 0;
     done_.MatchesFile.clear();
     done_.StopsRun = false;
+    done_.HasSizeAndTime = c.HasSizeAndTime;
+    done_.FileSize = c.FileSize;
+    done_.ModifyDate = c.ModifyDate;
     // A file that is not reported leaves no match files (a converted text left under the
     // number the next file takes goes with the run's files).
     auto drop = [&] {

@@ -124,6 +124,7 @@ bool TRunController::Start(int projectMode, const TWordList& items, const TSrcFi
     setup.Convert = convert_;
     setup.WriteMatchFiles = writeMatchFiles_;
     setup.HoldMatchFiles = holdMatchFiles_;
+    setup.ReportSizeAndTime = reportSizeAndTime_;
     setup.CollectMatchedTexts = collectMatchedTexts_;
     setup.Workers = WorkerCount(settings.SearchWorkers);
     workers_ = setup.Workers;
@@ -316,6 +317,9 @@ void TRunController::FileDone(const TFileDone& done) {
     r.MatchCount = done.MatchTotal;
     r.FileNo = done.FileNo;
     r.RunNo = done.RunNo;
+    r.HasSizeAndTime = done.HasSizeAndTime;
+    r.FileSize = done.FileSize;
+    r.ModifyDate = done.ModifyDate;
     const bool added = observer_ ? observer_->FileMatched(r) : true;
     if (added) {
         ++filesWithMatches_;

@@ -43,6 +43,10 @@ struct TFoundFileResult {
     int32_t MatchCount = 0;
     int32_t FileNo = 0;  // numbers the file's temporary files
     int32_t RunNo = 0;
+    // Its size and modify time as the worker found them (see TFileDone).
+    bool HasSizeAndTime = false;
+    int64_t FileSize = 0;
+    TDateTime ModifyDate = 0;
 };
 
 // A copy of the run's counters.
@@ -125,6 +129,9 @@ public:
     // Whether those files are held in memory (HeldRunFiles, up to its bound) rather than
     // written to disk (default false); read them with ReadRunFile / ReadMatchRecords.
     void SetHoldMatchFiles(bool hold) { holdMatchFiles_ = hold; }
+    // Whether a found file is reported with its size and modify time, asked on the
+    // descriptor it was read from (default false).
+    void SetReportSizeAndTime(bool report) { reportSizeAndTime_ = report; }
     // Whether runs gather the distinct matched texts and lines for MatchedWordsList and
     // MatchedLinesList (default true); a run that never lists them turns it off.
     void SetCollectMatchedTexts(bool collect) { collectMatchedTexts_ = collect; }
@@ -211,6 +218,7 @@ private:
     TConvertHook convert_;
     bool writeMatchFiles_ = true;
     bool holdMatchFiles_ = false;
+    bool reportSizeAndTime_ = false;
     bool collectMatchedTexts_ = true;
     int workers_ = 0;  // owner's thread only
 
