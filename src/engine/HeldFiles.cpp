@@ -1,6 +1,8 @@
 #include "engine/HeldFiles.h"
 
-bool THeldFiles::Put(const std::string& path, std::string& bytes) {
+#include <vector>
+
+bool THeldFiles::Put(std::string path, std::string& bytes) {
     std::lock_guard<std::mutex> lock(mutex_);
     auto it = files_.find(path);
     size_t total = bytes_;
@@ -15,7 +17,7 @@ bool THeldFiles::Put(const std::string& path, std::string& bytes) {
     if (it != files_.end())
         it->second = std::move(held);
     else
-        files_.emplace(path, std::move(held));
+        files_.emplace(std::move(path), std::move(held));
     return true;
 }
 
@@ -31,6 +33,22 @@ void THeldFiles::Drop(const std::string& path) {
     if (it == files_.end()) return;
     bytes_ -= it->second->size();
     files_.erase(it);
+}
+
+void THeldFiles::DropStartingWith(const std::string& prefix1, const std::string& prefix2) {
+    // The bytes are freed outside the lock.
+    std::vector<std::shared_ptr<const std::string>> dropped;
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (auto it = files_.begin(); it != files_.end();) {
+        const std::string& path = it->first;
+        if (path.starts_with(prefix1) || path.starts_with(prefix2)) {
+            bytes_ -= it->second->size();
+            dropped.push_back(std::move(it->second));
+            it = files_.erase(it);
+        } else {
+            ++it;
+        }
+    }
 }
 
 size_t THeldFiles::Bytes() const {

@@ -23,12 +23,15 @@ public:
     // Holds bytes (moved from) as the file path, replacing what it held under path.
     // False when they do not fit under the bound: bytes are left as they were and
     // nothing is held under path any more.
-    bool Put(const std::string& path, std::string& bytes);
+    bool Put(std::string path, std::string& bytes);
     // The bytes held as path, or null.
     std::shared_ptr<const std::string> Find(const std::string& path) const;
     bool Contains(const std::string& path) const { return Find(path) != nullptr; }
     // Forgets path (nothing happens when it is not held).
     void Drop(const std::string& path);
+    // Forgets every path that starts with one of prefixes (a whole run's files at once,
+    // without building each name).
+    void DropStartingWith(const std::string& prefix1, const std::string& prefix2);
     size_t Bytes() const;
     size_t Count() const;
 

@@ -71,13 +71,13 @@ void ForFileOutputs(int runNo, int fileNo, int itemCount, bool converted, std::s
 }
 
 // A descriptor of folder for deleting names in it; AT_FDCWD with the names made whole
-// paths when it cannot be opened.
-// The names' copies held in memory go too.
+// paths when it cannot be opened. The names' copies held in memory go too, unless
+// dropHeld is false (the caller drops them).
 class FolderHandle {
 public:
-    explicit FolderHandle(const fs::path& folder)
+    explicit FolderHandle(const fs::path& folder, bool dropHeld = true)
         : fd_(::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC)),
-          held_(HeldRunFiles().Count() > 0) {
+          held_(dropHeld && HeldRunFiles().Count() > 0) {
         if (fd_ < 0 || held_) prefix_ = FolderPrefix(folder);
     }
     ~FolderHandle() {
@@ -91,7 +91,8 @@ public:
         UnlinkIn(AT_FDCWD, prefix_ + name);
     }
 
-    // The copy held in memory only.
+private:
+    // The copy held in memory.
     void Drop(const std::string& name) {
         if (!held_) return;
         const size_t folderLength = prefix_.size();
@@ -100,7 +101,6 @@ public:
         prefix_.resize(folderLength);
     }
 
-private:
     int fd_;
     bool held_;  // some file is held in memory: the names are dropped there too
     std::string prefix_;
@@ -321,21 +321,26 @@ std::vector<TMatchRec> ReadMatchRecords(const fs::path& fileName) {
 }
 
 void DeleteRunFiles(const TRunFiles& files) {
-    FolderHandle folder(files.Folder);
+    // The run's files held in memory go at once, by the run's part of their names.
+    if (HeldRunFiles().Count() > 0) {
+        std::string records = FolderPrefix(files.Folder) + "sf";
+        std::string matches = FolderPrefix(files.Folder) + "matches";
+        AppendPadded(records, files.RunNo, 1);
+        AppendPadded(matches, files.RunNo, 1);
+        HeldRunFiles().DropStartingWith(records + '_', matches + '_');
+    }
+    FolderHandle folder(files.Folder, false);
     std::string name;
     const auto remove = [&](const std::string& n) { folder.Unlink(n); };
-    // A run that held all its match files leaves none of them on disk.
-    const auto drop = [&](const std::string& n) { folder.Drop(n); };
     for (int f = 0; f < files.FileCount; ++f) {
         if (files.Converted) {
             name.clear();
             AppendConvertedTextName(name, files.RunNo, f);
             remove(name);
         }
+        // A run that held all its match files left none of them on disk.
         if (files.MatchFilesOnDisk)
             ForFileOutputs(files.RunNo, f, files.ItemCount, false, name, remove);
-        else
-            ForFileOutputs(files.RunNo, f, files.ItemCount, false, name, drop);
     }
     // A converted document that matched nothing leaves its text under the number the
     // next file would have had: one past the last.

@@ -354,13 +354,17 @@ void TRunController::SetState(TRunState next) {
 }
 
 void TRunController::AppendDistinct(const PString& buffer, std::vector<PString>& list,
-                                    std::unordered_set<PString>& seen) {
+                                    TSeenTexts& seen) {
+    const PStringView all(buffer);
     size_t start = 0;
-    while (start < buffer.size()) {
-        size_t end = buffer.find(PL("\r\n"), start);
-        if (end == PString::npos) end = buffer.size();
-        PString line = buffer.substr(start, end - start);
-        if (seen.insert(line).second) list.push_back(std::move(line));
+    while (start < all.size()) {
+        size_t end = all.find(PL("\r\n"), start);
+        if (end == PStringView::npos) end = all.size();
+        const PStringView line = all.substr(start, end - start);
+        if (!seen.contains(line)) {
+            seen.emplace(line);
+            list.emplace_back(line);
+        }
         start = end + 2;
     }
 }

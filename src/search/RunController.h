@@ -209,8 +209,14 @@ private:
     // writer when the new run has ended.
     void DeletePreviousTempFiles();
     void SweepPreviousRun();
+    // Looks texts up by a view of them: a text seen before costs no copy.
+    struct TTextHash {
+        using is_transparent = void;
+        size_t operator()(PStringView text) const { return std::hash<PStringView>{}(text); }
+    };
+    using TSeenTexts = std::unordered_set<PString, TTextHash, std::equal_to<>>;
     static void AppendDistinct(const PString& buffer, std::vector<PString>& list,
-                               std::unordered_set<PString>& seen);
+                               TSeenTexts& seen);
 
     TRunObserver* observer_;  // set at construction; cleared only while idle
     std::atomic<int> runNo_;  // written by Start under mutex_
@@ -249,7 +255,7 @@ private:
     PString currentFile_;
     std::vector<PString> matchedWords_, matchedLines_;
     std::vector<TReadError> readErrors_;
-    std::unordered_set<PString> seenWords_, seenLines_;
+    TSeenTexts seenWords_, seenLines_;
 
     // The walker's files found and considered since the last hand-over: the queue and
     // the counters take them in batches (at a folder's end, the walk's end, or when
