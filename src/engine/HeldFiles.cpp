@@ -51,6 +51,13 @@ void THeldFiles::DropStartingWith(const std::string& prefix1, const std::string&
     }
 }
 
+size_t THeldFiles::SetMaxBytes(size_t maxBytes) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    const size_t before = maxBytes_;
+    maxBytes_ = maxBytes;
+    return before;
+}
+
 size_t THeldFiles::Bytes() const {
     std::lock_guard<std::mutex> lock(mutex_);
     return bytes_;

@@ -34,9 +34,11 @@ public:
     void DropStartingWith(const std::string& prefix1, const std::string& prefix2);
     size_t Bytes() const;
     size_t Count() const;
+    // The bound for the files put from now on; returns the one before.
+    size_t SetMaxBytes(size_t maxBytes);
 
 private:
-    const size_t maxBytes_;
+    size_t maxBytes_;  // guarded by mutex_
     mutable std::mutex mutex_;  // guards the members below
     std::unordered_map<std::string, std::shared_ptr<const std::string>> files_;
     size_t bytes_ = 0;
