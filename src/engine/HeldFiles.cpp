@@ -1,54 +1,124 @@
 #include "engine/HeldFiles.h"
 
-#include <vector>
+#include <algorithm>
 
-bool THeldFiles::Put(std::string path, std::string& bytes) {
+std::string THeldFiles::FolderKey(const std::filesystem::path& folder) {
+    std::string key = folder.native();
+    while (key.size() > 1 && key.back() == '/') key.pop_back();
+    return key;
+}
+
+THeldFiles::TRun* THeldFiles::RunOf(const std::string& folder, int runNo) {
+    for (TRun& run : runs_)
+        if (run.RunNo == runNo && run.Folder == folder) return &run;
+    return nullptr;
+}
+
+const THeldFiles::TRun* THeldFiles::RunOf(const std::string& folder, int runNo) const {
+    for (const TRun& run : runs_)
+        if (run.RunNo == runNo && run.Folder == folder) return &run;
+    return nullptr;
+}
+
+std::optional<std::string>* THeldFiles::Slot(TRun* run, int fileNo, int itemNo) const {
+    if (!run || fileNo < 0 || itemNo < 0 || static_cast<size_t>(fileNo) >= run->Files.size())
+        return nullptr;
+    auto& items = run->Files[static_cast<size_t>(fileNo)];
+    if (static_cast<size_t>(itemNo) >= items.size()) return nullptr;
+    return &items[static_cast<size_t>(itemNo)];
+}
+
+bool THeldFiles::Put(const std::filesystem::path& folder, int runNo, int fileNo, int itemNo,
+                     std::string& bytes) {
+    if (fileNo < 0 || itemNo < 0) return false;
+    const std::string key = FolderKey(folder);
+    std::string dropped;  // freed outside the lock
     std::lock_guard<std::mutex> lock(mutex_);
-    auto it = files_.find(path);
-    size_t total = bytes_;
-    if (it != files_.end()) total -= it->second->size();
-    if (total + bytes.size() > maxBytes_) {
-        if (it != files_.end()) files_.erase(it);
-        bytes_ = total;
+    TRun* run = RunOf(key, runNo);
+    std::optional<std::string>* slot = Slot(run, fileNo, itemNo);
+    const size_t before = slot && *slot ? (*slot)->size() : 0;
+    if (bytes_ - before + bytes.size() > maxBytes_) {
+        if (slot && *slot) {
+            dropped = std::move(**slot);
+            slot->reset();
+            bytes_ -= before;
+            --count_;
+            --run->Count;
+        }
         return false;
     }
-    bytes_ = total + bytes.size();
-    auto held = std::make_shared<const std::string>(std::move(bytes));
-    if (it != files_.end())
-        it->second = std::move(held);
-    else
-        files_.emplace(std::move(path), std::move(held));
+    if (!run) {
+        runs_.push_back({.Folder = key, .RunNo = runNo, .Count = 0, .Files = {}});
+        run = &runs_.back();
+    }
+    if (!slot) {
+        if (static_cast<size_t>(fileNo) >= run->Files.size())
+            run->Files.resize(static_cast<size_t>(fileNo) + 1);
+        auto& items = run->Files[static_cast<size_t>(fileNo)];
+        if (static_cast<size_t>(itemNo) >= items.size())
+            items.resize(static_cast<size_t>(itemNo) + 1);
+        slot = &items[static_cast<size_t>(itemNo)];
+    }
+    if (*slot) {
+        dropped = std::move(**slot);
+    } else {
+        ++count_;
+        ++run->Count;
+    }
+    bytes_ = bytes_ - before + bytes.size();
+    *slot = std::move(bytes);
+    bytes.clear();
     return true;
 }
 
-std::shared_ptr<const std::string> THeldFiles::Find(const std::string& path) const {
+std::optional<std::string> THeldFiles::Find(const std::filesystem::path& folder, int runNo,
+                                            int fileNo, int itemNo) const {
+    const std::string key = FolderKey(folder);
     std::lock_guard<std::mutex> lock(mutex_);
-    const auto it = files_.find(path);
-    return it == files_.end() ? nullptr : it->second;
+    auto* slot = Slot(const_cast<TRun*>(RunOf(key, runNo)), fileNo, itemNo);
+    return slot ? *slot : std::nullopt;
 }
 
-void THeldFiles::Drop(const std::string& path) {
+bool THeldFiles::Contains(const std::filesystem::path& folder, int runNo, int fileNo,
+                          int itemNo) const {
+    const std::string key = FolderKey(folder);
     std::lock_guard<std::mutex> lock(mutex_);
-    const auto it = files_.find(path);
-    if (it == files_.end()) return;
-    bytes_ -= it->second->size();
-    files_.erase(it);
+    auto* slot = Slot(const_cast<TRun*>(RunOf(key, runNo)), fileNo, itemNo);
+    return slot && slot->has_value();
 }
 
-void THeldFiles::DropStartingWith(const std::string& prefix1, const std::string& prefix2) {
-    // The bytes are freed outside the lock.
-    std::vector<std::shared_ptr<const std::string>> dropped;
+void THeldFiles::Drop(const std::filesystem::path& folder, int runNo, int fileNo, int itemNo) {
+    const std::string key = FolderKey(folder);
+    std::string dropped;  // freed outside the lock
+    TRun emptied;
     std::lock_guard<std::mutex> lock(mutex_);
-    for (auto it = files_.begin(); it != files_.end();) {
-        const std::string& path = it->first;
-        if (path.starts_with(prefix1) || path.starts_with(prefix2)) {
-            bytes_ -= it->second->size();
-            dropped.push_back(std::move(it->second));
-            it = files_.erase(it);
-        } else {
-            ++it;
-        }
+    TRun* run = RunOf(key, runNo);
+    auto* slot = Slot(run, fileNo, itemNo);
+    if (!slot || !*slot) return;
+    bytes_ -= (*slot)->size();
+    --count_;
+    dropped = std::move(**slot);
+    slot->reset();
+    if (--run->Count == 0) {  // its last file: the run goes too
+        emptied = std::move(*run);
+        runs_.erase(runs_.begin() + (run - runs_.data()));
     }
+}
+
+void THeldFiles::DropRun(const std::filesystem::path& folder, int runNo) {
+    const std::string key = FolderKey(folder);
+    TRun dropped;  // freed outside the lock
+    std::lock_guard<std::mutex> lock(mutex_);
+    const auto it = std::find_if(runs_.begin(), runs_.end(), [&](const TRun& run) {
+        return run.RunNo == runNo && run.Folder == key;
+    });
+    if (it == runs_.end()) return;
+    for (const auto& items : it->Files)
+        for (const auto& file : items)
+            if (file) bytes_ -= file->size();
+    count_ -= it->Count;
+    dropped = std::move(*it);
+    runs_.erase(it);
 }
 
 size_t THeldFiles::SetMaxBytes(size_t maxBytes) {
@@ -65,7 +135,7 @@ size_t THeldFiles::Bytes() const {
 
 size_t THeldFiles::Count() const {
     std::lock_guard<std::mutex> lock(mutex_);
-    return files_.size();
+    return count_;
 }
 
 THeldFiles& HeldRunFiles() {

@@ -71,14 +71,12 @@ void ForFileOutputs(int runNo, int fileNo, int itemCount, bool converted, std::s
 }
 
 // A descriptor of folder for deleting names in it; AT_FDCWD with the names made whole
-// paths when it cannot be opened. The names' copies held in memory go too, unless
-// dropHeld is false (the caller drops them).
+// paths when it cannot be opened.
 class FolderHandle {
 public:
-    explicit FolderHandle(const fs::path& folder, bool dropHeld = true)
-        : fd_(::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC)),
-          held_(dropHeld && HeldRunFiles().Count() > 0) {
-        if (fd_ < 0 || held_) prefix_ = FolderPrefix(folder);
+    explicit FolderHandle(const fs::path& folder)
+        : fd_(::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC)) {
+        if (fd_ < 0) prefix_ = FolderPrefix(folder);
     }
     ~FolderHandle() {
         if (fd_ >= 0) ::close(fd_);
@@ -86,23 +84,12 @@ public:
     FolderHandle(const FolderHandle&) = delete;
     FolderHandle& operator=(const FolderHandle&) = delete;
     void Unlink(const std::string& name) {
-        Drop(name);
         if (fd_ >= 0) return UnlinkIn(fd_, name);
         UnlinkIn(AT_FDCWD, prefix_ + name);
     }
 
 private:
-    // The copy held in memory.
-    void Drop(const std::string& name) {
-        if (!held_) return;
-        const size_t folderLength = prefix_.size();
-        prefix_ += name;
-        HeldRunFiles().Drop(prefix_);
-        prefix_.resize(folderLength);
-    }
-
     int fd_;
-    bool held_;  // some file is held in memory: the names are dropped there too
     std::string prefix_;
 };
 
@@ -287,27 +274,36 @@ std::string MatchesFileBytes(const std::vector<PString>& lines) {
     return bytes;
 }
 
-bool ReadRunFile(const fs::path& fileName, std::string& bytes) {
-    if (const auto held = HeldRunFiles().Find(fileName.native())) {
-        bytes = *held;
+namespace {
+fs::path RunFileName(const fs::path& tempDir, int runNo, int fileNo, int itemNo) {
+    return itemNo == 0 ? MatchesFileName(tempDir, runNo, fileNo)
+                       : MatchRecordFileName(tempDir, runNo, fileNo, itemNo);
+}
+}  // namespace
+
+bool ReadRunFile(const fs::path& tempDir, int runNo, int fileNo, int itemNo,
+                 std::string& bytes) {
+    if (auto held = HeldRunFiles().Find(tempDir, runNo, fileNo, itemNo)) {
+        bytes = std::move(*held);
         return true;
     }
     bytes.clear();
-    std::ifstream in(fileName, std::ios::binary);
+    std::ifstream in(RunFileName(tempDir, runNo, fileNo, itemNo), std::ios::binary);
     if (!in) return false;
     bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     return !in.bad();
 }
 
-bool RunFileExists(const fs::path& fileName) {
-    if (HeldRunFiles().Contains(fileName.native())) return true;
+bool RunFileExists(const fs::path& tempDir, int runNo, int fileNo, int itemNo) {
+    if (HeldRunFiles().Contains(tempDir, runNo, fileNo, itemNo)) return true;
     std::error_code ec;
-    return fs::exists(fileName, ec);
+    return fs::exists(RunFileName(tempDir, runNo, fileNo, itemNo), ec);
 }
 
-std::vector<TMatchRec> ReadMatchRecords(const fs::path& fileName) {
-    const auto held = HeldRunFiles().Find(fileName.native());
-    if (!held) return LoadMatchRecords(fileName.string());
+std::vector<TMatchRec> ReadMatchRecords(const fs::path& tempDir, int runNo, int fileNo,
+                                        int itemNo) {
+    const auto held = HeldRunFiles().Find(tempDir, runNo, fileNo, itemNo);
+    if (!held) return LoadMatchRecords(MatchRecordFileName(tempDir, runNo, fileNo, itemNo).string());
     std::vector<TMatchRec> out;
     const std::string& b = *held;
     out.reserve(b.size() / 8);
@@ -321,15 +317,8 @@ std::vector<TMatchRec> ReadMatchRecords(const fs::path& fileName) {
 }
 
 void DeleteRunFiles(const TRunFiles& files) {
-    // The run's files held in memory go at once, by the run's part of their names.
-    if (HeldRunFiles().Count() > 0) {
-        std::string records = FolderPrefix(files.Folder) + "sf";
-        std::string matches = FolderPrefix(files.Folder) + "matches";
-        AppendPadded(records, files.RunNo, 1);
-        AppendPadded(matches, files.RunNo, 1);
-        HeldRunFiles().DropStartingWith(records + '_', matches + '_');
-    }
-    FolderHandle folder(files.Folder, false);
+    HeldRunFiles().DropRun(files.Folder, files.RunNo);
+    FolderHandle folder(files.Folder);
     std::string name;
     const auto remove = [&](const std::string& n) { folder.Unlink(n); };
     for (int f = 0; f < files.FileCount; ++f) {
@@ -353,6 +342,9 @@ void DeleteRunFiles(const TRunFiles& files) {
 
 void DeleteMatchFiles(const fs::path& folder, int runNo, const std::vector<int32_t>& fileNos,
                       int itemCount) {
+    if (HeldRunFiles().Count() > 0)
+        for (const int32_t f : fileNos)
+            for (int i = 0; i <= itemCount; ++i) HeldRunFiles().Drop(folder, runNo, f, i);
     FolderHandle handle(folder);
     std::string name;
     const auto remove = [&](const std::string& n) { handle.Unlink(n); };

@@ -42,12 +42,14 @@ std::vector<PString> BuildMatchesLines(PStringView text, std::vector<TMatchListR
 // uniplurevo, 8-bit text in ansiplurevo.
 std::string MatchesFileBytes(const std::vector<PString>& lines);
 
-// Reading a run's temporary file: the copy held in memory (HeldRunFiles) when there is
-// one, else the file on disk. Every reader of match record and matches files goes
-// through these. Any thread.
-bool ReadRunFile(const std::filesystem::path& fileName, std::string& bytes);
-bool RunFileExists(const std::filesystem::path& fileName);
-std::vector<TMatchRec> ReadMatchRecords(const std::filesystem::path& fileName);
+// Reading a run's match files: the copy held in memory (HeldRunFiles) when there is
+// one, else the file on disk. itemNo 0 is the matches file, 1.. an item's match record
+// file. Every reader of these files goes through them. Any thread.
+bool ReadRunFile(const std::filesystem::path& tempDir, int runNo, int fileNo, int itemNo,
+                 std::string& bytes);
+bool RunFileExists(const std::filesystem::path& tempDir, int runNo, int fileNo, int itemNo);
+std::vector<TMatchRec> ReadMatchRecords(const std::filesystem::path& tempDir, int runNo,
+                                        int fileNo, int itemNo);
 
 // The files a run may have left: matches files, converted texts and match record files
 // for file numbers below FileCount and items 1..ItemCount in Folder.

@@ -572,13 +572,14 @@ void TQueueThread::ProcessEntry(const TQueueEntry& entry, uint64_t seq, uint64_t
 }
 
 void TQueueThread::DeleteFileOutputs(int32_t fileNo) {
-    const auto remove = [&](std::string path) {
-        if (setup_.HoldMatchFiles) HeldRunFiles().Drop(path);
+    const auto remove = [&](std::string path, int itemNo) {
+        if (setup_.HoldMatchFiles) HeldRunFiles().Drop(setup_.TempDir, setup_.RunNo, fileNo, itemNo);
         outputs_.Remove(std::move(path));
     };
     for (size_t i = 0; i < searcher_.Items().size(); ++i)
-        remove(MatchRecordFilePath(setup_.TempDir, setup_.RunNo, fileNo, static_cast<int>(i) + 1));
-    remove(MatchesFilePath(setup_.TempDir, setup_.RunNo, fileNo));
+        remove(MatchRecordFilePath(setup_.TempDir, setup_.RunNo, fileNo, static_cast<int>(i) + 1),
+               static_cast<int>(i) + 1);
+    remove(MatchesFilePath(setup_.TempDir, setup_.RunNo, fileNo), 0);
     ::unlink(ConvertedTextFileName(setup_.TempDir, setup_.RunNo, fileNo).c_str());
 }
 
@@ -929,16 +930,18 @@ void TQueueThread::BuildOutputs(TSlot& slot, PStringView text, std::string_view 
 
 void TQueueThread::WriteOutputs(TComputed& c, int32_t fileNo) {
     // Held in memory when asked and there is room, else written by the writer thread.
-    const auto write = [&](std::string path, std::string& bytes) {
-        if (setup_.HoldMatchFiles && HeldRunFiles().Put(path, bytes)) return;
+    const auto write = [&](int itemNo, std::string& bytes) {
+        if (setup_.HoldMatchFiles &&
+            HeldRunFiles().Put(setup_.TempDir, setup_.RunNo, fileNo, itemNo, bytes))
+            return;
         matchFilesOnDisk_.store(true, std::memory_order_relaxed);
-        outputs_.Write(std::move(path), std::move(bytes));
+        outputs_.Write(itemNo == 0 ? MatchesFilePath(setup_.TempDir, setup_.RunNo, fileNo)
+                                   : MatchRecordFilePath(setup_.TempDir, setup_.RunNo, fileNo, itemNo),
+                       std::move(bytes));
     };
-    for (auto& [item, bytes] : c.RecordFiles)
-        write(MatchRecordFilePath(setup_.TempDir, setup_.RunNo, fileNo, item), bytes);
+    for (auto& [item, bytes] : c.RecordFiles) write(item, bytes);
     c.RecordFiles.clear();
-    if (!c.MatchesFile.empty())
-        write(MatchesFilePath(setup_.TempDir, setup_.RunNo, fileNo), c.MatchesFile);
+    if (!c.MatchesFile.empty()) write(0, c.MatchesFile);
     c.MatchesFile.clear();
 }
 

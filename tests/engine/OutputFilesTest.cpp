@@ -212,26 +212,30 @@ TEST(OutputFiles, DeletingARunsFilesTakesTheirNamesOnly) {
 
 TEST(HeldFiles, KeepsTheTotalUnderItsBound) {
     THeldFiles held(10);
+    const fs::path dir = "/t";
     std::string six = "abcdef", five = "12345";
-    EXPECT_TRUE(held.Put("/t/a", six));
+    EXPECT_TRUE(held.Put(dir, 1, 0, 0, six));
     EXPECT_TRUE(six.empty());  // taken
-    EXPECT_FALSE(held.Put("/t/b", five));
+    EXPECT_FALSE(held.Put(dir, 1, 0, 1, five));
     EXPECT_EQ("12345", five);  // left to be written to disk
-    EXPECT_FALSE(held.Contains("/t/b"));
+    EXPECT_FALSE(held.Contains(dir, 1, 0, 1));
     std::string four = "wxyz";
-    EXPECT_TRUE(held.Put("/t/b", four));
+    EXPECT_TRUE(held.Put(dir, 2, 3, 1, four));
     EXPECT_EQ(10u, held.Bytes());
     // A file put again replaces its bytes; one that no longer fits is no longer held.
     std::string two = "gh";
-    EXPECT_TRUE(held.Put("/t/a", two));
+    EXPECT_TRUE(held.Put("/t/", 1, 0, 0, two));
     EXPECT_EQ(6u, held.Bytes());
-    EXPECT_EQ("gh", *held.Find("/t/a"));
+    EXPECT_EQ("gh", held.Find(dir, 1, 0, 0).value_or(""));
+    EXPECT_FALSE(held.Find(dir, 2, 0, 0));  // the same numbers of another run
+    EXPECT_FALSE(held.Find("/u", 1, 0, 0));  // of another folder
     std::string eight = "12345678";
-    EXPECT_FALSE(held.Put("/t/a", eight));
-    EXPECT_EQ(nullptr, held.Find("/t/a"));
+    EXPECT_FALSE(held.Put(dir, 1, 0, 0, eight));
+    EXPECT_FALSE(held.Find(dir, 1, 0, 0));
     EXPECT_EQ(4u, held.Bytes());
-    held.Drop("/t/b");
-    held.Drop("/t/none");
+    EXPECT_EQ(1u, held.Count());
+    held.Drop(dir, 2, 3, 1);
+    held.Drop(dir, 2, 9, 1);
     EXPECT_EQ(0u, held.Bytes());
     EXPECT_EQ(0u, held.Count());
 }
@@ -240,33 +244,33 @@ TEST(HeldFiles, ReadFirstAndDeletedWithTheirRun) {
     TempDir temp;
     const fs::path& dir = temp.Path();
     const size_t before = HeldRunFiles().Count();
-    auto hold = [](const fs::path& p, std::string bytes) {
-        ASSERT_TRUE(HeldRunFiles().Put(p.native(), bytes));
+    auto hold = [&](int run, int file, int item, std::string bytes) {
+        ASSERT_TRUE(HeldRunFiles().Put(dir, run, file, item, bytes));
     };
-    hold(MatchesFileName(dir, 7, 0), "held");
-    hold(MatchRecordFileName(dir, 7, 0, 1), std::string("\1\0\0\0\3\0\0\0", 8));
-    hold(MatchesFileName(dir, 71, 0), "another run's");
-    hold(MatchesFileName(dir, 8, 0), "eight");
-    hold(MatchesFileName(dir, 8, 1), "eight too");
+    hold(7, 0, 0, "held");
+    hold(7, 0, 1, std::string("\1\0\0\0\3\0\0\0", 8));
+    hold(71, 0, 0, "another run's");
+    hold(8, 0, 0, "eight");
+    hold(8, 1, 0, "eight too");
     std::ofstream(MatchesFileName(dir, 7, 1)) << "on disk";
     std::string bytes;
-    ASSERT_TRUE(ReadRunFile(MatchesFileName(dir, 7, 0), bytes));
+    ASSERT_TRUE(ReadRunFile(dir, 7, 0, 0, bytes));
     EXPECT_EQ("held", bytes);
-    ASSERT_TRUE(ReadRunFile(MatchesFileName(dir, 7, 1), bytes));
+    ASSERT_TRUE(ReadRunFile(dir, 7, 1, 0, bytes));
     EXPECT_EQ("on disk", bytes);
-    EXPECT_FALSE(ReadRunFile(MatchesFileName(dir, 7, 2), bytes));
-    EXPECT_TRUE(RunFileExists(MatchesFileName(dir, 7, 0)));
-    EXPECT_FALSE(RunFileExists(MatchesFileName(dir, 7, 2)));
-    EXPECT_EQ((std::vector<TMatchRec>{{1, 3}}), ReadMatchRecords(MatchRecordFileName(dir, 7, 0, 1)));
+    EXPECT_FALSE(ReadRunFile(dir, 7, 2, 0, bytes));
+    EXPECT_TRUE(RunFileExists(dir, 7, 0, 0));
+    EXPECT_FALSE(RunFileExists(dir, 7, 2, 0));
+    EXPECT_EQ((std::vector<TMatchRec>{{1, 3}}), ReadMatchRecords(dir, 7, 0, 1));
 
     DeleteRunFiles({.Folder = dir, .RunNo = 7, .FileCount = 2, .ItemCount = 1});
-    EXPECT_FALSE(RunFileExists(MatchesFileName(dir, 7, 0)));
-    EXPECT_FALSE(RunFileExists(MatchRecordFileName(dir, 7, 0, 1)));
-    EXPECT_FALSE(RunFileExists(MatchesFileName(dir, 7, 1)));
-    EXPECT_TRUE(RunFileExists(MatchesFileName(dir, 71, 0)));
+    EXPECT_FALSE(RunFileExists(dir, 7, 0, 0));
+    EXPECT_FALSE(RunFileExists(dir, 7, 0, 1));
+    EXPECT_FALSE(RunFileExists(dir, 7, 1, 0));
+    EXPECT_TRUE(RunFileExists(dir, 71, 0, 0));
     DeleteMatchFiles(dir, 8, {1}, 1);
-    EXPECT_TRUE(RunFileExists(MatchesFileName(dir, 8, 0)));
-    EXPECT_FALSE(RunFileExists(MatchesFileName(dir, 8, 1)));
+    EXPECT_TRUE(RunFileExists(dir, 8, 0, 0));
+    EXPECT_FALSE(RunFileExists(dir, 8, 1, 0));
     DeleteMatchFiles(dir, 8, {0}, 1);
     DeleteMatchFiles(dir, 71, {0}, 1);
     EXPECT_EQ(before, HeldRunFiles().Count());

@@ -608,14 +608,14 @@ TEST(RunController, EngineFailureEndsTheItemInThatFileAndIsTold) {
 
 namespace {
 
-// The match files a run left, read as the views read them: name -> bytes.
+// The match files a run left, read as the views read them: "file/item" -> bytes.
 std::map<std::string, std::string> RunOutputs(const fs::path& folder, int runNo, int files) {
     std::map<std::string, std::string> out;
     for (int f = 0; f < files; ++f)
-        for (const fs::path& name :
-             {MatchesFileName(folder, runNo, f), MatchRecordFileName(folder, runNo, f, 1)}) {
+        for (int item : {0, 1}) {
             std::string bytes;
-            if (ReadRunFile(name, bytes)) out[name.filename().string()] = bytes;
+            if (ReadRunFile(folder, runNo, f, item, bytes))
+                out[std::to_string(f) + "/" + std::to_string(item)] = bytes;
         }
     return out;
 }
@@ -656,20 +656,13 @@ TEST_P(HeldMatchFiles, ReadAsFromDiskAndDroppedWithTheRun) {
 
     const auto expected = RunOutputs(disk.temp.Path(), disk.controller.RunNo(), 2);
     ASSERT_EQ(4u, expected.size());
-    std::map<std::string, std::string> renamed;  // the held run's names under the disk run's
-    for (const auto& [name, bytes] : RunOutputs(held.temp.Path(), held.controller.RunNo(), 2)) {
-        const std::string run = std::to_string(held.controller.RunNo()) + "_";
-        const size_t at = name.find(run);
-        renamed[name.substr(0, at) + std::to_string(disk.controller.RunNo()) + "_" +
-                name.substr(at + run.size())] = bytes;
-    }
-    EXPECT_EQ(expected, renamed);
+    EXPECT_EQ(expected, RunOutputs(held.temp.Path(), held.controller.RunNo(), 2));
     const int heldNow = static_cast<int>(HeldRunFiles().Count() - heldBefore);
     EXPECT_EQ(4, heldNow + FilesOnDisk(held.temp.Path()));
     EXPECT_EQ(GetParam().allHeld, heldNow == 4);
     EXPECT_EQ(GetParam().maxBytes == 0, heldNow == 0);
-    EXPECT_EQ(ReadMatchRecords(MatchRecordFileName(disk.temp.Path(), disk.controller.RunNo(), 0, 1)),
-              ReadMatchRecords(MatchRecordFileName(held.temp.Path(), held.controller.RunNo(), 0, 1)));
+    EXPECT_EQ(ReadMatchRecords(disk.temp.Path(), disk.controller.RunNo(), 0, 1),
+              ReadMatchRecords(held.temp.Path(), held.controller.RunNo(), 0, 1));
 
     // The next run (it finds nothing) drops what the first one held or wrote.
     const int firstRun = held.controller.RunNo();

@@ -28,7 +28,6 @@
 #include "ProjectTestSupport.h"
 #include "app/DesktopWiring.h"
 #include "engine/HeldFiles.h"
-#include "engine/OutputFiles.h"
 #include "engine/OutputWriter.h"
 #include "app/DialogProjectWindowServices.h"
 #include "app/DialogServices.h"
@@ -437,10 +436,9 @@ private Q_SLOTS:
                     names << name;
             // The window holds them in memory as far as there is room.
             for (int f = 0; f < 10; ++f)
-                for (const std::filesystem::path& p :
-                     {MatchesFileName(temp, runNo, f), MatchRecordFileName(temp, runNo, f, 1)})
-                    if (HeldRunFiles().Contains(p.native()))
-                        names << QString::fromStdString(p.filename().string());
+                for (int item : {0, 1})
+                    if (HeldRunFiles().Contains(temp, runNo, f, item))
+                        names << QStringLiteral("held %1/%2").arg(f).arg(item);
             return names;
         };
         QCOMPARE(runFiles().size(), 6);  // a matches file and a record file per found file
