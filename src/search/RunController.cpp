@@ -356,15 +356,21 @@ void TRunController::SetState(TRunState next) {
 void TRunController::AppendDistinct(const PString& buffer, std::vector<PString>& list,
                                     TSeenTexts& seen) {
     const PStringView all(buffer);
+    // A text repeats the one before it more often than not (the same word matched again,
+    // a line with several matches): that one is known without a look-up.
+    PStringView previous;
+    bool first = true;
     size_t start = 0;
     while (start < all.size()) {
         size_t end = all.find(PL("\r\n"), start);
         if (end == PStringView::npos) end = all.size();
         const PStringView line = all.substr(start, end - start);
-        if (!seen.contains(line)) {
+        if ((first || line != previous) && !seen.contains(line)) {
             seen.emplace(line);
             list.emplace_back(line);
         }
+        previous = line;
+        first = false;
         start = end + 2;
     }
 }
