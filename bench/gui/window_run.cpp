@@ -56,6 +56,7 @@ double CommandLineRun(const TQuery& query, const QString& corpus, int* found,
     source.DestDir.clear();
     session.Sources().AddOrUpdate(-1, source);
     session.Controller().SetWriteMatchFiles(withFiles);
+    session.Controller().SetHoldMatchFiles(withFiles);
     session.Controller().SetCollectMatchedTexts(withFiles);
     session.SetKeepResults(withFiles);
     QElapsedTimer clock;

@@ -48,6 +48,12 @@ struct TFileDone {
     // on to the next one that has one).
     PString MatchedTexts;
     PString MatchedLines;
+    // The file's size (0 when it is not a regular file) and modify time, asked on the
+    // descriptor it was read from. HasSizeAndTime is false when the run did not ask for
+    // them or the file itself was not read (matched by name, a converted document).
+    bool HasSizeAndTime = false;
+    int64_t FileSize = 0;
+    TDateTime ModifyDate = 0;
 };
 
 // The worker's event codes ("QExProc").

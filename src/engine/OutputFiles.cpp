@@ -7,8 +7,10 @@
 #include <bit>
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <system_error>
 
+#include "engine/HeldFiles.h"
 #include "text/RepLib.h"
 
 namespace fs = std::filesystem;
@@ -272,12 +274,63 @@ std::string MatchesFileBytes(const std::vector<PString>& lines) {
     return bytes;
 }
 
+namespace {
+fs::path RunFileName(const fs::path& tempDir, int runNo, int fileNo, int itemNo) {
+    return itemNo == 0 ? MatchesFileName(tempDir, runNo, fileNo)
+                       : MatchRecordFileName(tempDir, runNo, fileNo, itemNo);
+}
+}  // namespace
+
+bool ReadRunFile(const fs::path& tempDir, int runNo, int fileNo, int itemNo,
+                 std::string& bytes) {
+    if (auto held = HeldRunFiles().Find(tempDir, runNo, fileNo, itemNo)) {
+        bytes = std::move(*held);
+        return true;
+    }
+    bytes.clear();
+    std::ifstream in(RunFileName(tempDir, runNo, fileNo, itemNo), std::ios::binary);
+    if (!in) return false;
+    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return !in.bad();
+}
+
+bool RunFileExists(const fs::path& tempDir, int runNo, int fileNo, int itemNo) {
+    if (HeldRunFiles().Contains(tempDir, runNo, fileNo, itemNo)) return true;
+    std::error_code ec;
+    return fs::exists(RunFileName(tempDir, runNo, fileNo, itemNo), ec);
+}
+
+std::vector<TMatchRec> ReadMatchRecords(const fs::path& tempDir, int runNo, int fileNo,
+                                        int itemNo) {
+    const auto held = HeldRunFiles().Find(tempDir, runNo, fileNo, itemNo);
+    if (!held) return LoadMatchRecords(MatchRecordFileName(tempDir, runNo, fileNo, itemNo).string());
+    std::vector<TMatchRec> out;
+    const std::string& b = *held;
+    out.reserve(b.size() / 8);
+    const auto le32 = [&](size_t at) {
+        uint32_t v = 0;
+        for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(b[at + i]);
+        return static_cast<int32_t>(v);
+    };
+    for (size_t at = 0; at + 8 <= b.size(); at += 8) out.push_back({le32(at), le32(at + 4)});
+    return out;
+}
+
 void DeleteRunFiles(const TRunFiles& files) {
+    HeldRunFiles().DropRun(files.Folder, files.RunNo);
     FolderHandle folder(files.Folder);
     std::string name;
     const auto remove = [&](const std::string& n) { folder.Unlink(n); };
-    for (int f = 0; f < files.FileCount; ++f)
-        ForFileOutputs(files.RunNo, f, files.ItemCount, files.Converted, name, remove);
+    for (int f = 0; f < files.FileCount; ++f) {
+        if (files.Converted) {
+            name.clear();
+            AppendConvertedTextName(name, files.RunNo, f);
+            remove(name);
+        }
+        // A run that held all its match files left none of them on disk.
+        if (files.MatchFilesOnDisk)
+            ForFileOutputs(files.RunNo, f, files.ItemCount, false, name, remove);
+    }
     // A converted document that matched nothing leaves its text under the number the
     // next file would have had: one past the last.
     if (files.Converted) {
@@ -289,6 +342,9 @@ void DeleteRunFiles(const TRunFiles& files) {
 
 void DeleteMatchFiles(const fs::path& folder, int runNo, const std::vector<int32_t>& fileNos,
                       int itemCount) {
+    if (HeldRunFiles().Count() > 0)
+        for (const int32_t f : fileNos)
+            for (int i = 0; i <= itemCount; ++i) HeldRunFiles().Drop(folder, runNo, f, i);
     FolderHandle handle(folder);
     std::string name;
     const auto remove = [&](const std::string& n) { handle.Unlink(n); };

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/FindMatches.h"
+#include "model/MatchRec.h"
 #include "text/PString.h"
 
 // "sf" + run + "_" + file (6 digits) + item (5 digits) + ".tmp"; itemNo counts from 1.
@@ -41,6 +42,15 @@ std::vector<PString> BuildMatchesLines(PStringView text, std::vector<TMatchListR
 // uniplurevo, 8-bit text in ansiplurevo.
 std::string MatchesFileBytes(const std::vector<PString>& lines);
 
+// Reading a run's match files: the copy held in memory (HeldRunFiles) when there is
+// one, else the file on disk. itemNo 0 is the matches file, 1.. an item's match record
+// file. Every reader of these files goes through them. Any thread.
+bool ReadRunFile(const std::filesystem::path& tempDir, int runNo, int fileNo, int itemNo,
+                 std::string& bytes);
+bool RunFileExists(const std::filesystem::path& tempDir, int runNo, int fileNo, int itemNo);
+std::vector<TMatchRec> ReadMatchRecords(const std::filesystem::path& tempDir, int runNo,
+                                        int fileNo, int itemNo);
+
 // The files a run may have left: matches files, converted texts and match record files
 // for file numbers below FileCount and items 1..ItemCount in Folder.
 struct TRunFiles {
@@ -49,11 +59,14 @@ struct TRunFiles {
     int FileCount = 0;
     int ItemCount = 0;
     bool Converted = true;  // false: the run converted no document (no "prcs" names)
+    // false: the run held every match file in memory (none is looked for on disk)
+    bool MatchFilesOnDisk = true;
 };
-// Deletes them (a name that is not there costs one failed call).
+// Deletes them, on disk and held in memory (a name that is not there costs one failed
+// call).
 void DeleteRunFiles(const TRunFiles& files);
 // Deletes the matches files and the match record files of items 1..itemCount of the
-// file numbers fileNos of run runNo in folder.
+// file numbers fileNos of run runNo in folder, on disk and held in memory.
 void DeleteMatchFiles(const std::filesystem::path& folder, int runNo,
                       const std::vector<int32_t>& fileNos, int itemCount);
 

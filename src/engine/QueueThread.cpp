@@ -17,6 +17,7 @@
 #include <tuple>
 
 #include "engine/ByteMatches.h"
+#include "engine/HeldFiles.h"
 #include "engine/OutputFiles.h"
 #include "text/Encoding.h"
 #include "text/RepLib.h"
@@ -144,6 +145,7 @@ void TQueueThread::Configure(TWorkerSetup setup) {
         stopRequested_ = false;  // under the lock: the worker reads it before it first parks
     }
     setup_ = std::move(setup);
+    matchFilesOnDisk_.store(!setup_.HoldMatchFiles, std::memory_order_relaxed);
     // The searcher keeps the items.
     searcher_ = TFileSearcher(std::move(setup_.Items), setup_.StartTime);
     setup_.Items.clear();
@@ -593,10 +595,14 @@ void TQueueThread::ProcessEntry(const TQueueEntry& entry, uint64_t seq, uint64_t
 }
 
 void TQueueThread::DeleteFileOutputs(int32_t fileNo) {
+    const auto remove = [&](std::string path, int itemNo) {
+        if (setup_.HoldMatchFiles) HeldRunFiles().Drop(setup_.TempDir, setup_.RunNo, fileNo, itemNo);
+        outputs_.Remove(std::move(path));
+    };
     for (size_t i = 0; i < searcher_.Items().size(); ++i)
-        outputs_.Remove(
-            MatchRecordFilePath(setup_.TempDir, setup_.RunNo, fileNo, static_cast<int>(i) + 1));
-    outputs_.Remove(MatchesFilePath(setup_.TempDir, setup_.RunNo, fileNo));
+        remove(MatchRecordFilePath(setup_.TempDir, setup_.RunNo, fileNo, static_cast<int>(i) + 1),
+               static_cast<int>(i) + 1);
+    remove(MatchesFilePath(setup_.TempDir, setup_.RunNo, fileNo), 0);
     ::unlink(ConvertedTextFileName(setup_.TempDir, setup_.RunNo, fileNo).c_str());
 }
 
@@ -771,6 +777,9 @@ TQueueThread::ReadResult TQueueThread::ReadText(TSlot& slot, const TQueueEntry& 
     // Most files hold no match: the bytes tell, before any decoding.
     if (prefilter_ && !prefilter_->MayMatch(std::string_view(buf, got), slot.PrefilterScratch))
         return ReadResult::NoMatch;
+    // The result list shows a found file's size and time: asked here, on the open
+    // descriptor, rather than again by its path on the window's thread.
+    slot.StatDone = setup_.ReportSizeAndTime && convertedPath.empty() && ::fstat(fd, &slot.Stat) == 0;
     slot.RawLen = got;
     if (bytesCounts_ && BomEncoding(std::string_view(buf, got)) == TFileEncoding::CodePage)
         return ReadResult::Ascii;
@@ -811,6 +820,7 @@ bool TQueueThread::Compute(TSlot& slot, const TQueueEntry& entry, int32_t fileNo
     out = TComputed();
     out.FileNo = fileNo;
     slot.MatchList.clear();
+    slot.StatDone = false;
     auto abandon = [&] {
         DeleteFileOutputs(fileNo);
         slot.MatchList.clear();
@@ -902,6 +912,13 @@ bool TQueueThread::Compute(TSlot& slot, const TQueueEntry& entry, int32_t fileNo
         out.What = TComputed::Kind::NoMatch;
         return true;
     }
+    if (slot.StatDone) {
+        // As a stat of its path gives them to the result list.
+        out.HasSizeAndTime = true;
+        out.FileSize = S_ISREG(slot.Stat.st_mode) ? static_cast<int64_t>(slot.Stat.st_size) : 0;
+        out.ModifyDate = UnixToDateTime(static_cast<double>(slot.Stat.st_mtim.tv_sec) +
+                                        static_cast<double>(slot.Stat.st_mtim.tv_nsec) / 1e9);
+    }
     if (setup_.WriteMatchFiles) BuildOutputs(slot, text, bytes ? raw : std::string_view(), out);
     slot.MatchList.clear();
     out.What = TComputed::Kind::Matched;
@@ -937,13 +954,19 @@ void TQueueThread::BuildOutputs(TSlot& slot, PStringView text, std::string_view 
 }
 
 void TQueueThread::WriteOutputs(TComputed& c, int32_t fileNo) {
-    for (auto& [item, bytes] : c.RecordFiles)
-        outputs_.Write(MatchRecordFilePath(setup_.TempDir, setup_.RunNo, fileNo, item),
+    // Held in memory when asked and there is room, else written by the writer thread.
+    const auto write = [&](int itemNo, std::string& bytes) {
+        if (setup_.HoldMatchFiles &&
+            HeldRunFiles().Put(setup_.TempDir, setup_.RunNo, fileNo, itemNo, bytes))
+            return;
+        matchFilesOnDisk_.store(true, std::memory_order_relaxed);
+        outputs_.Write(itemNo == 0 ? MatchesFilePath(setup_.TempDir, setup_.RunNo, fileNo)
+                                   : MatchRecordFilePath(setup_.TempDir, setup_.RunNo, fileNo, itemNo),
                        std::move(bytes));
+    };
+    for (auto& [item, bytes] : c.RecordFiles) write(item, bytes);
     c.RecordFiles.clear();
-    if (!c.MatchesFile.empty())
-        outputs_.Write(MatchesFilePath(setup_.TempDir, setup_.RunNo, fileNo),
-                       std::move(c.MatchesFile));
+    if (!c.MatchesFile.empty()) write(0, c.MatchesFile);
     c.MatchesFile.clear();
 }
 
@@ -957,6 +980,9 @@ bool TQueueThread::Commit(TComputed& c, int32_t fileNo, uint64_t epoch) {
     done_.MatchesLineCount = 0;
     done_.MatchesFile.clear();
     done_.StopsRun = false;
+    done_.HasSizeAndTime = c.HasSizeAndTime;
+    done_.FileSize = c.FileSize;
+    done_.ModifyDate = c.ModifyDate;
     // A file that is not reported leaves no match files (a converted text left under the
     // number the next file takes goes with the run's files).
     auto drop = [&] {

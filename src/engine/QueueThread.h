@@ -14,6 +14,8 @@
 // are those of one worker. A pause drops the files being searched; finished ones wait
 // for their turn.
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
@@ -65,6 +67,11 @@ struct TWorkerSetup {
     // False: no match record and matches files are written (a headless run that
     // needs only the counts); the files' line counts are then 0.
     bool WriteMatchFiles = true;
+    // True: those files are held in memory (HeldRunFiles) as far as its bound allows,
+    // the rest written to disk.
+    bool HoldMatchFiles = false;
+    // True: a file with matches is reported with its size and modify time (TFileDone).
+    bool ReportSizeAndTime = false;
     // False: the candidates' texts and lines are not gathered (nobody lists them).
     bool CollectMatchedTexts = true;
     // Threads that search files: the worker and Workers - 1 helpers.
@@ -115,6 +122,9 @@ public:
     // wait for it (WaitIdle) first. Any thread.
     TOutputWriter& Outputs() { return outputs_; }
     const TOutputWriter& Outputs() const { return outputs_; }
+    // Whether the current (or last) run wrote a match file to disk rather than holding
+    // it in memory. Any thread; final once the run has ended.
+    bool MatchFilesOnDisk() const { return matchFilesOnDisk_.load(std::memory_order_relaxed); }
 
 private:
     // NoMatch: the prefilter ruled the file out; its text was not decoded. Ascii: the
@@ -205,6 +215,9 @@ private:
         std::string MatchesFile;
         PString MatchedTexts, MatchedLines;  // this file's candidates
         std::vector<TFileOutcome::TEngineFailure> EngineFailures;
+        bool HasSizeAndTime = false;  // see TFileDone
+        int64_t FileSize = 0;
+        TDateTime ModifyDate = 0;
     };
     // What one searching thread keeps from file to file. The text is the first
     // TextLen units of Text. Both buffers only grow, so that a file costs no fresh
@@ -213,6 +226,10 @@ private:
         std::unique_ptr<TRegexEngine> Regex;
         TPageBuffer Raw;    // the file's bytes; never cleared
         size_t RawLen = 0;  // the bytes read into Raw
+        // The file's status, asked after its bytes passed the prefilter (when the setup
+        // asks for sizes and times); StatDone false when it was not asked or failed.
+        struct stat Stat {};
+        bool StatDone = false;
         PString Text;
         size_t TextLen = 0;
         std::vector<TMatchListRec> MatchList;
@@ -301,6 +318,7 @@ private:
     bool utf8Bytes_ = false;
 
     TOutputWriter outputs_;  // before the threads that hand it jobs
+    std::atomic<bool> matchFilesOnDisk_{true};  // see MatchFilesOnDisk
     std::thread thread_;
     std::atomic<bool> terminate_{false};
     std::atomic<bool> active_{false};  // written under queueLock_

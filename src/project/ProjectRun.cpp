@@ -35,6 +35,9 @@ TProjectRun::TProjectRun(TRepFrmF& window, TProjectWindowServices& services)
     bridge_->OnStatus = [this](const QString& text) { SetStatus(text); };
     bridge_->OnRunFinished = [this](const TRunSummary& summary) { FinishRun(summary); };
     session_.SetObserver(bridge_);
+    // The views read the match files of every found file: kept in memory, they cost no
+    // file creation during the run and no deletion at the next one.
+    session_.Controller().SetHoldMatchFiles(true);
 
     statusLabel_ = new QLabel(&window_);
     statusLabel_->setObjectName(QStringLiteral("SBar1"));

@@ -95,7 +95,7 @@ bool ReadFileMatches(const TFoundFileRec& record, const std::filesystem::path& t
     std::vector<TSpan> spans;
     for (int item = 1; item <= itemCount; ++item)
         for (const TMatchRec& m :
-             LoadMatchRecords(MatchRecordFileName(tempDir, runNo, record.FileNo, item).string())) {
+             ReadMatchRecords(tempDir, runNo, record.FileNo, item)) {
             if (m.Position < 1 || m.Length < 0) continue;
             const size_t s = std::min(n, static_cast<size_t>(m.Position - 1));
             spans.push_back({s, std::min(n, s + static_cast<size_t>(m.Length))});

@@ -101,7 +101,7 @@ bool TFolderLookup::Stat(const std::string& path, struct stat* st) {
 
 bool TResultList::AddFoundFile(PStringView fullPath, PStringView textPath, bool matchedByName,
                                PStringView destDir, int32_t lineCount, int32_t matchCount,
-                               TFolderLookup* lookup) {
+                               TFolderLookup* lookup, const TFileSizeAndTime* known) {
     if (fullPath.empty()) return false;
     auto rec = std::make_unique<TFoundFileRec>();
     rec->FileName = PString(fullPath);
@@ -111,7 +111,10 @@ bool TResultList::AddFoundFile(PStringView fullPath, PStringView textPath, bool 
     rec->MatchCount = matchCount;
     rec->LineCount = lineCount;
     rec->MatchedByName = matchedByName;
-    if (matchedByName) {
+    if (known) {
+        rec->FileSize = known->Size;
+        rec->ModifyDate = known->Modified;
+    } else if (matchedByName) {
         // Matched by its name alone: the file was not opened; an unreadable one has no time.
         rec->FileSize = FileSizeOf(fullPath);
         rec->ModifyDate = FileModifyTime(fullPath).value_or(0);

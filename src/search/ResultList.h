@@ -49,6 +49,12 @@ private:
     int fd_ = -1;
 };
 
+// A file's size and modify time as the search found them when it read the file.
+struct TFileSizeAndTime {
+    int64_t Size = 0;  // 0 for a file that is not a regular one
+    TDateTime Modified = 0;
+};
+
 class TResultList {
 public:
     using Clock = std::chrono::steady_clock;
@@ -56,11 +62,11 @@ public:
     TResultList();
 
     // Adds a record for a file with matches, looking up its size, date and type name
-    // (through lookup when given: for many files in a row). Returns whether a record was
-    // added (not for an empty path).
+    // (through lookup when given: for many files in a row); the size and date are taken
+    // from known when given. Returns whether a record was added (not for an empty path).
     bool AddFoundFile(PStringView fullPath, PStringView textPath, bool matchedByName,
                       PStringView destDir, int32_t lineCount, int32_t matchCount,
-                      TFolderLookup* lookup = nullptr);
+                      TFolderLookup* lookup = nullptr, const TFileSizeAndTime* known = nullptr);
 
     int Count() const { return static_cast<int>(items_.size()); }
     bool Empty() const { return items_.empty(); }

@@ -123,6 +123,8 @@ bool TRunController::Start(int projectMode, const TWordList& items, const TSrcFi
     setup.Regex = RegexOptionsOf(settings);
     setup.Convert = convert_;
     setup.WriteMatchFiles = writeMatchFiles_;
+    setup.HoldMatchFiles = holdMatchFiles_;
+    setup.ReportSizeAndTime = reportSizeAndTime_;
     setup.CollectMatchedTexts = collectMatchedTexts_;
     setup.Workers = WorkerCount(settings.SearchWorkers);
     workers_ = setup.Workers;
@@ -320,6 +322,9 @@ void TRunController::FileDone(const TFileDone& done) {
     r.MatchCount = done.MatchTotal;
     r.FileNo = done.FileNo;
     r.RunNo = done.RunNo;
+    r.HasSizeAndTime = done.HasSizeAndTime;
+    r.FileSize = done.FileSize;
+    r.ModifyDate = done.ModifyDate;
     const bool added = observer_ ? observer_->FileMatched(r) : true;
     if (added) {
         ++filesWithMatches_;
@@ -354,13 +359,23 @@ void TRunController::SetState(TRunState next) {
 }
 
 void TRunController::AppendDistinct(const PString& buffer, std::vector<PString>& list,
-                                    std::unordered_set<PString>& seen) {
+                                    TSeenTexts& seen) {
+    const PStringView all(buffer);
+    // A text repeats the one before it more often than not (the same word matched again,
+    // a line with several matches): that one is known without a look-up.
+    PStringView previous;
+    bool first = true;
     size_t start = 0;
-    while (start < buffer.size()) {
-        size_t end = buffer.find(PL("\r\n"), start);
-        if (end == PString::npos) end = buffer.size();
-        PString line = buffer.substr(start, end - start);
-        if (seen.insert(line).second) list.push_back(std::move(line));
+    while (start < all.size()) {
+        size_t end = all.find(PL("\r\n"), start);
+        if (end == PStringView::npos) end = all.size();
+        const PStringView line = all.substr(start, end - start);
+        if ((first || line != previous) && !seen.contains(line)) {
+            seen.emplace(line);
+            list.emplace_back(line);
+        }
+        previous = line;
+        first = false;
         start = end + 2;
     }
 }
@@ -413,6 +428,7 @@ void TRunController::DeletePreviousTempFiles() {
     previousRun_.FileCount = previousFiles_;
     previousRun_.ItemCount = itemCount_;
     previousRun_.Converted = anyConverted_;
+    previousRun_.MatchFilesOnDisk = worker_.MatchFilesOnDisk();
     previousFiles_ = 0;
 }
 

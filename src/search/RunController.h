@@ -43,6 +43,10 @@ struct TFoundFileResult {
     int32_t MatchCount = 0;
     int32_t FileNo = 0;  // numbers the file's temporary files
     int32_t RunNo = 0;
+    // Its size and modify time as the worker found them (see TFileDone).
+    bool HasSizeAndTime = false;
+    int64_t FileSize = 0;
+    TDateTime ModifyDate = 0;
 };
 
 // A copy of the run's counters.
@@ -122,6 +126,12 @@ public:
     // Whether runs write the match record and matches files (default true); a run
     // that shows no matches (the command line without a replace) turns them off.
     void SetWriteMatchFiles(bool write) { writeMatchFiles_ = write; }
+    // Whether those files are held in memory (HeldRunFiles, up to its bound) rather than
+    // written to disk (default false); read them with ReadRunFile / ReadMatchRecords.
+    void SetHoldMatchFiles(bool hold) { holdMatchFiles_ = hold; }
+    // Whether a found file is reported with its size and modify time, asked on the
+    // descriptor it was read from (default false).
+    void SetReportSizeAndTime(bool report) { reportSizeAndTime_ = report; }
     // Whether runs gather the distinct matched texts and lines for MatchedWordsList and
     // MatchedLinesList (default true); a run that never lists them turns it off.
     void SetCollectMatchedTexts(bool collect) { collectMatchedTexts_ = collect; }
@@ -200,14 +210,22 @@ private:
     // writer when the new run has ended.
     void DeletePreviousTempFiles();
     void SweepPreviousRun();
+    // Looks texts up by a view of them: a text seen before costs no copy.
+    struct TTextHash {
+        using is_transparent = void;
+        size_t operator()(PStringView text) const { return std::hash<PStringView>{}(text); }
+    };
+    using TSeenTexts = std::unordered_set<PString, TTextHash, std::equal_to<>>;
     static void AppendDistinct(const PString& buffer, std::vector<PString>& list,
-                               std::unordered_set<PString>& seen);
+                               TSeenTexts& seen);
 
     TRunObserver* observer_;  // set at construction; cleared only while idle
     std::atomic<int> runNo_;  // written by Start under mutex_
     std::filesystem::path tempFolder_;
     TConvertHook convert_;
     bool writeMatchFiles_ = true;
+    bool holdMatchFiles_ = false;
+    bool reportSizeAndTime_ = false;
     bool collectMatchedTexts_ = true;
     int workers_ = 0;  // owner's thread only
 
@@ -238,7 +256,7 @@ private:
     PString currentFile_;
     std::vector<PString> matchedWords_, matchedLines_;
     std::vector<TReadError> readErrors_;
-    std::unordered_set<PString> seenWords_, seenLines_;
+    TSeenTexts seenWords_, seenLines_;
 
     // The walker's files found and considered since the last hand-over: the queue and
     // the counters take them in batches (at a folder's end, the walk's end, or when

@@ -143,6 +143,8 @@ bool TSearchSession::StartSearch(int projectMode, const TAppDefRec& settings, bo
     runWords_.Clear();
     for (int i = 0; i < words_.Count(); ++i) runWords_.Add(words_[i], projectMode);
 
+    // The result list takes a found file's size and time from the worker that read it.
+    controller_->SetReportSizeAndTime(keepResults_);
     if (!controller_->Start(projectMode, words_, sources_, settings, error)) return false;
     report_.Clear();
     report_.AddStartLine(controller_->StartTime());
@@ -164,8 +166,9 @@ int TSearchSession::TakeFoundFiles() {
     int added = 0;
     TFolderLookup lookup;  // open for this batch only: a folder held open blocks unmounting
     for (const TFoundFileResult& r : found) {
+        const TFileSizeAndTime known{r.FileSize, r.ModifyDate};
         if (!results_.AddFoundFile(r.FileName, r.TextPath, r.MatchedByName, r.DestDir, r.LineCount,
-                                   r.MatchCount, &lookup))
+                                   r.MatchCount, &lookup, r.HasSizeAndTime ? &known : nullptr))
             continue;
         ++added;
         // A file removed in the previous run is removed before it is ever shown.

@@ -209,8 +209,7 @@ void TDetailF::LoadMatchLists() {
     items_.clear();
     const TFoundFileRec& rec = *in_.Record;
     auto load = [&](int itemNo) {
-        return LoadMatchRecords(
-            MatchRecordFileName(in_.TempDir, in_.RunNo, rec.FileNo, itemNo).string());
+        return ReadMatchRecords(in_.TempDir, in_.RunNo, rec.FileNo, itemNo);
     };
     const int count = in_.Items ? in_.Items->Count() : 0;
     if (IsSingleMode(in_.ProjectMode)) {

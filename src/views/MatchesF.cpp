@@ -1,5 +1,6 @@
 #include "views/MatchesF.h"
 
+#include <QBuffer>
 #include <QComboBox>
 #include <QFile>
 #include <QHBoxLayout>
@@ -16,6 +17,8 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "engine/HeldFiles.h"
+#include "engine/OutputFiles.h"
 #include "search/ResultList.h"
 #include "text/Encoding.h"
 #include "text/QtText.h"
@@ -30,11 +33,17 @@ namespace {
 constexpr int kNumberWidth = 58;
 constexpr int kLineWidth = 530;
 
-// The rows firstRow..lastRow (counted from 1) of a matches file, each split into the
-// line number and the rest. False when the file cannot be read.
-bool ReadMatchesRows(const std::filesystem::path& fileName, int firstRow, int lastRow,
-                     QStringList& numbers, QStringList& lines) {
-    QFile file(QString::fromStdString(fileName.string()));
+// The rows firstRow..lastRow (counted from 1) of the matches file of file fileNo, each
+// split into the line number and the rest. False when the file cannot be read.
+bool ReadMatchesRows(const std::filesystem::path& tempDir, int runNo, int fileNo, int firstRow,
+                     int lastRow, QStringList& numbers, QStringList& lines) {
+    // The file is held in memory by the run or on disk.
+    const std::optional<std::string> held = HeldRunFiles().Find(tempDir, runNo, fileNo, 0);
+    QFile disk(QString::fromStdString(MatchesFileName(tempDir, runNo, fileNo).string()));
+    QBuffer memory;
+    if (held)
+        memory.setData(QByteArray::fromRawData(held->data(), static_cast<qsizetype>(held->size())));
+    QIODevice& file = held ? static_cast<QIODevice&>(memory) : disk;
     if (!file.open(QIODevice::ReadOnly)) return false;
     // Read in pieces and only as far as the last row wanted: a page near the start of a
     // large file does not read the rest of it.
@@ -229,8 +238,7 @@ void TMatchesF::ShowPage(int page) {
     for (int q = mp.LastFile; q >= mp.FirstFile; --q) {
         const TFoundFileRec& rec = list_[q];
         if (rec.Removed) continue;
-        std::error_code ec;
-        if (!std::filesystem::exists(MatchesFileName(tempDir_, runNo_, rec.FileNo), ec)) continue;
+        if (!RunFileExists(tempDir_, runNo_, rec.FileNo, 0)) continue;
         const int firstRow = q == mp.FirstFile ? std::max(1, mp.FirstLine) : 1;
         const int lastRow = q == mp.LastFile ? mp.LastLine : rec.LineCount;
         AddFilePanel(q, firstRow, lastRow);
@@ -271,8 +279,7 @@ TCollapsePanel* TMatchesF::AddFilePanel(int position, int firstRow, int lastRow)
                               .IsCut = nullptr});
     QStringList numbers, lines;
     int rows = 0;
-    if (ReadMatchesRows(MatchesFileName(tempDir_, runNo_, rec.FileNo), firstRow, lastRow, numbers,
-                        lines)) {
+    if (ReadMatchesRows(tempDir_, runNo_, rec.FileNo, firstRow, lastRow, numbers, lines)) {
         rows = static_cast<int>(numbers.size());
         grid->setRowCount(rows);
         for (int r = 0; r < rows; ++r) {

@@ -10,6 +10,7 @@
 
 #include "EngineTestSupport.h"
 #include "TempDir.h"
+#include "engine/HeldFiles.h"
 #include "engine/OutputFiles.h"
 #include "engine/OutputWriter.h"
 #include "engine/TempFolder.h"
@@ -207,6 +208,72 @@ TEST(OutputFiles, DeletingARunsFilesTakesTheirNamesOnly) {
     EXPECT_TRUE(fs::exists(MatchesFileName(dir, 6, 1)));
     EXPECT_FALSE(fs::exists(MatchesFileName(dir, 6, 2)));
     EXPECT_FALSE(fs::exists(MatchesFileName(dir, 6, 0)));
+}
+
+TEST(HeldFiles, KeepsTheTotalUnderItsBound) {
+    THeldFiles held(10);
+    const fs::path dir = "/t";
+    std::string six = "abcdef", five = "12345";
+    EXPECT_TRUE(held.Put(dir, 1, 0, 0, six));
+    EXPECT_TRUE(six.empty());  // taken
+    EXPECT_FALSE(held.Put(dir, 1, 0, 1, five));
+    EXPECT_EQ("12345", five);  // left to be written to disk
+    EXPECT_FALSE(held.Contains(dir, 1, 0, 1));
+    std::string four = "wxyz";
+    EXPECT_TRUE(held.Put(dir, 2, 3, 1, four));
+    EXPECT_EQ(10u, held.Bytes());
+    // A file put again replaces its bytes; one that no longer fits is no longer held.
+    std::string two = "gh";
+    EXPECT_TRUE(held.Put("/t/", 1, 0, 0, two));
+    EXPECT_EQ(6u, held.Bytes());
+    EXPECT_EQ("gh", held.Find(dir, 1, 0, 0).value_or(""));
+    EXPECT_FALSE(held.Find(dir, 2, 0, 0));  // the same numbers of another run
+    EXPECT_FALSE(held.Find("/u", 1, 0, 0));  // of another folder
+    std::string eight = "12345678";
+    EXPECT_FALSE(held.Put(dir, 1, 0, 0, eight));
+    EXPECT_FALSE(held.Find(dir, 1, 0, 0));
+    EXPECT_EQ(4u, held.Bytes());
+    EXPECT_EQ(1u, held.Count());
+    held.Drop(dir, 2, 3, 1);
+    held.Drop(dir, 2, 9, 1);
+    EXPECT_EQ(0u, held.Bytes());
+    EXPECT_EQ(0u, held.Count());
+}
+
+TEST(HeldFiles, ReadFirstAndDeletedWithTheirRun) {
+    TempDir temp;
+    const fs::path& dir = temp.Path();
+    const size_t before = HeldRunFiles().Count();
+    auto hold = [&](int run, int file, int item, std::string bytes) {
+        ASSERT_TRUE(HeldRunFiles().Put(dir, run, file, item, bytes));
+    };
+    hold(7, 0, 0, "held");
+    hold(7, 0, 1, std::string("\1\0\0\0\3\0\0\0", 8));
+    hold(71, 0, 0, "another run's");
+    hold(8, 0, 0, "eight");
+    hold(8, 1, 0, "eight too");
+    std::ofstream(MatchesFileName(dir, 7, 1)) << "on disk";
+    std::string bytes;
+    ASSERT_TRUE(ReadRunFile(dir, 7, 0, 0, bytes));
+    EXPECT_EQ("held", bytes);
+    ASSERT_TRUE(ReadRunFile(dir, 7, 1, 0, bytes));
+    EXPECT_EQ("on disk", bytes);
+    EXPECT_FALSE(ReadRunFile(dir, 7, 2, 0, bytes));
+    EXPECT_TRUE(RunFileExists(dir, 7, 0, 0));
+    EXPECT_FALSE(RunFileExists(dir, 7, 2, 0));
+    EXPECT_EQ((std::vector<TMatchRec>{{1, 3}}), ReadMatchRecords(dir, 7, 0, 1));
+
+    DeleteRunFiles({.Folder = dir, .RunNo = 7, .FileCount = 2, .ItemCount = 1});
+    EXPECT_FALSE(RunFileExists(dir, 7, 0, 0));
+    EXPECT_FALSE(RunFileExists(dir, 7, 0, 1));
+    EXPECT_FALSE(RunFileExists(dir, 7, 1, 0));
+    EXPECT_TRUE(RunFileExists(dir, 71, 0, 0));
+    DeleteMatchFiles(dir, 8, {1}, 1);
+    EXPECT_TRUE(RunFileExists(dir, 8, 0, 0));
+    EXPECT_FALSE(RunFileExists(dir, 8, 1, 0));
+    DeleteMatchFiles(dir, 8, {0}, 1);
+    DeleteMatchFiles(dir, 71, {0}, 1);
+    EXPECT_EQ(before, HeldRunFiles().Count());
 }
 
 TEST(OutputWriter, ContentPastTheBoundWaitsAndAllOfItIsWritten) {

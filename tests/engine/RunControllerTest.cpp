@@ -8,14 +8,18 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <thread>
 
 #include "EngineTestSupport.h"
 #include "TempDir.h"
+#include "engine/HeldFiles.h"
 #include "engine/OutputFiles.h"
 #include "model/AppDefRec.h"
 #include "model/MatchRec.h"
 #include "search/RunController.h"
+#include "text/Encoding.h"
+#include "text/RepLib.h"
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -598,6 +602,111 @@ TEST(RunController, EngineFailureEndsTheItemInThatFileAndIsTold) {
     auto failures = run.observer.Failures();
     ASSERT_EQ(1u, failures.size());
     EXPECT_EQ(0u, failures[0].rfind("0: ", 0)) << failures[0];
+}
+
+}  // namespace
+
+namespace {
+
+// The match files a run left, read as the views read them: "file/item" -> bytes.
+std::map<std::string, std::string> RunOutputs(const fs::path& folder, int runNo, int files) {
+    std::map<std::string, std::string> out;
+    for (int f = 0; f < files; ++f)
+        for (int item : {0, 1}) {
+            std::string bytes;
+            if (ReadRunFile(folder, runNo, f, item, bytes))
+                out[std::to_string(f) + "/" + std::to_string(item)] = bytes;
+        }
+    return out;
+}
+
+int FilesOnDisk(const fs::path& folder) {
+    int files = 0;
+    for (auto& e : fs::directory_iterator(folder)) files += e.is_regular_file();
+    return files;
+}
+
+// A run that holds its match files in memory leaves the views the same bytes as one
+// that writes them to disk; what does not fit under the bound is written to disk; the
+// next run drops the held files of the one before.
+struct HeldCase {
+    const char* name;
+    size_t maxBytes;
+    bool allHeld;
+};
+
+class HeldMatchFiles : public ::testing::TestWithParam<HeldCase> {};
+
+TEST_P(HeldMatchFiles, ReadAsFromDiskAndDroppedWithTheRun) {
+    TempDir tree;
+    tree.Write("a.txt", "foo bar foo\r\nfoo\r\n");
+    tree.Write("b.txt", "nothing\r\n");
+    tree.Write("sub/c.txt", std::string(3000, 'x') + "\n" + std::string(400, 'x') + " foo\n");
+    RunFixture disk, held;
+    for (RunFixture* run : {&disk, &held}) {
+        run->AddItem(Item("foo"));
+        run->AddSource(DirSource(tree.Path().string()));
+    }
+    disk.StartAndFinish();
+    const size_t before = HeldRunFiles().SetMaxBytes(GetParam().maxBytes);
+    const size_t heldBefore = HeldRunFiles().Count();
+    held.controller.SetHoldMatchFiles(true);
+    held.StartAndFinish();
+    HeldRunFiles().SetMaxBytes(before);
+
+    const auto expected = RunOutputs(disk.temp.Path(), disk.controller.RunNo(), 2);
+    ASSERT_EQ(4u, expected.size());
+    EXPECT_EQ(expected, RunOutputs(held.temp.Path(), held.controller.RunNo(), 2));
+    const int heldNow = static_cast<int>(HeldRunFiles().Count() - heldBefore);
+    EXPECT_EQ(4, heldNow + FilesOnDisk(held.temp.Path()));
+    EXPECT_EQ(GetParam().allHeld, heldNow == 4);
+    EXPECT_EQ(GetParam().maxBytes == 0, heldNow == 0);
+    EXPECT_EQ(ReadMatchRecords(disk.temp.Path(), disk.controller.RunNo(), 0, 1),
+              ReadMatchRecords(held.temp.Path(), held.controller.RunNo(), 0, 1));
+
+    // The next run (it finds nothing) drops what the first one held or wrote.
+    const int firstRun = held.controller.RunNo();
+    fs::remove_all(tree.Path());
+    fs::create_directories(tree.Path());
+    held.StartAndFinish();
+    ASSERT_TRUE(held.controller.WaitFilesWritten(20s));
+    EXPECT_TRUE(RunOutputs(held.temp.Path(), firstRun, 2).empty());
+    EXPECT_EQ(heldBefore, HeldRunFiles().Count());
+    EXPECT_EQ(0, FilesOnDisk(held.temp.Path()));
+}
+
+INSTANTIATE_TEST_SUITE_P(RunController, HeldMatchFiles,
+                         ::testing::Values(HeldCase{"AllHeld", size_t{64} << 20, true},
+                                           HeldCase{"NoneFits", 0, false},
+                                           HeldCase{"SomeSpill", 250, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A found file's size and modify time, asked on the descriptor the worker read it
+// from, are what a look-up of its path gives.
+TEST(RunController, FoundFilesCarryTheirSizeAndTime) {
+    TempDir tree;
+    const std::string a = tree.Write("a.txt", "foo\r\n");
+    const std::string b = tree.Write("sub/b.txt", std::string(100000, 'z') + "foo");
+    fs::last_write_time(a, fs::file_time_type::clock::now() - std::chrono::hours(50));
+    RunFixture run;
+    run.AddItem(Item("foo"));
+    run.AddSource(DirSource(tree.Path().string()));
+    run.controller.SetReportSizeAndTime(true);
+    run.StartAndFinish();
+    for (const std::string& path : {a, b}) {
+        const TFoundFileResult* r = run.Result(path);
+        ASSERT_NE(nullptr, r) << path;
+        EXPECT_TRUE(r->HasSizeAndTime);
+        EXPECT_EQ(static_cast<int64_t>(fs::file_size(path)), r->FileSize);
+        EXPECT_EQ(FileModifyTime(FromUtf8(path)).value_or(-1), r->ModifyDate) << path;
+    }
+    // Not asked for: not reported.
+    RunFixture plain;
+    plain.AddItem(Item("foo"));
+    plain.AddSource(DirSource(tree.Path().string()));
+    plain.StartAndFinish();
+    ASSERT_NE(nullptr, plain.Result(a));
+    EXPECT_FALSE(plain.Result(a)->HasSizeAndTime);
 }
 
 }  // namespace

@@ -59,29 +59,40 @@ void TstMatchesF::pages_data() {
     QTest::addColumn<FileRows>("files");
     QTest::addColumn<QStringList>("removed");
     QTest::addColumn<PageList>("pages");
+    QTest::addColumn<bool>("held");  // the run holds its match files in memory
     QTest::addRow("one file of 1500 rows")
         << FileRows{{"a.txt", 1500}} << QStringList{}
-        << PageList{{{"a.txt", 1, 1000, 1000}}, {{"a.txt", 1001, 1500, 500}}};
+        << PageList{{{"a.txt", 1, 1000, 1000}}, {{"a.txt", 1001, 1500, 500}}} << false;
     QTest::addRow("one file of 2500 rows") << FileRows{{"a.txt", 2500}} << QStringList{}
                                            << PageList{{{"a.txt", 1, 1000, 1000}},
                                                        {{"a.txt", 1001, 2000, 1000}},
-                                                       {{"a.txt", 2001, 2500, 500}}};
-    QTest::addRow("600 then 700 rows")
-        << FileRows{{"a.txt", 600}, {"b.txt", 700}} << QStringList{}
-        << PageList{{{"a.txt", 1, 600, 600}, {"b.txt", 1, 400, 400}}, {{"b.txt", 401, 700, 300}}};
-    QTest::addRow("removed file takes no room")
-        << FileRows{{"a.txt", 600}, {"b.txt", 900}, {"c.txt", 300}} << QStringList{"b.txt"}
-        << PageList{{{"a.txt", 1, 600, 600}, {"c.txt", 1, 300, 300}}};
+                                                       {{"a.txt", 2001, 2500, 500}}}
+                                           << false;
+    for (const bool held : {false, true}) {
+        const char* how = held ? " held in memory" : "";
+        QTest::addRow("600 then 700 rows%s", how)
+            << FileRows{{"a.txt", 600}, {"b.txt", 700}} << QStringList{}
+            << PageList{{{"a.txt", 1, 600, 600}, {"b.txt", 1, 400, 400}},
+                        {{"b.txt", 401, 700, 300}}}
+            << held;
+        QTest::addRow("removed file takes no room%s", how)
+            << FileRows{{"a.txt", 600}, {"b.txt", 900}, {"c.txt", 300}} << QStringList{"b.txt"}
+            << PageList{{{"a.txt", 1, 600, 600}, {"c.txt", 1, 300, 300}}} << held;
+    }
 }
 
 void TstMatchesF::pages() {
     QFETCH(FileRows, files);
     QFETCH(QStringList, removed);
     QFETCH(PageList, pages);
+    QFETCH(bool, held);
     RunResults run;
     for (const auto& f : files) run.Write(f.first.toStdString(), HitLines(f.second));
     run.AddItem("hit");
+    run.controller.SetHoldMatchFiles(held);
     QVERIFY(run.Run());
+    // Held: nothing on disk, the view reads them from memory.
+    QCOMPARE(std::filesystem::exists(MatchesFileName(run.tempDir, run.RunNo(), 0)), !held);
     for (const QString& name : removed) {
         const int pos = run.Position(name.toStdString());
         QVERIFY(pos >= 0);

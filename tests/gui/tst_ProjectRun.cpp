@@ -22,10 +22,12 @@
 #include <QTimer>
 #include <QUrl>
 #include <deque>
+#include <filesystem>
 
 #include "DialogTestSupport.h"
 #include "ProjectTestSupport.h"
 #include "app/DesktopWiring.h"
+#include "engine/HeldFiles.h"
 #include "engine/OutputWriter.h"
 #include "app/DialogProjectWindowServices.h"
 #include "app/DialogServices.h"
@@ -425,11 +427,18 @@ private Q_SLOTS:
         QVERIFY(RunOf(w)->Controller().WaitFilesWritten(std::chrono::seconds(60)));
         const QDir folder(QString::fromStdString(RunOf(w)->Controller().TempFolder().string()));
         const QString run = QString::number(RunOf(w)->Controller().RunNo());
+        const int runNo = RunOf(w)->Controller().RunNo();
+        const std::filesystem::path temp = RunOf(w)->Controller().TempFolder();
         const auto runFiles = [&] {
             QStringList names;
             for (const QString& name : folder.entryList(QDir::Files))
                 if (name.startsWith("sf" + run + "_") || name.startsWith("matches" + run + "_"))
                     names << name;
+            // The window holds them in memory as far as there is room.
+            for (int f = 0; f < 10; ++f)
+                for (int item : {0, 1})
+                    if (HeldRunFiles().Contains(temp, runNo, f, item))
+                        names << QStringLiteral("held %1/%2").arg(f).arg(item);
             return names;
         };
         QCOMPARE(runFiles().size(), 6);  // a matches file and a record file per found file
