@@ -10,12 +10,10 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "CorpusFiles.h"
 #include "engine/ByteMatches.h"
 #include "engine/FileSearcher.h"
 #include "engine/FindMatches.h"
@@ -40,19 +38,9 @@ int main(int argc, char** argv) {
     item.SearchText = FromUtf8(argc > 3 ? argv[3] : "include");
     item.CaseSensitive = true;
     const TFileSearcher searcher({item}, 0);
-    std::vector<std::string> files;
     size_t bytes = 0;
-    std::error_code ec;
-    for (auto it = std::filesystem::recursive_directory_iterator(corpus, ec);
-         !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
-        if (!it->is_regular_file(ec) || it->file_size(ec) > (size_t{64} << 20)) continue;
-        std::ifstream in(it->path(), std::ios::binary);
-        std::ostringstream content;
-        content << in.rdbuf();
-        if (!IsUtf8Text(content.str())) continue;
-        bytes += content.str().size();
-        files.push_back(content.str());
-    }
+    const std::vector<std::string> files =
+        ReadCorpusFiles(corpus, bytes, [](const std::string& b) { return IsUtf8Text(b); });
     std::printf("%s: %zu files of ASCII or UTF-8, %.1f MB, \"%s\", %d runs (median ms)\n",
                 corpus.c_str(), files.size(), bytes / 1e6, ToUtf8(item.SearchText).c_str(), runs);
     auto recordFile = [](int idx) { return "/nonexistent/sf" + std::to_string(idx); };

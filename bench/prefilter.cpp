@@ -5,18 +5,17 @@
 //   prefilter_uni [CORPUS_DIR] [RUNS] [TEXT...]
 //
 // Defaults: /tmp/plurevo-corpus, 5 runs, a rare and a common text (case-sensitive).
+#include "engine/Prefilter.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "CorpusFiles.h"
 #include "engine/FileSearcher.h"
-#include "engine/Prefilter.h"
 #include "text/Encoding.h"
 
 namespace {
@@ -39,18 +38,8 @@ int main(int argc, char** argv) {
     std::vector<std::string> texts;
     for (int i = 3; i < argc; ++i) texts.emplace_back(argv[i]);
     if (texts.empty()) texts = {"ZZYZX_NEVER_SEEN_QQ", "include"};
-    std::vector<std::string> files;
     size_t bytes = 0;
-    std::error_code ec;
-    for (auto it = std::filesystem::recursive_directory_iterator(corpus, ec);
-         !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
-        if (!it->is_regular_file(ec) || it->file_size(ec) > (size_t{64} << 20)) continue;
-        std::ifstream in(it->path(), std::ios::binary);
-        std::ostringstream content;
-        content << in.rdbuf();
-        bytes += content.str().size();
-        files.push_back(content.str());
-    }
+    const std::vector<std::string> files = ReadCorpusFiles(corpus, bytes);
     std::printf("%s: %zu files, %.1f MB, %d runs (median ms)\n", corpus.c_str(), files.size(),
                 bytes / 1e6, runs);
     std::printf("%-24s %-12s %8s %8s %8s\n", "text", "by", "build", "scan", "passed");
