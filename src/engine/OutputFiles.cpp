@@ -50,16 +50,10 @@ std::string FolderPrefix(const fs::path& folder) {
 // Deletes name in the folder dir (a descriptor, or AT_FDCWD for a name that is a path).
 void UnlinkIn(int dir, const std::string& name) { ::unlinkat(dir, name.c_str(), 0); }
 
-// Calls remove(fileNo, name) for the names a file may have left: its converted text
-// (when converted), its matches file and its record files of items 1..itemCount.
+// Calls remove(name) for the match files a file may have left: its matches file and its
+// record files of items 1..itemCount.
 template <typename Remove>
-void ForFileOutputs(int runNo, int fileNo, int itemCount, bool converted, std::string& name,
-                    const Remove& remove) {
-    if (converted) {
-        name.clear();
-        AppendConvertedTextName(name, runNo, fileNo);
-        remove(name);
-    }
+void ForMatchFiles(int runNo, int fileNo, int itemCount, std::string& name, const Remove& remove) {
     name.clear();
     AppendMatchesName(name, runNo, fileNo);
     remove(name);
@@ -98,31 +92,30 @@ void AppendDecimal(PString& out, long long value) {
     out.append(digits.begin(), digits.end());
 }
 
+// prefix + run + "_" + file (6 digits), then the item (5 digits) when itemNo >= 0, then
+// the extension.
+void AppendRunFileName(std::string& out, const char* prefix, int runNo, int fileNo, int itemNo,
+                       const char* extension) {
+    out += prefix;
+    AppendPadded(out, runNo, 1);
+    out += '_';
+    AppendPadded(out, fileNo, 6);
+    if (itemNo >= 0) AppendPadded(out, itemNo, 5);
+    out += extension;
+}
+
 }  // namespace
 
 void AppendMatchRecordName(std::string& out, int runNo, int fileNo, int itemNo) {
-    out += "sf";
-    AppendPadded(out, runNo, 1);
-    out += '_';
-    AppendPadded(out, fileNo, 6);
-    AppendPadded(out, itemNo, 5);
-    out += ".tmp";
+    AppendRunFileName(out, "sf", runNo, fileNo, itemNo, ".tmp");
 }
 
 void AppendMatchesName(std::string& out, int runNo, int fileNo) {
-    out += "matches";
-    AppendPadded(out, runNo, 1);
-    out += '_';
-    AppendPadded(out, fileNo, 6);
-    out += ".tmp";
+    AppendRunFileName(out, "matches", runNo, fileNo, -1, ".tmp");
 }
 
 void AppendConvertedTextName(std::string& out, int runNo, int fileNo) {
-    out += "prcs";
-    AppendPadded(out, runNo, 1);
-    out += '_';
-    AppendPadded(out, fileNo, 6);
-    out += ".txt";
+    AppendRunFileName(out, "prcs", runNo, fileNo, -1, ".txt");
 }
 
 std::string MatchRecordFilePath(const fs::path& tempDir, int runNo, int fileNo, int itemNo) {
@@ -281,8 +274,7 @@ fs::path RunFileName(const fs::path& tempDir, int runNo, int fileNo, int itemNo)
 }
 }  // namespace
 
-bool ReadRunFile(const fs::path& tempDir, int runNo, int fileNo, int itemNo,
-                 std::string& bytes) {
+bool ReadRunFile(const fs::path& tempDir, int runNo, int fileNo, int itemNo, std::string& bytes) {
     if (auto held = HeldRunFiles().Find(tempDir, runNo, fileNo, itemNo)) {
         bytes = std::move(*held);
         return true;
@@ -302,18 +294,9 @@ bool RunFileExists(const fs::path& tempDir, int runNo, int fileNo, int itemNo) {
 
 std::vector<TMatchRec> ReadMatchRecords(const fs::path& tempDir, int runNo, int fileNo,
                                         int itemNo) {
-    const auto held = HeldRunFiles().Find(tempDir, runNo, fileNo, itemNo);
-    if (!held) return LoadMatchRecords(MatchRecordFileName(tempDir, runNo, fileNo, itemNo).string());
-    std::vector<TMatchRec> out;
-    const std::string& b = *held;
-    out.reserve(b.size() / 8);
-    const auto le32 = [&](size_t at) {
-        uint32_t v = 0;
-        for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(b[at + i]);
-        return static_cast<int32_t>(v);
-    };
-    for (size_t at = 0; at + 8 <= b.size(); at += 8) out.push_back({le32(at), le32(at + 4)});
-    return out;
+    std::string bytes;
+    if (!ReadRunFile(tempDir, runNo, fileNo, itemNo, bytes)) return {};
+    return ParseMatchRecords(bytes);
 }
 
 void DeleteRunFiles(const TRunFiles& files) {
@@ -328,8 +311,7 @@ void DeleteRunFiles(const TRunFiles& files) {
             remove(name);
         }
         // A run that held all its match files left none of them on disk.
-        if (files.MatchFilesOnDisk)
-            ForFileOutputs(files.RunNo, f, files.ItemCount, false, name, remove);
+        if (files.MatchFilesOnDisk) ForMatchFiles(files.RunNo, f, files.ItemCount, name, remove);
     }
     // A converted document that matched nothing leaves its text under the number the
     // next file would have had: one past the last.
@@ -348,7 +330,7 @@ void DeleteMatchFiles(const fs::path& folder, int runNo, const std::vector<int32
     FolderHandle handle(folder);
     std::string name;
     const auto remove = [&](const std::string& n) { handle.Unlink(n); };
-    for (const int32_t f : fileNos) ForFileOutputs(runNo, f, itemCount, false, name, remove);
+    for (const int32_t f : fileNos) ForMatchFiles(runNo, f, itemCount, name, remove);
 }
 
 int WriteMatchesFile(const fs::path& fileName, PStringView text,

@@ -916,8 +916,7 @@ bool TQueueThread::Compute(TSlot& slot, const TQueueEntry& entry, int32_t fileNo
         // As a stat of its path gives them to the result list.
         out.HasSizeAndTime = true;
         out.FileSize = S_ISREG(slot.Stat.st_mode) ? static_cast<int64_t>(slot.Stat.st_size) : 0;
-        out.ModifyDate = UnixToDateTime(static_cast<double>(slot.Stat.st_mtim.tv_sec) +
-                                        static_cast<double>(slot.Stat.st_mtim.tv_nsec) / 1e9);
+        out.ModifyDate = ModifyTimeOf(slot.Stat);
     }
     if (setup_.WriteMatchFiles) BuildOutputs(slot, text, bytes ? raw : std::string_view(), out);
     slot.MatchList.clear();

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // One match: 1-based position in the file's extracted text and length, in characters.
@@ -25,3 +26,5 @@ using THVNFileCntArr = std::vector<THVNFileCnt>;
 
 // Reads a whole match record file (size / 8 records); missing or unreadable: empty.
 std::vector<TMatchRec> LoadMatchRecords(const std::string& fileName);
+// The records in the bytes of a match record file (a partial last record is left out).
+std::vector<TMatchRec> ParseMatchRecords(std::string_view bytes);

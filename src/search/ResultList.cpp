@@ -1,8 +1,6 @@
 #include "search/ResultList.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <QMimeDatabase>
 #include <QMimeType>
@@ -35,15 +33,13 @@ PString ExtensionOf(PStringView path) {
 
 // The size and modify time of a file the search has just read, in one call: it could
 // be opened for reading, so the time needs no second look.
-void SizeAndTimeOfRead(PStringView fullPath, int64_t& size, TDateTime& modified,
-                       TFolderLookup* lookup) {
+void SizeAndTimeOfRead(PStringView fullPath, int64_t& size, TDateTime& modified) {
     const std::string path = ToPath(fullPath).native();
     struct stat st {};
-    const bool found = lookup ? lookup->Stat(path, &st) : ::stat(path.c_str(), &st) == 0;
-    if (!found && (errno != ENAMETOOLONG || !StatLongPath(path, &st))) return;
+    if (::stat(path.c_str(), &st) != 0 && (errno != ENAMETOOLONG || !StatLongPath(path, &st)))
+        return;
     size = S_ISREG(st.st_mode) ? static_cast<int64_t>(st.st_size) : 0;
-    modified = UnixToDateTime(static_cast<double>(st.st_mtim.tv_sec) +
-                              static_cast<double>(st.st_mtim.tv_nsec) / 1e9);
+    modified = ModifyTimeOf(st);
 }
 
 PString Decimal(int64_t value) { return FromAscii(std::to_string(value)); }
@@ -83,25 +79,9 @@ PString DetailedLine(const TFoundFileRec& rec) {
 
 TResultList::TResultList() : lastViewUpdate_(Clock::now()) {}
 
-TFolderLookup::~TFolderLookup() {
-    if (fd_ >= 0) ::close(fd_);
-}
-
-bool TFolderLookup::Stat(const std::string& path, struct stat* st) {
-    const size_t cut = path.rfind('/');
-    if (cut == std::string::npos || cut == 0) return ::stat(path.c_str(), st) == 0;
-    if (fd_ < 0 || folder_.size() != cut + 1 || path.compare(0, cut + 1, folder_) != 0) {
-        if (fd_ >= 0) ::close(fd_);
-        folder_.assign(path, 0, cut + 1);
-        fd_ = ::open(folder_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-    }
-    if (fd_ >= 0 && ::fstatat(fd_, path.c_str() + cut + 1, st, 0) == 0) return true;
-    return ::stat(path.c_str(), st) == 0;  // by its whole path, as if never looked up
-}
-
 bool TResultList::AddFoundFile(PStringView fullPath, PStringView textPath, bool matchedByName,
                                PStringView destDir, int32_t lineCount, int32_t matchCount,
-                               TFolderLookup* lookup, const TFileSizeAndTime* known) {
+                               const TFileSizeAndTime* known) {
     if (fullPath.empty()) return false;
     auto rec = std::make_unique<TFoundFileRec>();
     rec->FileName = PString(fullPath);
@@ -119,7 +99,7 @@ bool TResultList::AddFoundFile(PStringView fullPath, PStringView textPath, bool 
         rec->FileSize = FileSizeOf(fullPath);
         rec->ModifyDate = FileModifyTime(fullPath).value_or(0);
     } else {
-        SizeAndTimeOfRead(fullPath, rec->FileSize, rec->ModifyDate, lookup);
+        SizeAndTimeOfRead(fullPath, rec->FileSize, rec->ModifyDate);
     }
     rec->FileType = FileTypeName(fullPath);
     rec->FileNo = Count();

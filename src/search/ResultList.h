@@ -4,8 +4,6 @@
 // and the four exports of the list. The widget that shows the list lives in the GUI.
 // Owned by the project window (or the command line); not shared between threads.
 
-#include <sys/stat.h>
-
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -32,23 +30,6 @@ struct TFoundFileRec {
     bool MatchedByName = false;
 };
 
-// Looks files up by their name in their folder, the last folder kept open while it
-// lives: the files of a run come folder by folder, and a name in an open folder is
-// found without walking its whole path again. One thread at a time.
-class TFolderLookup {
-public:
-    TFolderLookup() = default;
-    ~TFolderLookup();
-    TFolderLookup(const TFolderLookup&) = delete;
-    TFolderLookup& operator=(const TFolderLookup&) = delete;
-    // stat() of path (a whole path); false with errno set when it fails.
-    bool Stat(const std::string& path, struct stat* st);
-
-private:
-    std::string folder_;  // with its closing '/'
-    int fd_ = -1;
-};
-
 // A file's size and modify time as the search found them when it read the file.
 struct TFileSizeAndTime {
     int64_t Size = 0;  // 0 for a file that is not a regular one
@@ -61,12 +42,12 @@ public:
 
     TResultList();
 
-    // Adds a record for a file with matches, looking up its size, date and type name
-    // (through lookup when given: for many files in a row); the size and date are taken
-    // from known when given. Returns whether a record was added (not for an empty path).
+    // Adds a record for a file with matches, looking up its size, date and type name;
+    // the size and date are taken from known when given (the worker found them when it
+    // read the file). Returns whether a record was added (not for an empty path).
     bool AddFoundFile(PStringView fullPath, PStringView textPath, bool matchedByName,
                       PStringView destDir, int32_t lineCount, int32_t matchCount,
-                      TFolderLookup* lookup = nullptr, const TFileSizeAndTime* known = nullptr);
+                      const TFileSizeAndTime* known = nullptr);
 
     int Count() const { return static_cast<int>(items_.size()); }
     bool Empty() const { return items_.empty(); }

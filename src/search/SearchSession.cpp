@@ -164,11 +164,10 @@ int TSearchSession::TakeFoundFiles() {
         found.swap(found_);
     }
     int added = 0;
-    TFolderLookup lookup;  // open for this batch only: a folder held open blocks unmounting
     for (const TFoundFileResult& r : found) {
         const TFileSizeAndTime known{r.FileSize, r.ModifyDate};
         if (!results_.AddFoundFile(r.FileName, r.TextPath, r.MatchedByName, r.DestDir, r.LineCount,
-                                   r.MatchCount, &lookup, r.HasSizeAndTime ? &known : nullptr))
+                                   r.MatchCount, r.HasSizeAndTime ? &known : nullptr))
             continue;
         ++added;
         // A file removed in the previous run is removed before it is ever shown.

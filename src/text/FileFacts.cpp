@@ -67,6 +67,10 @@ std::optional<TDateTime> FileModifyTime(PStringView fileName) {
     const bool ok = ::fstat(fd, &st) == 0;
     ::close(fd);
     if (!ok) return std::nullopt;
+    return ModifyTimeOf(st);
+}
+
+TDateTime ModifyTimeOf(const struct stat& st) {
     // The file system's time in UTC; no conversion to local time.
     return UnixToDateTime(static_cast<double>(st.st_mtim.tv_sec) +
                           static_cast<double>(st.st_mtim.tv_nsec) / 1e9);

@@ -77,6 +77,8 @@ bool StatLongPath(const std::string& path, struct stat* st);
 
 // Last-write time in UTC as a date-time; std::nullopt when the file cannot be read.
 std::optional<TDateTime> FileModifyTime(PStringView fileName);
+// The last-write time of st (the file system's time in UTC) as a date-time.
+TDateTime ModifyTimeOf(const struct stat& st);
 // Size in bytes; 0 for a directory or a missing file.
 int64_t FileSizeOf(PStringView fileName);
 

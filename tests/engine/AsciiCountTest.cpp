@@ -671,10 +671,7 @@ TEST_P(AsciiRuns, CountingOnlyGivesTheResultsOfTheFullRun) {
         for (const TWordObj& w : c.items) EXPECT_TRUE(items.Add(w, pmMultiSearch));
         TSrcFileList sources;
         sources.AddOrUpdate(-1, DirSource(tree.Path().string()));
-        TAppDefRec settings = DefaultAppDefRec();
-        settings.UsePDFFiles = false;
-        settings.UseOLEAutomation = false;
-        settings.GenMaxFileSize = 0;
+        TAppDefRec settings = RunSettings();
         settings.RegExGreedyChk = c.options.Greedy;
         settings.RegExMultiLineChk = c.options.MultiLine;
         settings.RegExSingleLineChk = c.options.SingleLine;

@@ -289,9 +289,7 @@ RunOutput RunOver(const TempDir& tree, const ItemsCase& c, int workers) {
     for (const TWordObj& w : c.items) EXPECT_TRUE(items.Add(w, pmMultiSearch));
     TSrcFileList sources;
     sources.AddOrUpdate(-1, DirSource(tree.Path().string()));
-    TAppDefRec settings = DefaultAppDefRec();
-    settings.UsePDFFiles = false;
-    settings.UseOLEAutomation = false;
+    TAppDefRec settings = RunSettings();
     settings.RegExMultiLineChk = c.options.MultiLine;
     settings.SearchWorkers = workers;
     std::string error;

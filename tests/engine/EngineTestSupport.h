@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/EngineReports.h"
+#include "model/AppDefRec.h"
 #include "model/SrcFileSelRec.h"
 #include "model/WordObj.h"
 #include "text/Encoding.h"
@@ -147,6 +148,16 @@ inline TWordObj Item(const std::string& text, int group = 0) {
 
 // Unix seconds as a date-time.
 inline TDateTime UnixDate(double seconds) { return seconds / 86400.0 + 25569.0; }
+
+// The settings of the tests' runs: the factory ones without document conversions and
+// without the 8-bit program's file size limit.
+inline TAppDefRec RunSettings() {
+    TAppDefRec s = DefaultAppDefRec();
+    s.UsePDFFiles = false;
+    s.UseOLEAutomation = false;
+    s.GenMaxFileSize = 0;
+    return s;
+}
 
 #include "search/RunController.h"
 #include "search/SearchReport.h"

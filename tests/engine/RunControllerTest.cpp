@@ -26,14 +26,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-TAppDefRec Settings() {
-    TAppDefRec s = DefaultAppDefRec();
-    s.UsePDFFiles = false;
-    s.UseOLEAutomation = false;
-    s.GenMaxFileSize = 0;
-    return s;
-}
-
 // A controller whose temporary files go to a folder of the test.
 struct RunFixture {
     TempDir temp;
@@ -41,7 +33,7 @@ struct RunFixture {
     TRunController controller{&observer};
     TWordList items;
     TSrcFileList sources;
-    TAppDefRec settings = Settings();
+    TAppDefRec settings = RunSettings();
 
     RunFixture() { controller.SetTempFolder(temp.Path()); }
     void AddItem(const TWordObj& item) { ASSERT_TRUE(items.Add(item, pmMultiSearch)); }
@@ -569,7 +561,7 @@ TEST(RunController, FilesOfEveryRunAreGoneWhenTheControllerIs) {
         TSrcFileList sources;
         sources.AddOrUpdate(-1, DirSource(tree.Path().string()));
         for (int run = 0; run < 3; ++run) {
-            ASSERT_TRUE(controller.Start(pmMultiSearch, items, sources, Settings()));
+            ASSERT_TRUE(controller.Start(pmMultiSearch, items, sources, RunSettings()));
             ASSERT_TRUE(controller.WaitIdle(20s));
             EXPECT_TRUE(fs::exists(MatchesFileName(temp.Path(), controller.RunNo(), 1)));
         }

@@ -27,14 +27,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-TAppDefRec Settings() {
-    TAppDefRec s = DefaultAppDefRec();
-    s.UsePDFFiles = false;
-    s.UseOLEAutomation = false;
-    s.GenMaxFileSize = 0;
-    return s;
-}
-
 // Records what a session tells its observer, from whichever thread.
 class SessionRecorder : public TSessionObserver {
 public:
@@ -93,7 +85,7 @@ struct SessionFixture {
     TempDir temp;
     SessionRecorder observer;
     TSearchSession session{&observer};
-    TAppDefRec settings = Settings();
+    TAppDefRec settings = RunSettings();
 
     SessionFixture() {
         session.Controller().SetTempFolder(temp.Path());

@@ -97,10 +97,7 @@ RunView SearchTree(const TempDir& tree, const std::vector<TWordObj>& items, int 
     session.Controller().SetTempFolder(temp.Path());
     for (const TWordObj& w : items) session.Words().Add(w, pmMultiSearch);
     session.Sources().AddOrUpdate(-1, DirSource(tree.Path().string()));
-    TAppDefRec settings = DefaultAppDefRec();
-    settings.UsePDFFiles = false;
-    settings.UseOLEAutomation = false;
-    settings.GenMaxFileSize = 0;
+    TAppDefRec settings = RunSettings();
     settings.SearchWorkers = workers;
     std::string error;
     EXPECT_TRUE(session.StartSearch(pmMultiSearch, settings, true, &error)) << error;
