@@ -251,12 +251,18 @@ void TQueueThread::TWaitingEntries::Rehash(uint64_t front) {
     used_ = live;
 }
 
-bool TQueueThread::AddLocked(TQueueEntry&& entry, uint64_t origin) {
+bool TQueueThread::AddLocked(TQueueEntry& entry, uint64_t origin) {
     const uint64_t seq = frontSeq_ + queue_.size();
+    const auto append = [&] {
+        TQueueEntry& slot = queue_.push_back();
+        slot.FileName.swap(entry.FileName);
+        slot.DestDir.swap(entry.DestDir);
+        slot.ByFileName = entry.ByFileName;
+    };
     if (!indexed_) {
         if (queue_.empty()) plainOrigin_ = origin;
         if (origin != 0 && origin == plainOrigin_) {
-            queue_.push_back(std::move(entry));
+            append();
             return true;
         }
         // Another producer: from now on every waiting entry is looked up. Those queued so
@@ -270,15 +276,16 @@ bool TQueueThread::AddLocked(TQueueEntry&& entry, uint64_t origin) {
         assert(other >= frontSeq_ && other < seq);
         return queue_[static_cast<size_t>(other - frontSeq_)] == entry;
     });
-    if (added) queue_.push_back(std::move(entry));
+    if (added) append();
     return added;
 }
 
 bool TQueueThread::AddToQueue(const TQueueEntry& entry) {
     bool wakeHelpers = false;
     {
+        TQueueEntry copy = entry;
         std::lock_guard<std::mutex> lock(queueLock_);
-        if (!AddLocked(TQueueEntry(entry), 0)) return false;
+        if (!AddLocked(copy, 0)) return false;
         wakeHelpers = WakesHelper();
     }
     if (wakeHelpers) helperCv_.notify_all();
@@ -286,15 +293,14 @@ bool TQueueThread::AddToQueue(const TQueueEntry& entry) {
     return true;
 }
 
-size_t TQueueThread::AddToQueue(std::vector<TQueueEntry>& batch, uint64_t origin) {
+size_t TQueueThread::AddToQueue(std::span<TQueueEntry> batch, uint64_t origin) {
     size_t added = 0;
     bool wakeHelpers = false;
     {
         std::lock_guard<std::mutex> lock(queueLock_);
-        for (TQueueEntry& e : batch) added += AddLocked(std::move(e), origin) ? 1 : 0;
+        for (TQueueEntry& e : batch) added += AddLocked(e, origin) ? 1 : 0;
         wakeHelpers = added > 0 && WakesHelper();
     }
-    batch.clear();
     if (wakeHelpers) helperCv_.notify_all();
     if (added > 0) wake_.notify_all();
     return added;
@@ -305,9 +311,16 @@ void TQueueThread::ClearQueueLocked() {
     queue_.clear();  // its entries' cells are below the front now
     indexed_ = false;
     waiting_.Shrink();
+    ReleaseLongQueue();
     // Searched ahead and never to be reported: their outputs go.
     for (const auto& [seq, c] : results_) DeleteFileOutputs(c);
     results_.clear();
+}
+
+void TQueueThread::ReleaseLongQueue() {
+    // A long queue's memory goes once it is empty; a usual one's is kept for the next run.
+    constexpr size_t kKeepEntries = 4096;
+    if (queue_.empty() && queue_.Capacity() > kKeepEntries) queue_.Release();
 }
 
 void TQueueThread::ClearQueue() {
@@ -357,19 +370,24 @@ void TQueueThread::NoteFileReported() {
 }
 
 void TQueueThread::Loop() {
-    while (!terminate_.load()) Step();
+    // The lock is held between files: a file's end (its leaving the queue) and the next
+    // file's start take it once together.
+    std::unique_lock<std::mutex> lock(queueLock_);
+    while (!terminate_.load()) Step(lock);
+}
+
+bool TQueueThread::IsOpen(uint64_t seq) const {
+    return !inFlight_.Has(seq) && !results_.count(seq);
 }
 
 bool TQueueThread::FindWork(uint64_t& seq) const {
-    const size_t n = std::min(queue_.size(), window_);
-    for (size_t i = 0; i < n; ++i) {
-        const uint64_t s = frontSeq_ + i;
-        if (!inFlight_.Has(s) && !results_.count(s)) {
-            seq = s;
-            return true;
-        }
-    }
-    return false;
+    const uint64_t end = frontSeq_ + std::min(queue_.size(), window_);
+    uint64_t s = std::max(openFrom_, frontSeq_);
+    while (s < end && !IsOpen(s)) ++s;
+    openFrom_ = s;  // the entries before it are taken, searched or gone
+    if (s == end) return false;
+    seq = s;
+    return true;
 }
 
 bool TQueueThread::HelperWork(uint64_t& seq) const {
@@ -377,11 +395,13 @@ bool TQueueThread::HelperWork(uint64_t& seq) const {
     if (queue_.size() <= window_) return true;
     const size_t batch = std::max<size_t>(1, window_ / kHelperBatchDivisor);
     size_t open = 0;
-    for (size_t i = 0; i < window_ && open < batch; ++i) {
-        const uint64_t s = frontSeq_ + i;
-        if (!inFlight_.Has(s) && !results_.count(s)) ++open;
-    }
+    for (uint64_t s = seq, end = frontSeq_ + window_; s < end && open < batch; ++s)
+        if (IsOpen(s)) ++open;
     return open >= batch;
+}
+
+void TQueueThread::Reopened(uint64_t seq) {
+    if (seq >= frontSeq_) openFrom_ = std::min(openFrom_, seq);
 }
 
 bool TQueueThread::WakesHelper() const {
@@ -408,6 +428,8 @@ void TQueueThread::RunAhead(TSlot& slot, uint64_t seq, std::unique_lock<std::mut
         results_.emplace(seq, std::move(c));
     } else if (done) {
         DeleteFileOutputs(c);  // the queue was emptied meanwhile
+    } else {
+        Reopened(seq);  // cut short: to be searched again
     }
     wake_.notify_all();
     parkedCv_.notify_all();
@@ -481,8 +503,10 @@ void TQueueThread::HelperLoop(THelper& helper) {
     }
 }
 
-void TQueueThread::Step() {
-    std::unique_lock<std::mutex> lock(queueLock_);
+void TQueueThread::Step(std::unique_lock<std::mutex>& lock) {
+    // Parked until active: also a worker activated before it first parked (the thread
+    // started late) is no longer parked once it goes to work.
+    if (active_.load()) parked_ = false;
     if (stopRequested_) {
         ClearQueueLocked();
         if (active_.exchange(false)) {
@@ -497,9 +521,9 @@ void TQueueThread::Step() {
         if (auto it = results_.find(seq); it != results_.end()) {
             TComputed ready = std::move(it->second);
             results_.erase(it);
+            inFlight_.Add(seq);  // no helper takes it up meanwhile
             current_ = queue_.front();  // reuses the strings' memory
-            lock.unlock();
-            ProcessEntry(current_, seq, epoch, &ready);
+            ProcessEntry(current_, seq, epoch, &ready, lock);
             return;
         }
         if (inFlight_.Has(seq)) {
@@ -517,8 +541,7 @@ void TQueueThread::Step() {
         }
         inFlight_.Add(seq);
         current_ = queue_.front();
-        lock.unlock();
-        ProcessEntry(current_, seq, epoch, nullptr);
+        ProcessEntry(current_, seq, epoch, nullptr, lock);
         return;
     }
     if (active_.load()) {
@@ -538,6 +561,7 @@ void TQueueThread::Step() {
         lock.lock();
     }
     ReleaseIdleSlot(slot_);
+    ReleaseLongQueue();
     helperCv_.notify_all();  // the helpers give theirs back too
     parked_ = true;
     parkedCv_.notify_all();
@@ -546,15 +570,17 @@ void TQueueThread::Step() {
 }
 
 void TQueueThread::ProcessEntry(const TQueueEntry& entry, uint64_t seq, uint64_t epoch,
-                                TComputed* ready) {
+                                TComputed* ready, std::unique_lock<std::mutex>& lock) {
+    lock.unlock();
     // Leaves the entry to be taken again: a result searched ahead waits for its turn.
     auto putBack = [&] {
-        std::lock_guard<std::mutex> lock(queueLock_);
+        lock.lock();
         if (ready && seq >= frontSeq_)
             results_.emplace(seq, std::move(*ready));
         else if (ready)
             DeleteFileOutputs(*ready);
         inFlight_.Remove(seq);
+        if (!ready) Reopened(seq);
         wake_.notify_all();
         helperCv_.notify_all();
     };
@@ -572,26 +598,24 @@ void TQueueThread::ProcessEntry(const TQueueEntry& entry, uint64_t seq, uint64_t
         ready = &own;
     }
     const bool reported = Commit(*ready, fileNo, epoch);
-    bool wakeHelpers = false;
-    {
-        std::lock_guard<std::mutex> lock(queueLock_);
-        inFlight_.Remove(seq);
-        if (reported) {
-            // Done with the file (reported or not): it leaves the queue even when a pause
-            // came after its report, so that it is never reported twice. Only the worker
-            // takes entries off the queue, and it takes the front: the queue still starts
-            // with this entry unless it was cleared meanwhile.
-            assert(queue_.empty() || frontSeq_ != seq || queue_.front() == entry);
-            if (!queue_.empty() && frontSeq_ == seq) {
-                queue_.pop_front();  // its cell of waiting_ is below the front now
-                ++frontSeq_;
-                if (queue_.empty()) indexed_ = false;
-            }
-            ++taken_;
+    lock.lock();
+    inFlight_.Remove(seq);
+    if (reported) {
+        // Done with the file (reported or not): it leaves the queue even when a pause
+        // came after its report, so that it is never reported twice. Only the worker
+        // takes entries off the queue, and it takes the front: the queue still starts
+        // with this entry unless it was cleared meanwhile.
+        assert(queue_.empty() || frontSeq_ != seq || queue_.front() == entry);
+        if (!queue_.empty() && frontSeq_ == seq) {
+            queue_.pop_front();  // its cell of waiting_ is below the front now
+            ++frontSeq_;
+            if (queue_.empty()) indexed_ = false;
         }
-        wakeHelpers = WakesHelper();
+        ++taken_;
+    } else {
+        Reopened(seq);  // its outputs are gone: searched again after the pause
     }
-    if (wakeHelpers) helperCv_.notify_all();
+    if (WakesHelper()) helperCv_.notify_all();
 }
 
 void TQueueThread::DeleteFileOutputs(int32_t fileNo) {

@@ -20,12 +20,12 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
-#include <deque>
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -38,6 +38,7 @@
 #include "engine/PageBuffer.h"
 #include "engine/Prefilter.h"
 #include "engine/RegexEngine.h"
+#include "engine/ReuseRing.h"
 #include "model/WordObj.h"
 #include "text/PString.h"
 
@@ -106,11 +107,13 @@ public:
     // Appends an entry unless an identical one is waiting; any thread (QueueLock).
     bool AddToQueue(const TQueueEntry& entry);
     // Appends the entries in their order, each unless an identical one is waiting, with
-    // one wake-up for all; their strings are moved out (the vector keeps its memory).
+    // one wake-up for all. The strings of a queued entry are swapped with those of an
+    // entry that has left the queue: afterwards the batch's entries hold unspecified
+    // values, and their memory serves the caller's next batch (no allocation per entry).
     // origin, when not 0, names a producer whose entries all differ from one another (the
     // walk of one source): while only its entries wait, a new one of it is not looked up.
     // Returns how many were queued. Any thread (QueueLock).
-    size_t AddToQueue(std::vector<TQueueEntry>& batch, uint64_t origin = 0);
+    size_t AddToQueue(std::span<TQueueEntry> batch, uint64_t origin = 0);
     void ClearQueue();
     size_t QueueLength() const;
     // Wakes a worker waiting on an empty queue, so that it reports code 5 again.
@@ -177,8 +180,9 @@ private:
     private:
         std::vector<uint64_t> seqs_;
     };
-    // Appends one entry unless an identical one waits; queueLock_ held.
-    bool AddLocked(TQueueEntry&& entry, uint64_t origin);
+    // Appends one entry unless an identical one waits, swapping its strings with those of
+    // the queue's new element; queueLock_ held.
+    bool AddLocked(TQueueEntry& entry, uint64_t origin);
 
     // A folder the file opens go through, so that a folder's files cost one path lookup
     // together: the last folder a searching thread read a file of. Closed when the
@@ -245,7 +249,9 @@ private:
     };
 
     void Loop();
-    void Step();
+    // One turn of the worker: reports or searches the front file, or waits. queueLock_
+    // held by lock on entry and exit.
+    void Step(std::unique_lock<std::mutex>& lock);
     // Gives the memory of a slot's buffers back when they have grown past what ordinary
     // files need (one huge file must not keep its size of memory after the run) and
     // closes its folder; called by the slot's own thread when it goes idle.
@@ -254,9 +260,13 @@ private:
     // Opens a file of the file system for reading through the slot's folder.
     static int OpenInFolder(TSlot& slot, PStringView path, int flags);
     void HelperLoop(THelper& helper);
-    // An entry of the window that no thread has taken and that has no result yet;
-    // queueLock_ held.
+    // Whether entry seq waits for a thread to search it: none has taken it and it has no
+    // result yet; queueLock_ held.
+    bool IsOpen(uint64_t seq) const;
+    // The first open entry of the window; queueLock_ held.
     bool FindWork(uint64_t& seq) const;
+    // Entry seq, taken, is open again (a search cut short); queueLock_ held.
+    void Reopened(uint64_t seq);
     // Whether a waiting helper is woken for work: there is some, and either a batch of
     // it (a wake-up per file costs more than a small file's search) or the rest of the
     // queue lies within the window; queueLock_ held.
@@ -265,7 +275,10 @@ private:
     // Searches entry seq ahead of its turn and keeps its result; queueLock_ held by lock
     // on entry and exit, released while searching.
     void RunAhead(TSlot& slot, uint64_t seq, std::unique_lock<std::mutex>& lock);
-    void ProcessEntry(const TQueueEntry& entry, uint64_t seq, uint64_t epoch, TComputed* ready);
+    // Reports entry seq, searching it first unless ready holds its result. queueLock_ held
+    // by lock on entry and exit, released while the file is searched and reported.
+    void ProcessEntry(const TQueueEntry& entry, uint64_t seq, uint64_t epoch, TComputed* ready,
+                      std::unique_lock<std::mutex>& lock);
     // Gets and searches one file; false when interrupted (its outputs deleted).
     bool Compute(TSlot& slot, const TQueueEntry& entry, int32_t fileNo, uint64_t epoch,
                  TComputed& out);
@@ -295,6 +308,8 @@ private:
     void MoveFileOutputs(const TComputed& c, int32_t to);
     // Empties the queue and drops the results waiting in it; queueLock_ held.
     void ClearQueueLocked();
+    // Gives back the memory of an empty queue that grew long; queueLock_ held.
+    void ReleaseLongQueue();
     void Progress(int code, const PString& file);
     // Reports the file being processed (done or failed): at most once per queue entry.
     void NoteFileReported();
@@ -333,7 +348,8 @@ private:
     std::condition_variable wake_;      // queue, activation, Wake, terminate, a result kept
     std::condition_variable parkedCv_;  // parked_ and helpersBusy_ change
     std::condition_variable helperCv_;  // work for the helpers: queue, window, activation
-    std::deque<TQueueEntry> queue_;     // guarded by queueLock_
+    // Guarded by queueLock_. Entries that leave keep their strings' memory for the next.
+    TReuseRing<TQueueEntry> queue_;
     // Guarded by queueLock_: the entries of queue_, kept (indexed_) once entries of more
     // than one origin wait at a time; until then every waiting entry is of plainOrigin_.
     TWaitingEntries waiting_;
@@ -348,6 +364,9 @@ private:
     // waiting for their turn, the helpers at work, how many helpers this run uses and
     // how far past the front they may go.
     uint64_t frontSeq_ = 0;
+    // No entry below it is open (taken, searched or gone), so that a thread looking for
+    // work does not go through the whole window each time.
+    mutable uint64_t openFrom_ = 0;
     TSeqSet inFlight_;
     std::map<uint64_t, TComputed> results_;
     int helpersBusy_ = 0;

@@ -102,7 +102,7 @@ bool TRunController::Start(int projectMode, const TWordList& items, const TSrcFi
     readErrors_.clear();
     currentFile_.clear();
     // Left by a walk that was stopped; its thread has ended (Prepare).
-    foundBatch_.clear();
+    foundCount_ = 0;
     scannedBatch_ = 0;
     DeletePreviousTempFiles();
     if (ranBefore_) runNo_ = ++gRunCounter;
@@ -236,8 +236,12 @@ std::vector<TReadError> TRunController::ReadErrors() const {
 
 void TRunController::FileFound(const TQueueEntry& entry) {
     if (entry.FileName.empty()) return;
-    foundBatch_.push_back(entry);
-    if (foundBatch_.size() >= kFoundBatch) FolderDone();
+    if (foundCount_ == foundBatch_.size()) foundBatch_.emplace_back();
+    TQueueEntry& slot = foundBatch_[foundCount_++];
+    slot.FileName = entry.FileName;  // into the memory the slot holds
+    slot.DestDir = entry.DestDir;
+    slot.ByFileName = entry.ByFileName;
+    if (foundCount_ >= kFoundBatch) FolderDone();
 }
 
 void TRunController::FileScanned() {
@@ -245,7 +249,7 @@ void TRunController::FileScanned() {
 }
 
 void TRunController::FolderDone() {
-    if (foundBatch_.empty() && scannedBatch_ == 0) return;
+    if (foundCount_ == 0 && scannedBatch_ == 0) return;
     std::lock_guard<std::mutex> lock(mutex_);
     FlushFoundLocked();
 }
@@ -258,11 +262,11 @@ void TRunController::SourceStarted() {
 void TRunController::FlushFoundLocked() {
     if (Running()) {
         scannedCount_ += scannedBatch_;
-        patternMatchCount_ += static_cast<int32_t>(foundBatch_.size());
+        patternMatchCount_ += static_cast<int32_t>(foundCount_);
         // An entry already waiting is counted, not queued again.
-        worker_.AddToQueue(foundBatch_, walkOrigin_);
+        worker_.AddToQueue(std::span(foundBatch_.data(), foundCount_), walkOrigin_);
     }
-    foundBatch_.clear();
+    foundCount_ = 0;
     scannedBatch_ = 0;
 }
 

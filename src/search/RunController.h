@@ -261,8 +261,11 @@ private:
     // The walker's files found and considered since the last hand-over: the queue and
     // the counters take them in batches (at a folder's end, the walk's end, or when
     // enough have gathered), one lock and one wake-up for many files. Walker thread only,
-    // and Start while no walker thread runs; flushed under mutex_.
+    // and Start while no walker thread runs; flushed under mutex_. The first foundCount_
+    // entries are the batch; the rest hold memory for the next ones (the queue hands back
+    // the memory of the entries it takes).
     std::vector<TQueueEntry> foundBatch_;
+    size_t foundCount_ = 0;
     int32_t scannedBatch_ = 0;
     // Numbers the walks of sources, whose files differ from one another (the queue's
     // origin of foundBatch_); never reused.

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <span>
 #include <thread>
 
 #include "EngineTestSupport.h"
@@ -146,7 +147,6 @@ TEST(QueueThread, BatchesQueueEachWaitingEntryOnceInOrder) {
         batch.push_back(entry(start));                     // repeated in the batch
         if (start > 0) batch.push_back(entry(start - 1));  // waiting from the last one
         queued += f.worker.AddToQueue(batch);
-        EXPECT_TRUE(batch.empty());
     }
     EXPECT_EQ(static_cast<size_t>(kFiles), queued);
     EXPECT_EQ(static_cast<size_t>(kFiles), f.worker.QueueLength());
@@ -171,6 +171,52 @@ TEST(QueueThread, BatchesQueueEachWaitingEntryOnceInOrder) {
     EXPECT_EQ(0u, f.worker.QueueLength());
     EXPECT_TRUE(f.worker.AddToQueue(entry(3)));
     EXPECT_FALSE(f.worker.AddToQueue(entry(3)));
+}
+
+// The queue gives the memory of the entries that left it back through the batches it
+// takes: a batch whose entries are filled again (shorter paths and destinations after
+// longer ones) queues exactly what it holds now, and only its first entries when a span
+// names fewer.
+TEST(QueueThread, ABatchFilledAgainQueuesExactlyWhatItHolds) {
+    WorkerFixture f;
+    const std::string longDir = f.temp.Path().string() + "/a-rather-long-folder-name-for-the-test/";
+    std::vector<TQueueEntry> batch(3);
+    auto fill = [&](size_t i, const std::string& file, const PString& dest) {
+        batch[i].FileName = FromUtf8(file);
+        batch[i].DestDir = dest;
+        batch[i].ByFileName = false;
+    };
+    auto runBatch = [&](size_t count, size_t expectedTotal) {
+        EXPECT_EQ(count, f.worker.AddToQueue(std::span(batch.data(), count), 1));
+        f.worker.Activate();
+        EXPECT_TRUE(f.reports.WaitForCount("QExProc;3;", static_cast<int>(expectedTotal), 30s));
+        f.worker.Deactivate();
+        EXPECT_TRUE(f.worker.WaitParked(10s));
+    };
+    for (int round = 0; round < 2; ++round) {  // the second round takes back round one's memory
+        fill(0, f.temp.Write("a-rather-long-folder-name-for-the-test/first-" +
+                                 std::to_string(round) + ".txt", "x\n"),
+             PL("/a/long/destination/folder/of/round/one/"));
+        fill(1, f.temp.Write("a-rather-long-folder-name-for-the-test/second-" +
+                                 std::to_string(round) + ".txt", "x\n"),
+             PL("/another/long/destination/folder/"));
+        runBatch(2, 2 * (round + 1));
+    }
+    fill(0, f.temp.Write("s/1.txt", "x\n"), PL("/d/"));
+    fill(1, f.temp.Write("s/2.txt", "x\n"), PL("/e/"));
+    fill(2, f.temp.Write("s/3.txt", "x\n"), PL("/f/"));
+    runBatch(2, 6);  // the third entry is not part of the span
+
+    const std::vector<TFileDone> done = f.reports.Done();
+    ASSERT_EQ(6u, done.size());
+    EXPECT_EQ(longDir + "first-0.txt", ToUtf8(done[0].FileName));
+    EXPECT_EQ(longDir + "second-1.txt", ToUtf8(done[3].FileName));
+    EXPECT_EQ(PL("/another/long/destination/folder/"), done[3].DestDir);
+    EXPECT_EQ(f.temp.Path().string() + "/s/1.txt", ToUtf8(done[4].FileName));
+    EXPECT_EQ(PL("/d/"), done[4].DestDir);
+    EXPECT_EQ(f.temp.Path().string() + "/s/2.txt", ToUtf8(done[5].FileName));
+    EXPECT_EQ(PL("/e/"), done[5].DestDir);
+    EXPECT_EQ(0u, f.worker.QueueLength());
 }
 
 // Entries of one walk (an origin) are queued without looking them up among each other;
