@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <optional>
+#include <string>
 
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -223,6 +225,12 @@ public:
     __m128i OrMask(size_t u) const { return orMask_[u]; }
 #endif
     size_t Offset(size_t u) const { return offset_[u]; }
+    // The same needle prepared, over the text at p (equal to the one it was made for).
+    Needle At(const C* p) const {
+        Needle copy = *this;
+        copy.p_ = p;
+        return copy;
+    }
 
 private:
     const C* p_;
@@ -348,11 +356,33 @@ void Scan(const C* h, size_t n, const Needle<kFolded, C>& needle, Take&& take) {
     }
 }
 
+// The needle p of m units prepared, from the thread's last few: a run looks for the same
+// needles in every file, and short files would spend more on picking the filter than on
+// the search. A copy is returned, so a search called from within a search is safe.
+template <bool kFolded, class C>
+Needle<kFolded, C> Prepared(const C* p, size_t m) {
+    struct TEntry {
+        std::basic_string<C> Text;
+        std::optional<Needle<kFolded, C>> Prepared;
+    };
+    constexpr size_t kEntries = 4;
+    thread_local TEntry entries[kEntries];
+    thread_local size_t next = 0;
+    const std::basic_string_view<C> text(p, m);
+    for (TEntry& e : entries)
+        if (e.Prepared && e.Text == text) return e.Prepared->At(p);
+    TEntry& e = entries[next];
+    next = (next + 1) % kEntries;
+    e.Text.assign(text);
+    e.Prepared.emplace(e.Text.data(), m);
+    return e.Prepared->At(p);
+}
+
 template <bool kFolded, class C>
 size_t Find(const C* h, size_t n, const C* p, size_t m) {
     if (m == 0) return 0;
     size_t found = kNpos;
-    Scan(h, n, Needle<kFolded, C>(p, m), [&](size_t k) {
+    Scan(h, n, Prepared<kFolded, C>(p, m), [&](size_t k) {
         found = k;
         return kNpos;
     });
@@ -361,7 +391,7 @@ size_t Find(const C* h, size_t n, const C* p, size_t m) {
 
 template <bool kFolded>
 size_t Count(std::string_view h, std::string_view p, size_t limit, OccurrenceCheck check) {
-    const Needle<kFolded, char> needle(p.data(), p.size());
+    const Needle<kFolded, char> needle = Prepared<kFolded, char>(p.data(), p.size());
     const size_t m = p.size();
     size_t count = 0;
     if (limit == 0) return 0;

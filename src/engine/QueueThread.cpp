@@ -15,6 +15,7 @@
 #include <string_view>
 #include <system_error>
 #include <tuple>
+#include <utility>
 
 #include "engine/ByteMatches.h"
 #include "engine/HeldFiles.h"
@@ -176,6 +177,7 @@ void TQueueThread::Configure(TWorkerSetup setup) {
                                  ? kWindowPerThread
                                  : kCountWindowPerThread;
     window_ = helpers == 0 ? 1 : perThread * static_cast<size_t>(helpers + 1);
+    results_.Fit(window_);
 }
 
 void TQueueThread::Activate() {
@@ -313,8 +315,7 @@ void TQueueThread::ClearQueueLocked() {
     waiting_.Shrink();
     ReleaseLongQueue();
     // Searched ahead and never to be reported: their outputs go.
-    for (const auto& [seq, c] : results_) DeleteFileOutputs(c);
-    results_.clear();
+    results_.Drain([this](const TComputed& c) { DeleteFileOutputs(c); });
 }
 
 void TQueueThread::ReleaseLongQueue() {
@@ -376,8 +377,41 @@ void TQueueThread::Loop() {
     while (!terminate_.load()) Step(lock);
 }
 
+void TQueueThread::TAheadResults::Fit(size_t window) {
+    const size_t size = std::bit_ceil(std::max<size_t>(window, 1));
+    if (size <= cells_.size()) return;
+    std::vector<TCell> old(size);
+    old.swap(cells_);
+    for (TCell& c : old)
+        if (c.Seq != UINT64_MAX) Put(c.Seq, std::move(c.Result));
+}
+
+void TQueueThread::TAheadResults::Put(uint64_t seq, TComputed&& c) {
+    TCell& cell = cells_[seq & (cells_.size() - 1)];
+    assert(cell.Seq == UINT64_MAX);
+    cell.Seq = seq;
+    cell.Result = std::move(c);
+}
+
+TQueueThread::TComputed TQueueThread::TAheadResults::Take(uint64_t seq) {
+    TCell& cell = cells_[seq & (cells_.size() - 1)];
+    assert(cell.Seq == seq);
+    cell.Seq = UINT64_MAX;
+    return std::move(cell.Result);
+}
+
+template <class F>
+void TQueueThread::TAheadResults::Drain(F f) {
+    for (TCell& c : cells_) {
+        if (c.Seq == UINT64_MAX) continue;
+        f(c.Result);
+        c.Seq = UINT64_MAX;
+        c.Result = TComputed();
+    }
+}
+
 bool TQueueThread::IsOpen(uint64_t seq) const {
-    return !inFlight_.Has(seq) && !results_.count(seq);
+    return !inFlight_.Has(seq) && !results_.Has(seq);
 }
 
 bool TQueueThread::FindWork(uint64_t& seq) const {
@@ -425,7 +459,7 @@ void TQueueThread::RunAhead(TSlot& slot, uint64_t seq, std::unique_lock<std::mut
     inFlight_.Remove(seq);
     --helpersBusy_;
     if (done && seq >= frontSeq_) {
-        results_.emplace(seq, std::move(c));
+        results_.Put(seq, std::move(c));
     } else if (done) {
         DeleteFileOutputs(c);  // the queue was emptied meanwhile
     } else {
@@ -518,9 +552,8 @@ void TQueueThread::Step(std::unique_lock<std::mutex>& lock) {
         const uint64_t seq = frontSeq_;
         const uint64_t epoch = epoch_.load();
         cancel_ = false;
-        if (auto it = results_.find(seq); it != results_.end()) {
-            TComputed ready = std::move(it->second);
-            results_.erase(it);
+        if (results_.Has(seq)) {
+            TComputed ready = results_.Take(seq);
             inFlight_.Add(seq);  // no helper takes it up meanwhile
             current_ = queue_.front();  // reuses the strings' memory
             ProcessEntry(current_, seq, epoch, &ready, lock);
@@ -529,6 +562,7 @@ void TQueueThread::Step(std::unique_lock<std::mutex>& lock) {
         if (inFlight_.Has(seq)) {
             // A helper has the front file: search one further back meanwhile, or wait.
             uint64_t ahead = 0;
+            if (std::exchange(helperWakeDue_, false)) helperCv_.notify_all();
             if (FindWork(ahead)) {
                 RunAhead(slot_, ahead, lock);
                 return;
@@ -544,6 +578,7 @@ void TQueueThread::Step(std::unique_lock<std::mutex>& lock) {
         ProcessEntry(current_, seq, epoch, nullptr, lock);
         return;
     }
+    if (std::exchange(helperWakeDue_, false)) helperCv_.notify_all();
     if (active_.load()) {
         wakeRequested_ = false;
         lock.unlock();
@@ -572,11 +607,12 @@ void TQueueThread::Step(std::unique_lock<std::mutex>& lock) {
 void TQueueThread::ProcessEntry(const TQueueEntry& entry, uint64_t seq, uint64_t epoch,
                                 TComputed* ready, std::unique_lock<std::mutex>& lock) {
     lock.unlock();
+    if (std::exchange(helperWakeDue_, false)) helperCv_.notify_all();
     // Leaves the entry to be taken again: a result searched ahead waits for its turn.
     auto putBack = [&] {
         lock.lock();
         if (ready && seq >= frontSeq_)
-            results_.emplace(seq, std::move(*ready));
+            results_.Put(seq, std::move(*ready));
         else if (ready)
             DeleteFileOutputs(*ready);
         inFlight_.Remove(seq);
@@ -615,7 +651,9 @@ void TQueueThread::ProcessEntry(const TQueueEntry& entry, uint64_t seq, uint64_t
     } else {
         Reopened(seq);  // its outputs are gone: searched again after the pause
     }
-    if (WakesHelper()) helperCv_.notify_all();
+    // Told once the lock is free (at the next file's start, or before the worker waits):
+    // a helper woken now would only wait for the lock.
+    helperWakeDue_ = helperWakeDue_ || WakesHelper();
 }
 
 void TQueueThread::DeleteFileOutputs(int32_t fileNo) {

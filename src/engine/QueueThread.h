@@ -22,7 +22,6 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <span>
@@ -223,6 +222,30 @@ private:
         int64_t FileSize = 0;
         TDateTime ModifyDate = 0;
     };
+    // The results searched ahead that wait for their turn, one cell per entry of the
+    // window, found by the entry's number: the window's entries never share a cell, so
+    // that keeping a result costs no allocation. Guarded by queueLock_.
+    class TAheadResults {
+    public:
+        // Room for the entries of a window of this size; the results kept stay.
+        void Fit(size_t window);
+        bool Has(uint64_t seq) const {
+            return !cells_.empty() && cells_[seq & (cells_.size() - 1)].Seq == seq;
+        }
+        // Keeps c as the result of entry seq (of the window), which has none.
+        void Put(uint64_t seq, TComputed&& c);
+        TComputed Take(uint64_t seq);
+        // Calls f(result) for every result kept, then forgets them all.
+        template <class F>
+        void Drain(F f);
+
+    private:
+        struct TCell {
+            uint64_t Seq = UINT64_MAX;  // UINT64_MAX: empty
+            TComputed Result;
+        };
+        std::vector<TCell> cells_;  // a power of two in size
+    };
     // What one searching thread keeps from file to file. The text is the first
     // TextLen units of Text. Both buffers only grow, so that a file costs no fresh
     // memory unless it is larger than every file before it.
@@ -368,7 +391,7 @@ private:
     // work does not go through the whole window each time.
     mutable uint64_t openFrom_ = 0;
     TSeqSet inFlight_;
-    std::map<uint64_t, TComputed> results_;
+    TAheadResults results_;
     int helpersBusy_ = 0;
     int helperCount_ = 0;
     int helpersWaiting_ = 0;
@@ -379,6 +402,7 @@ private:
     // emptied once reported.
     TFileDone done_;
     TQueueEntry current_;               // the entry being processed (its strings reused)
+    bool helperWakeDue_ = false;        // helpers are to be told of work at the next unlock
     uint64_t reportedAt_ = UINT64_MAX;  // taken_ when a file was last reported
     TSlot slot_;  // the worker thread's own buffers
 };
