@@ -23,13 +23,36 @@ const std::string& CodePageName() {
 
 namespace {
 
-// A 256-entry table from the code page to UTF-16, built once with iconv.
+// The characters of windows-1252 from 0x80 to 0x9F (0: no character); from 0xA0 on
+// it is Latin-1.
+constexpr char16_t kWindows1252High[32] = {
+    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
+    0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+
+// A 256-entry table from the code page to UTF-16, built once: the default code page from
+// the table above (no converter module is loaded for it), any other with iconv.
 struct CodePageTable {
     char16_t toUnicode[256];
     bool defined[256];
 
-    CodePageTable() {
-        iconv_t cd = iconv_open("UTF-16LE", CodePageName().c_str());
+    static CodePageTable Builtin() {
+        CodePageTable t;
+        for (int b = 0; b < 256; ++b) {
+            const char16_t c =
+                b >= 0x80 && b < 0xA0 ? kWindows1252High[b - 0x80] : static_cast<char16_t>(b);
+            t.defined[b] = b < 0x80 || c != 0;
+            t.toUnicode[b] = t.defined[b] ? c : u'\uFFFD';
+        }
+        return t;
+    }
+
+    static CodePageTable ByIconv(const char* name) {
+        CodePageTable t;
+        char16_t* toUnicode = t.toUnicode;
+        bool* defined = t.defined;
+        iconv_t cd = iconv_open("UTF-16LE", name);
         if (cd == reinterpret_cast<iconv_t>(-1)) cd = iconv_open("UTF-16LE", "WINDOWS-1252");
         for (int b = 0; b < 256; ++b) {
             char in = static_cast<char>(b);
@@ -46,23 +69,31 @@ struct CodePageTable {
                               : (b < 0x80 ? static_cast<char16_t>(b) : u'\uFFFD');
         }
         if (cd != reinterpret_cast<iconv_t>(-1)) iconv_close(cd);
+        return t;
     }
 };
 
 const CodePageTable& Table() {
-    static const CodePageTable table;
+    static const CodePageTable table = CodePageName() == "windows-1252"
+                                           ? CodePageTable::Builtin()
+                                           : CodePageTable::ByIconv(CodePageName().c_str());
     return table;
 }
 
-}  // namespace
-
-std::u16string DecodeCodePage(std::string_view bytes) {
-    const CodePageTable& t = Table();
+std::u16string Decode(const CodePageTable& t, std::string_view bytes) {
     std::u16string out(bytes.size(), u'\0');
     for (size_t i = 0; i < bytes.size(); ++i)
         out[i] = t.toUnicode[static_cast<unsigned char>(bytes[i])];
     return out;
 }
+
+}  // namespace
+
+std::u16string DecodeCodePageByIconv(std::string_view bytes) {
+    return Decode(CodePageTable::ByIconv(CodePageName().c_str()), bytes);
+}
+
+std::u16string DecodeCodePage(std::string_view bytes) { return Decode(Table(), bytes); }
 
 std::string EncodeCodePage(std::u16string_view text, bool* ok) {
     // Reverse lookup; ASCII is the fast path.

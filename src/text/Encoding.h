@@ -14,8 +14,12 @@ const std::string& CodePageName();
 
 // 8-bit code page <-> UTF-16. Decoding never fails (bytes the code page does not
 // define map to U+FFFD). Encoding sets *ok to false when a character has no code.
+// The default code page is decoded from a table of its own (no converter module is
+// loaded at start-up), any other through iconv.
 std::u16string DecodeCodePage(std::string_view bytes);
 std::string EncodeCodePage(std::u16string_view text, bool* ok = nullptr);
+// DecodeCodePage through iconv, whatever the code page.
+std::u16string DecodeCodePageByIconv(std::string_view bytes);
 
 // UTF-8 <-> UTF-16. ValidUtf8 tells whether bytes are well-formed UTF-8.
 std::u16string Utf8ToUtf16(std::string_view bytes);

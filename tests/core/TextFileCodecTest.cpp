@@ -26,6 +26,17 @@ std::u16string Wide(const std::string& utf8) { return Utf8ToUtf16(utf8); }
 
 class DecodeText : public ::testing::TestWithParam<DecodeCase> {};
 
+// Every byte decodes to what the system's converter makes of it, whichever code page
+// the environment names (the default one comes from a table of the program's own).
+TEST(CodePage, EveryByteDecodesAsTheConverterHasIt) {
+    std::string all(256, '\0');
+    for (int b = 0; b < 256; ++b) all[static_cast<size_t>(b)] = static_cast<char>(b);
+    EXPECT_EQ(DecodeCodePageByIconv(all), DecodeCodePage(all));
+    if (CodePageName() == "windows-1252") {
+        EXPECT_EQ(u"\u20AC\uFFFD\u201A", DecodeCodePage("\x80\x81\x82"));
+    }
+}
+
 TEST_P(DecodeText, LineBreaksBecomeCrLfAndTheEncodingIsKept) {
     const DecodeCase& c = GetParam();
     PString text;
