@@ -41,6 +41,9 @@ public:
     // for matches (sorted in place by position, as it sorts them), matches that Find
     // made over these bytes.
     std::vector<PString> MatchesLines(std::vector<TMatchListRec>& matches);
+    // The same lines appended to out as one text (AppendMatchesLines); returns their
+    // number.
+    int AppendMatchesText(std::vector<TMatchListRec>& matches, PString& out);
 
 private:
     // A place in the bytes with the decoded units and the line breaks before it.

@@ -233,6 +233,7 @@ private:
         PString Text;
         size_t TextLen = 0;
         std::vector<TMatchListRec> MatchList;
+        PString MatchesText;  // the matches file's lines of the file being built
         TFindContext FindContext;
         TPrefilter::TScratch PrefilterScratch;
         TOpenFolder Folder;
