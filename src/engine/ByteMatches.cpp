@@ -113,6 +113,12 @@ const TByteMatches::TCursor& TByteMatches::ToByte(size_t at) {
     return cursor_;
 }
 
+const TByteMatches::TCursor& TByteMatches::Seek(const TCursor& at) {
+    assert(at.Byte <= bytes_.size());
+    cursor_ = at;
+    return cursor_;
+}
+
 const TByteMatches::TCursor& TByteMatches::ToUnit(int64_t unit) {
     if (unit < cursor_.Unit) cursor_ = TCursor();
     const size_t n = bytes_.size();
@@ -263,10 +269,11 @@ bool TByteMatches::Find(int itemIndex, const TWordObj& item, bool keepRecords,
         }
         if (delimiters && !isWholeWord(p, len)) return false;
         if (keepRecords) {
-            const int64_t unit = ToByte(p).Unit;
+            const TCursor at = ToByte(p);
             const int64_t units = textUnits >= 0 ? textUnits : Tally(p, p + len).Units;
-            context.MatchList->push_back(
-                {itemIndex, static_cast<int32_t>(unit + 1), static_cast<int32_t>(units)});
+            context.MatchList->push_back({itemIndex, static_cast<int32_t>(at.Unit + 1),
+                                          static_cast<int32_t>(units),
+                                          static_cast<int64_t>(at.Byte), at.Breaks});
         }
         ++count;
         return true;
@@ -342,7 +349,9 @@ int TByteMatches::AppendMatchesText(std::vector<TMatchListRec>& matches, PString
                 static_cast<int32_t>(static_cast<int64_t>(movedStart) + (unit - unitStart) + 1);
             continue;
         }
-        const TCursor& at = ToUnit(unit);
+        // A match of Find knows its place; another one is counted to.
+        const TCursor& at = m.Byte >= 0 ? Seek({static_cast<size_t>(m.Byte), unit, m.Breaks})
+                                        : ToUnit(unit);
         if (at.Byte >= bytes_.size()) {
             m.Position = INT32_MAX;  // past the text
             continue;

@@ -60,6 +60,8 @@ private:
     TTally Tally(size_t from, size_t to) const;
     // Moves the cursor to byte offset at (back to the start first when it lies behind).
     const TCursor& ToByte(size_t at);
+    // Puts the cursor at a place known from an earlier walk over the same bytes.
+    const TCursor& Seek(const TCursor& at);
     // Moves the cursor forward to the character that starts decoded unit unit (0-based).
     const TCursor& ToUnit(int64_t unit);
     // Where the line holding byte at starts, and where its content and its break end.
