@@ -373,29 +373,37 @@ void TRunController::TDistinctTexts::AddLines(PStringView buffer) {
     }
 }
 
+uint64_t TRunController::TDistinctTexts::TableEntry(size_t hash, size_t index) {
+    // The hash's high half: its low bits already chose the slot.
+    return (static_cast<uint64_t>(hash) & ~uint64_t{0xFFFFFFFF}) |
+           static_cast<uint32_t>(index + 1);
+}
+
 void TRunController::TDistinctTexts::Add(PStringView text) {
     if ((list_.size() + 1) * 2 > table_.size()) Grow();
     const size_t hash = std::hash<PStringView>{}(text);
+    const uint64_t high = TableEntry(hash, 0) >> 32;
     const size_t mask = table_.size() - 1;
     for (size_t i = hash & mask;; i = (i + 1) & mask) {
-        const uint32_t at = table_[i];
+        const uint64_t entry = table_[i];
+        const auto at = static_cast<uint32_t>(entry);
         if (at == 0) {
-            table_[i] = static_cast<uint32_t>(list_.size() + 1);
+            table_[i] = TableEntry(hash, list_.size());
             list_.emplace_back(text);
             hashes_.push_back(hash);
             return;
         }
-        if (hashes_[at - 1] == hash && list_[at - 1] == text) return;
+        if ((entry >> 32) == high && list_[at - 1] == text) return;
     }
 }
 
 void TRunController::TDistinctTexts::Grow() {
-    std::vector<uint32_t> table(std::max<size_t>(64, table_.size() * 2), 0);
+    std::vector<uint64_t> table(std::max<size_t>(64, table_.size() * 2), 0);
     const size_t mask = table.size() - 1;
     for (size_t k = 0; k < list_.size(); ++k) {
         size_t i = hashes_[k] & mask;
         while (table[i] != 0) i = (i + 1) & mask;
-        table[i] = static_cast<uint32_t>(k + 1);
+        table[i] = TableEntry(hashes_[k], k);
     }
     table_.swap(table);
 }

@@ -221,9 +221,12 @@ private:
     private:
         void Add(PStringView text);
         void Grow();
+        static uint64_t TableEntry(size_t hash, size_t index);
         std::vector<PString> list_;
-        std::vector<size_t> hashes_;   // of each text of list_
-        std::vector<uint32_t> table_;  // index into list_ + 1, 0 free; a power of two long
+        std::vector<size_t> hashes_;  // of each text of list_
+        // Per entry the text's hash (high half, compared before the text) and its index
+        // into list_ + 1 (low half; 0: free); a power of two long.
+        std::vector<uint64_t> table_;
     };
 
     TRunObserver* observer_;  // set at construction; cleared only while idle
