@@ -931,25 +931,31 @@ void TQueueThread::BuildOutputs(TSlot& slot, PStringView text, std::string_view 
     // Each accepted match of an item is in the list, in the order its record file holds
     // them (by position): one record file per item with matches.
     const size_t items = searcher_.Items().size();
+    // Per item its records; then, for an item with some, its file's place in RecordFiles
+    // (from 1), the file made at its final size at once.
+    std::vector<size_t>& places = slot.RecordPlaces;
+    places.assign(items, 0);
+    const auto valid = [items](const TMatchListRec& m) {
+        return m.ItemIndex >= 0 && static_cast<size_t>(m.ItemIndex) < items;
+    };
+    for (const TMatchListRec& m : slot.MatchList)
+        if (valid(m)) ++places[static_cast<size_t>(m.ItemIndex)];
     out.RecordFiles.clear();
-    // One pass per item with matches: its file is made at its final size at once.
     for (size_t i = 0; i < items; ++i) {
-        const auto ofItem = [i](const TMatchListRec& m) {
-            return static_cast<size_t>(m.ItemIndex) == i;
-        };
-        const auto count = std::count_if(slot.MatchList.begin(), slot.MatchList.end(), ofItem);
-        if (count == 0) continue;
-        std::string file(8 * static_cast<size_t>(count), '\0');
-        char* record = file.data();
-        for (const TMatchListRec& m : slot.MatchList) {
-            if (!ofItem(m)) continue;
-            for (int b = 0; b < 4; ++b) {
-                record[b] = static_cast<char>(static_cast<uint32_t>(m.Position) >> (8 * b));
-                record[4 + b] = static_cast<char>(static_cast<uint32_t>(m.Length) >> (8 * b));
-            }
-            record += 8;
+        if (places[i] == 0) continue;
+        out.RecordFiles.emplace_back(static_cast<int>(i) + 1, std::string());
+        out.RecordFiles.back().second.reserve(8 * places[i]);
+        places[i] = out.RecordFiles.size();
+    }
+    for (const TMatchListRec& m : slot.MatchList) {
+        if (!valid(m)) continue;
+        std::string& file = out.RecordFiles[places[static_cast<size_t>(m.ItemIndex)] - 1].second;
+        char record[8];
+        for (int b = 0; b < 4; ++b) {
+            record[b] = static_cast<char>(static_cast<uint32_t>(m.Position) >> (8 * b));
+            record[4 + b] = static_cast<char>(static_cast<uint32_t>(m.Length) >> (8 * b));
         }
-        out.RecordFiles.emplace_back(static_cast<int>(i) + 1, std::move(file));
+        file.append(record, sizeof record);
     }
     slot.MatchesText.clear();
     const int lines =
