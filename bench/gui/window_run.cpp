@@ -6,7 +6,9 @@
 // window / command line per query and worker count. "cli+files" is the command line's
 // session set up as the window's (match files, matched texts, result list) without a
 // window. "tail" is the part of the window's time after the run's end reached it (the
-// last rows, the report, the page).
+// last rows, the report, the page). The "cpu" columns are the process's processor time
+// over the same spans (all its threads), which the other loads of a shared machine
+// disturb less than the elapsed time.
 //
 //   window_run_uni [CORPUS_DIR] [RUNS] [QUERY]
 //
@@ -19,6 +21,8 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <time.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -35,6 +39,13 @@ struct TQuery {
     const char* text;
 };
 
+// The processor time of the whole process so far, in ms.
+double CpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
 double Median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
     const size_t n = values.size();
@@ -45,7 +56,7 @@ double Median(std::vector<double> values) {
 // --quiet run without exports), the counters asked for at its interval. withFiles: the
 // same session as the window sets it up (match files, matched texts, the result list),
 // without a window: what the views' files cost apart from the window.
-double CommandLineRun(const TQuery& query, const QString& corpus, int* found,
+double CommandLineRun(const TQuery& query, const QString& corpus, int* found, double* cpu,
                       bool withFiles = false) {
     TSearchSession session;
     TWordObj item = NewWordDefaults(AppDef());
@@ -60,11 +71,13 @@ double CommandLineRun(const TQuery& query, const QString& corpus, int* found,
     session.Controller().SetCollectMatchedTexts(withFiles);
     session.SetKeepResults(withFiles);
     QElapsedTimer clock;
+    const double cpuStart = CpuMs();
     clock.start();
     if (!session.StartSearch(pmMultiSearch, AppDef(), true)) return -1;
     // Until the run has ended, as the window sees it; then the session finishes it.
     session.Controller().WaitFinished(std::chrono::minutes(10));
     const double ms = clock.nsecsElapsed() / 1e6;
+    *cpu = CpuMs() - cpuStart;
     const TRunSummary summary = session.RunToEnd(std::chrono::milliseconds(250));
     *found = summary.Counters.FilesWithMatches;
     return ms;
@@ -94,7 +107,7 @@ public:
 
     // F3 as the user presses it; the time until the window shows the run completed.
     // *tail: the part of it after the run's end reached the window.
-    double Run(int* found, int* rows, double* tail) {
+    double Run(int* found, int* rows, double* tail, double* cpu) {
         TProjectRun* run = RunOf(window_);
         QEventLoop loop;
         const auto done = QObject::connect(run, &TProjectRun::runFinished, &loop, &QEventLoop::quit);
@@ -105,10 +118,12 @@ public:
             ended = clock.nsecsElapsed();
             finish(summary);
         };
+        const double cpuStart = CpuMs();
         clock.start();
         QTest::keyClick(window_, Qt::Key_F3);
         if (run->Running()) loop.exec();
         const double ms = clock.nsecsElapsed() / 1e6;
+        *cpu = CpuMs() - cpuStart;
         *tail = (clock.nsecsElapsed() - ended) / 1e6;
         run->Bridge().OnRunFinished = finish;
         QObject::disconnect(done);
@@ -152,8 +167,9 @@ int main(int argc, char** argv) {
     const TQuery queries[] = {{"rare literal", "ZZYZX_NEVER_SEEN_QQ"},
                               {"common literal", "include"}};
     std::printf("%s, %d runs each (median ms), window / command line\n", qPrintable(corpus), runs);
-    std::printf("%-16s %8s %10s %10s %10s %7s %8s %8s\n", "query", "workers", "cli", "cli+files",
-                "window", "ratio", "tail", "files");
+    std::printf("%-16s %8s %10s %10s %10s %7s %8s %8s %8s %9s %8s\n", "query", "workers", "cli",
+                "cli+files", "window", "ratio", "tail", "files", "cli cpu", "files cpu",
+                "win cpu");
     TWindowRunner windows;
     bool ok = true;
     const QString only = argc > 3 ? QString::fromLocal8Bit(argv[3]) : QString();
@@ -165,18 +181,21 @@ int main(int argc, char** argv) {
         }
         for (int workers : {1, 0}) {
             AppDef().SearchWorkers = workers;
-            std::vector<double> cli, cliFiles, gui, tails;
+            std::vector<double> cli, cliFiles, gui, tails, cliCpu, filesCpu, guiCpu;
             int cliFound = 0, guiFound = 0, rows = 0;
             // One unmeasured run of each first: the file cache and the icon caches.
             for (int i = 0; i <= runs; ++i) {
-                const double c = CommandLineRun(query, corpus, &cliFound);
+                double cc = 0, fc = 0, gc = 0;
+                const double c = CommandLineRun(query, corpus, &cliFound, &cc);
                 int filesFound = 0;
-                const double f = CommandLineRun(query, corpus, &filesFound, true);
+                const double f = CommandLineRun(query, corpus, &filesFound, &fc, true);
                 double tail = 0;
-                const double g = windows.Run(&guiFound, &rows, &tail);
-                if (i > 0)
-                    cli.push_back(c), cliFiles.push_back(f), gui.push_back(g),
-                        tails.push_back(tail);
+                const double g = windows.Run(&guiFound, &rows, &tail, &gc);
+                if (i > 0) {
+                    cli.push_back(c), cliFiles.push_back(f), gui.push_back(g);
+                    tails.push_back(tail);
+                    cliCpu.push_back(cc), filesCpu.push_back(fc), guiCpu.push_back(gc);
+                }
             }
             if (cliFound != guiFound || rows != guiFound) {
                 std::fprintf(stderr, "%s: the command line found %d files, the window %d (%d rows)\n",
@@ -184,9 +203,10 @@ int main(int argc, char** argv) {
                 ok = false;
             }
             const double c = Median(cli), g = Median(gui);
-            std::printf("%-16s %8s %10.0f %10.0f %10.0f %7.2f %8.0f %8d\n", query.name,
-                        workers == 0 ? "default" : "1", c, Median(cliFiles), g, g / c,
-                        Median(tails), guiFound);
+            std::printf("%-16s %8s %10.0f %10.0f %10.0f %7.2f %8.0f %8d %8.0f %9.0f %8.0f\n",
+                        query.name, workers == 0 ? "default" : "1", c, Median(cliFiles), g, g / c,
+                        Median(tails), guiFound, Median(cliCpu), Median(filesCpu),
+                        Median(guiCpu));
             std::fflush(stdout);
         }
         windows.Close();

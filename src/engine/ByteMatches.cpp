@@ -113,6 +113,12 @@ const TByteMatches::TCursor& TByteMatches::ToByte(size_t at) {
     return cursor_;
 }
 
+const TByteMatches::TCursor& TByteMatches::Seek(const TCursor& at) {
+    assert(at.Byte <= bytes_.size());
+    cursor_ = at;
+    return cursor_;
+}
+
 const TByteMatches::TCursor& TByteMatches::ToUnit(int64_t unit) {
     if (unit < cursor_.Unit) cursor_ = TCursor();
     const size_t n = bytes_.size();
@@ -186,22 +192,31 @@ size_t TByteMatches::BreakEnd(size_t contentEnd) const {
 
 void TByteMatches::AppendText(PString& out, size_t from, size_t to) const {
     if constexpr (kUnicodeBuild) {
+        // No character has more units than bytes: the text is written into room made for
+        // it at once (one more, should the range end inside a character of four bytes),
+        // and what is left over cut off.
+        const size_t at = out.size();
+        out.resize(at + (to - from) + 1);
+        PChar* const first = out.data() + at;
+        PChar* w = first;
+        const auto* s = reinterpret_cast<const unsigned char*>(bytes_.data());
         for (size_t i = from; i < to;) {
-            const auto c = static_cast<unsigned char>(bytes_[i]);
+            const unsigned char c = s[i];
             if (c < 0x80) {
-                out.push_back(static_cast<PChar>(c));
+                *w++ = static_cast<PChar>(c);
                 ++i;
                 continue;
             }
             const uint32_t cp = Utf8CodePointAt(bytes_, i);
             if (cp >= 0x10000) {
-                out.push_back(static_cast<PChar>(0xD800 + ((cp - 0x10000) >> 10)));
-                out.push_back(static_cast<PChar>(0xDC00 + ((cp - 0x10000) & 0x3FF)));
+                *w++ = static_cast<PChar>(0xD800 + ((cp - 0x10000) >> 10));
+                *w++ = static_cast<PChar>(0xDC00 + ((cp - 0x10000) & 0x3FF));
             } else {
-                out.push_back(static_cast<PChar>(cp));
+                *w++ = static_cast<PChar>(cp);
             }
             i += c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : 2;
         }
+        out.resize(at + static_cast<size_t>(w - first));
     } else {
         // The 8-bit program's text is its bytes (never searched here).
         for (size_t i = from; i < to; ++i) out.push_back(static_cast<PChar>(bytes_[i]));
@@ -254,10 +269,11 @@ bool TByteMatches::Find(int itemIndex, const TWordObj& item, bool keepRecords,
         }
         if (delimiters && !isWholeWord(p, len)) return false;
         if (keepRecords) {
-            const int64_t unit = ToByte(p).Unit;
+            const TCursor at = ToByte(p);
             const int64_t units = textUnits >= 0 ? textUnits : Tally(p, p + len).Units;
-            context.MatchList->push_back(
-                {itemIndex, static_cast<int32_t>(unit + 1), static_cast<int32_t>(units)});
+            context.MatchList->push_back({itemIndex, static_cast<int32_t>(at.Unit + 1),
+                                          static_cast<int32_t>(units),
+                                          static_cast<int64_t>(at.Byte), at.Breaks});
         }
         ++count;
         return true;
@@ -307,16 +323,19 @@ bool TByteMatches::Find(int itemIndex, const TWordObj& item, bool keepRecords,
     return true;
 }
 
-std::vector<PString> TByteMatches::MatchesLines(std::vector<TMatchListRec>& matches) {
+int TByteMatches::AppendMatchesText(std::vector<TMatchListRec>& matches, PString& out) {
     std::stable_sort(
         matches.begin(), matches.end(),
         [](const TMatchListRec& a, const TMatchListRec& b) { return a.Position < b.Position; });
     // The lines that hold a match, decoded one after another as a text of their own, and
     // the matches moved into it; the lines built from it then get their numbers in the
-    // file.
-    PString lines;
-    std::vector<int64_t> lineNumbers;  // of each line of the text of lines, in the file
-    std::vector<TMatchListRec> moved = matches;
+    // file. The thread keeps these from file to file; each call sets them anew.
+    static thread_local PString lines;
+    static thread_local std::vector<int64_t> lineNumbers;  // of each line of lines, in the file
+    static thread_local std::vector<TMatchListRec> moved;
+    lines.clear();
+    lineNumbers.clear();
+    moved.assign(matches.begin(), matches.end());
     bool open = false;
     size_t breakEnd = 0;    // the byte after the current line's break
     int64_t unitStart = 0;  // the decoded unit the current line starts at
@@ -330,7 +349,9 @@ std::vector<PString> TByteMatches::MatchesLines(std::vector<TMatchListRec>& matc
                 static_cast<int32_t>(static_cast<int64_t>(movedStart) + (unit - unitStart) + 1);
             continue;
         }
-        const TCursor& at = ToUnit(unit);
+        // A match of Find knows its place; another one is counted to.
+        const TCursor& at = m.Byte >= 0 ? Seek({static_cast<size_t>(m.Byte), unit, m.Breaks})
+                                        : ToUnit(unit);
         if (at.Byte >= bytes_.size()) {
             m.Position = INT32_MAX;  // past the text
             continue;
@@ -351,17 +372,19 @@ std::vector<PString> TByteMatches::MatchesLines(std::vector<TMatchListRec>& matc
         m.Position =
             static_cast<int32_t>(static_cast<int64_t>(movedStart) + (unit - unitStart) + 1);
     }
-    std::vector<PString> out = BuildMatchesLines(lines, moved);
-    for (PString& line : out) {
-        // "k;": line k of the text of lines.
-        const size_t semicolon = line.find(PChar(';'));
-        assert(semicolon != PString::npos);
-        size_t k = 0;
-        for (size_t i = 0; i < semicolon; ++i)
-            k = k * 10 + static_cast<size_t>(line[i] - PChar('0'));
-        assert(k >= 1 && k <= lineNumbers.size());
-        const std::string number = std::to_string(lineNumbers[k - 1]);
-        line.replace(0, semicolon, PString(number.begin(), number.end()));
-    }
-    return out;
+    const int count = AppendMatchesLines(lines, moved, out, &lineNumbers);
+    // A file with very many matches does not leave its size of memory behind.
+    constexpr size_t kKeepBytes = size_t{1} << 20;
+    if (lines.capacity() * sizeof(PChar) > kKeepBytes) PString().swap(lines);
+    if (moved.capacity() * sizeof(TMatchListRec) > kKeepBytes)
+        std::vector<TMatchListRec>().swap(moved);
+    if (lineNumbers.capacity() * sizeof(int64_t) > kKeepBytes)
+        std::vector<int64_t>().swap(lineNumbers);
+    return count;
+}
+
+std::vector<PString> TByteMatches::MatchesLines(std::vector<TMatchListRec>& matches) {
+    PString all;
+    AppendMatchesText(matches, all);
+    return SplitMatchesLines(all);
 }

@@ -41,6 +41,9 @@ public:
     // for matches (sorted in place by position, as it sorts them), matches that Find
     // made over these bytes.
     std::vector<PString> MatchesLines(std::vector<TMatchListRec>& matches);
+    // The same lines appended to out as one text (AppendMatchesLines); returns their
+    // number.
+    int AppendMatchesText(std::vector<TMatchListRec>& matches, PString& out);
 
 private:
     // A place in the bytes with the decoded units and the line breaks before it.
@@ -57,6 +60,8 @@ private:
     TTally Tally(size_t from, size_t to) const;
     // Moves the cursor to byte offset at (back to the start first when it lies behind).
     const TCursor& ToByte(size_t at);
+    // Puts the cursor at a place known from an earlier walk over the same bytes.
+    const TCursor& Seek(const TCursor& at);
     // Moves the cursor forward to the character that starts decoded unit unit (0-based).
     const TCursor& ToUnit(int64_t unit);
     // Where the line holding byte at starts, and where its content and its break end.

@@ -17,6 +17,11 @@ struct TMatchListRec {
     int32_t ItemIndex = 0;  // 0-based item position, -1 for an internal call
     int32_t Position = 0;   // 1-based in the file's text
     int32_t Length = 0;
+    // Found by the search of a file's bytes (TByteMatches): the byte it starts at and the
+    // line breaks before it, so that its line is found again without counting; -1 when
+    // it was found in the decoded text.
+    int64_t Byte = -1;
+    int64_t Breaks = -1;
 };
 
 // Memory that a worker keeps from call to call (the case-folded copy of a text), so

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cassert>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -88,8 +89,18 @@ private:
 };
 
 void AppendDecimal(PString& out, long long value) {
-    std::string digits = std::to_string(value);
-    out.append(digits.begin(), digits.end());
+    PChar digits[24];
+    PChar* end = digits + std::size(digits);
+    PChar* p = end;
+    const bool negative = value < 0;
+    auto v = negative ? 0 - static_cast<unsigned long long>(value)
+                      : static_cast<unsigned long long>(value);
+    do {
+        *--p = static_cast<PChar>('0' + v % 10);
+        v /= 10;
+    } while (v != 0);
+    if (negative) *--p = PChar('-');
+    out.append(p, static_cast<size_t>(end - p));
 }
 
 // prefix + run + "_" + file (6 digits), then the item (5 digits) when itemNo >= 0, then
@@ -156,8 +167,9 @@ int32_t HighlightColor(int style) {
     return c.r + c.g * 256 + c.b * 65536;
 }
 
-std::vector<PString> BuildMatchesLines(PStringView text, std::vector<TMatchListRec>& matches) {
-    std::vector<PString> lines;
+int AppendMatchesLines(PStringView text, std::vector<TMatchListRec>& matches, PString& out,
+                       const std::vector<int64_t>* lineNumbers) {
+    int count = 0;
     std::stable_sort(
         matches.begin(), matches.end(),
         [](const TMatchListRec& a, const TMatchListRec& b) { return a.Position < b.Position; });
@@ -181,12 +193,19 @@ std::vector<PString> BuildMatchesLines(PStringView text, std::vector<TMatchListR
     bool open = false;
     size_t curStart = 0, curEnd = 0;  // the current line [curStart, curEnd)
     long long curLineNo = 0;
-    std::vector<uint8_t> map;
+    // The item style of each unit of the current line; kept by the thread from call to
+    // call (it is set whole for each line).
+    static thread_local std::vector<uint8_t> map;
 
     auto flush = [&]() {
         if (!open) return;
-        PString line;
-        AppendDecimal(line, curLineNo);
+        PString& line = out;
+        if (lineNumbers) {
+            assert(curLineNo >= 1 && static_cast<size_t>(curLineNo) <= lineNumbers->size());
+            AppendDecimal(line, (*lineNumbers)[static_cast<size_t>(curLineNo) - 1]);
+        } else {
+            AppendDecimal(line, curLineNo);
+        }
         line.push_back(PChar(';'));
         size_t i = 0, len = curEnd - curStart;
         while (i < len) {
@@ -196,12 +215,13 @@ std::vector<PString> BuildMatchesLines(PStringView text, std::vector<TMatchListR
             line.push_back(PChar(','));
             AppendDecimal(line, kMatchesBackground);
             line.push_back(PChar(';'));
-            line += EscapeField(text.substr(curStart + i, j - i));
+            AppendEscapedField(line, text.substr(curStart + i, j - i));
             line.push_back(PChar(';'));
             i = j;
         }
-        line += PL("\r\n");
-        lines.push_back(std::move(line));
+        line.push_back(PChar('\r'));
+        line.push_back(PChar('\n'));
+        ++count;
         open = false;
     };
 
@@ -221,8 +241,12 @@ std::vector<PString> BuildMatchesLines(PStringView text, std::vector<TMatchListR
         if (!open || start >= curBreakEnd) {
             flush();
             curStart = lineStart(start);
-            for (; countedTo < curStart; ++countedTo)
-                if (text[countedTo] == PChar('\n')) ++lineNo;
+            if (countedTo < curStart) {
+                lineNo += std::count(text.begin() + static_cast<std::ptrdiff_t>(countedTo),
+                                     text.begin() + static_cast<std::ptrdiff_t>(curStart),
+                                     PChar('\n'));
+                countedTo = curStart;
+            }
             curLineNo = lineNo;
             curEnd = lineEnd(start);
             map.assign(curEnd - curStart, 0);
@@ -239,7 +263,46 @@ std::vector<PString> BuildMatchesLines(PStringView text, std::vector<TMatchListR
         for (size_t k = start; k < end && k < curEnd; ++k) map[k - curStart] = v;
     }
     flush();
+    // A line of very great length does not leave its size of memory behind.
+    if (map.capacity() > (size_t{1} << 20)) std::vector<uint8_t>().swap(map);
+    return count;
+}
+
+std::vector<PString> BuildMatchesLines(PStringView text, std::vector<TMatchListRec>& matches) {
+    PString all;
+    AppendMatchesLines(text, matches, all);
+    return SplitMatchesLines(all);
+}
+
+std::vector<PString> SplitMatchesLines(PStringView all) {
+    // Every CR and LF of a line's text is escaped: CR LF ends a line.
+    std::vector<PString> lines;
+    for (size_t start = 0; start < all.size();) {
+        const size_t end = all.find(PL("\r\n"), start) + 2;
+        lines.emplace_back(all.substr(start, end - start));
+        start = end;
+    }
     return lines;
+}
+
+std::string MatchesFileBytes(PStringView units) {
+#if PLUREVO_UNICODE
+    std::string bytes;
+    bytes.reserve(2 + 2 * units.size());
+    bytes += "\xFF\xFE";
+    if constexpr (std::endian::native == std::endian::little) {
+        // The units in memory are the file's bytes already.
+        bytes.append(reinterpret_cast<const char*>(units.data()), 2 * units.size());
+    } else {
+        for (char16_t c : units) {
+            bytes.push_back(static_cast<char>(c & 0xFF));
+            bytes.push_back(static_cast<char>(c >> 8));
+        }
+    }
+    return bytes;
+#else
+    return std::string(units);
+#endif
 }
 
 std::string MatchesFileBytes(const std::vector<PString>& lines) {
@@ -335,9 +398,10 @@ void DeleteMatchFiles(const fs::path& folder, int runNo, const std::vector<int32
 
 int WriteMatchesFile(const fs::path& fileName, PStringView text,
                      std::vector<TMatchListRec>& matches) {
-    std::vector<PString> lines = BuildMatchesLines(text, matches);
+    PString lines;
+    const int count = AppendMatchesLines(text, matches, lines);
     std::error_code ec;
-    if (lines.empty()) {
+    if (count == 0) {
         fs::remove(fileName, ec);
         return 0;
     }
@@ -354,5 +418,5 @@ int WriteMatchesFile(const fs::path& fileName, PStringView text,
             return 0;
         }
     }
-    return static_cast<int>(lines.size());
+    return count;
 }

@@ -37,10 +37,19 @@ inline constexpr int32_t kMatchesBackground = 16777215;  // white
 // The lines of the matches file for text and its match list (the list is sorted in
 // place by position, keeping the first of equal positions). Each line ends in CR LF.
 std::vector<PString> BuildMatchesLines(PStringView text, std::vector<TMatchListRec>& matches);
+// The same lines appended to out as one text; returns their number. lineNumbers: when
+// given, line k of text (from 1) is numbered lineNumbers[k - 1] in the file (a text made
+// of some of a file's lines), else k.
+int AppendMatchesLines(PStringView text, std::vector<TMatchListRec>& matches, PString& out,
+                       const std::vector<int64_t>* lineNumbers = nullptr);
+// The lines of such a text, each with its CR LF.
+std::vector<PString> SplitMatchesLines(PStringView all);
 
 // The bytes of a matches file of these lines: UTF-16LE with a byte-order mark in
 // uniplurevo, 8-bit text in ansiplurevo.
 std::string MatchesFileBytes(const std::vector<PString>& lines);
+// The same of the lines as one text.
+std::string MatchesFileBytes(PStringView units);
 
 // Reading a run's match files: the copy held in memory (HeldRunFiles) when there is
 // one, else the file on disk. itemNo 0 is the matches file, 1.. an item's match record

@@ -479,7 +479,8 @@ bool TQueueThread::HoldsIdleResources(const TSlot& slot) {
            slot.Text.capacity() * sizeof(PChar) > kKeepBufferBytes ||
            scratch.FoldCapacity * sizeof(PChar) > kKeepBufferBytes ||
            scratch.AsciiTextCapacity > kKeepBufferBytes ||
-           slot.MatchList.capacity() * sizeof(TMatchListRec) > kKeepBufferBytes;
+           slot.MatchList.capacity() * sizeof(TMatchListRec) > kKeepBufferBytes ||
+           slot.MatchesText.capacity() * sizeof(PChar) > kKeepBufferBytes;
 }
 
 void TQueueThread::TOpenFolder::Close() {
@@ -510,6 +511,7 @@ void TQueueThread::ReleaseIdleSlot(TSlot& slot) {
     }
     if (slot.MatchList.capacity() * sizeof(TMatchListRec) > kKeep)
         std::vector<TMatchListRec>().swap(slot.MatchList);
+    if (slot.MatchesText.capacity() * sizeof(PChar) > kKeep) PString().swap(slot.MatchesText);
 }
 
 void TQueueThread::HelperLoop(THelper& helper) {
@@ -945,7 +947,7 @@ bool TQueueThread::Compute(TSlot& slot, const TQueueEntry& entry, int32_t fileNo
     TFileSearcher::TRecordFileName recordFile;
     if (setup_.WriteMatchFiles)
         recordFile = [this, fileNo](int idx) {
-            return MatchRecordFileName(setup_.TempDir, setup_.RunNo, fileNo, idx + 1).string();
+            return MatchRecordFilePath(setup_.TempDir, setup_.RunNo, fileNo, idx + 1);
         };
     const auto interrupted = [&] { return Interrupted(epoch); };
     out.Searched = setup_.WriteMatchFiles;
@@ -991,10 +993,25 @@ void TQueueThread::BuildOutputs(TSlot& slot, PStringView text, std::string_view 
     // Each accepted match of an item is in the list, in the order its record file holds
     // them (by position): one record file per item with matches.
     const size_t items = searcher_.Items().size();
-    std::vector<std::string> records(items);
+    // Per item its records; then, for an item with some, its file's place in RecordFiles
+    // (from 1), the file made at its final size at once.
+    std::vector<size_t>& places = slot.RecordPlaces;
+    places.assign(items, 0);
+    const auto valid = [items](const TMatchListRec& m) {
+        return m.ItemIndex >= 0 && static_cast<size_t>(m.ItemIndex) < items;
+    };
+    for (const TMatchListRec& m : slot.MatchList)
+        if (valid(m)) ++places[static_cast<size_t>(m.ItemIndex)];
+    out.RecordFiles.clear();
+    for (size_t i = 0; i < items; ++i) {
+        if (places[i] == 0) continue;
+        out.RecordFiles.emplace_back(static_cast<int>(i) + 1, std::string());
+        out.RecordFiles.back().second.reserve(8 * places[i]);
+        places[i] = out.RecordFiles.size();
+    }
     for (const TMatchListRec& m : slot.MatchList) {
-        if (m.ItemIndex < 0 || static_cast<size_t>(m.ItemIndex) >= items) continue;
-        std::string& file = records[static_cast<size_t>(m.ItemIndex)];
+        if (!valid(m)) continue;
+        std::string& file = out.RecordFiles[places[static_cast<size_t>(m.ItemIndex)] - 1].second;
         char record[8];
         for (int b = 0; b < 4; ++b) {
             record[b] = static_cast<char>(static_cast<uint32_t>(m.Position) >> (8 * b));
@@ -1002,16 +1019,13 @@ void TQueueThread::BuildOutputs(TSlot& slot, PStringView text, std::string_view 
         }
         file.append(record, sizeof record);
     }
-    out.RecordFiles.clear();
-    for (size_t i = 0; i < items; ++i)
-        if (!records[i].empty())
-            out.RecordFiles.emplace_back(static_cast<int>(i) + 1, std::move(records[i]));
-    const std::vector<PString> lines = bytes.empty()
-                                           ? BuildMatchesLines(text, slot.MatchList)
-                                           : TByteMatches(bytes).MatchesLines(slot.MatchList);
-    if (lines.empty()) return;
-    out.MatchesFile = MatchesFileBytes(lines);
-    out.MatchesLineCount = static_cast<int32_t>(lines.size());
+    slot.MatchesText.clear();
+    const int lines =
+        bytes.empty() ? AppendMatchesLines(text, slot.MatchList, slot.MatchesText)
+                      : TByteMatches(bytes).AppendMatchesText(slot.MatchList, slot.MatchesText);
+    if (lines == 0) return;
+    out.MatchesFile = MatchesFileBytes(slot.MatchesText);
+    out.MatchesLineCount = static_cast<int32_t>(lines);
 }
 
 void TQueueThread::WriteOutputs(TComputed& c, int32_t fileNo) {
@@ -1078,8 +1092,15 @@ bool TQueueThread::Commit(TComputed& c, int32_t fileNo, uint64_t epoch) {
         return false;
     }
     // The candidates of a file without a counted match go on to the next one with one.
-    done_.MatchedTexts += c.MatchedTexts;
-    done_.MatchedLines += c.MatchedLines;
+    // Mostly there are none: the file's own are taken over without a copy.
+    const auto carry = [](PString& to, PString& from) {
+        if (to.empty())
+            to.swap(from);
+        else
+            to += from;
+    };
+    carry(done_.MatchedTexts, c.MatchedTexts);
+    carry(done_.MatchedLines, c.MatchedLines);
     if (c.What == TComputed::Kind::NoMatch) {
         drop();
         return true;

@@ -260,6 +260,8 @@ private:
         PString Text;
         size_t TextLen = 0;
         std::vector<TMatchListRec> MatchList;
+        PString MatchesText;  // the matches file's lines of the file being built
+        std::vector<size_t> RecordPlaces;  // per item, while its record files are built
         TFindContext FindContext;
         TPrefilter::TScratch PrefilterScratch;
         TOpenFolder Folder;

@@ -266,7 +266,6 @@ void TFileListPage::AddRecordRows(int index, TRowBatch& batch) {
         batch.Folders.append(lastDirRow_);
     }
     const QString pattern = QLatin1Char('*') + Extension(ToQString(rec.ShortName));
-    rec.FileType = FileTypeName(rec.ShortName);
     const QString upper = pattern.toUpper();
     const int image = upper == QLatin1String("*.EXE") || upper == QLatin1String("*.ICO")
                           ? images_->IndexOfFile(path)

@@ -26,9 +26,10 @@ PString NamePart(PStringView path) {
 }
 
 PString ExtensionOf(PStringView path) {
-    const PString name = NamePart(path);
+    const size_t slash = path.find_last_of(PChar('/'));
+    const PStringView name = slash == PStringView::npos ? path : path.substr(slash + 1);
     const size_t dot = name.find_last_of(PChar('.'));
-    return dot == PString::npos ? PString() : name.substr(dot);
+    return dot == PStringView::npos ? PString() : PString(name.substr(dot));
 }
 
 // The size and modify time of a file the search has just read, in one call: it could

@@ -95,10 +95,8 @@ bool TRunController::Start(int projectMode, const TWordList& items, const TSrcFi
     unreadableCount_ = 0;
     startTime_ = NowDateTime();
     startClock_ = std::chrono::steady_clock::now();
-    matchedWords_.clear();
-    matchedLines_.clear();
-    seenWords_.clear();
-    seenLines_.clear();
+    matchedWords_.Clear();
+    matchedLines_.Clear();
     readErrors_.clear();
     currentFile_.clear();
     // Left by a walk that was stopped; its thread has ended (Prepare).
@@ -218,12 +216,12 @@ PString TRunController::CurrentFile() const {
 
 std::vector<PString> TRunController::MatchedWordsList() const {
     std::lock_guard<std::mutex> lock(mutex_);
-    return matchedWords_;
+    return matchedWords_.List();
 }
 
 std::vector<PString> TRunController::MatchedLinesList() const {
     std::lock_guard<std::mutex> lock(mutex_);
-    return matchedLines_;
+    return matchedLines_.List();
 }
 
 std::vector<TReadError> TRunController::ReadErrors() const {
@@ -314,8 +312,8 @@ void TRunController::FileDone(const TFileDone& done) {
     if (!Running()) return;
     lastWorkerCode_ = wcFileMatched;
     assert(done.MatchTotal > 0 && done.RunNo == runNo_);
-    AppendDistinct(done.MatchedTexts, matchedWords_, seenWords_);
-    AppendDistinct(done.MatchedLines, matchedLines_, seenLines_);
+    matchedWords_.AddLines(done.MatchedTexts);
+    matchedLines_.AddLines(done.MatchedLines);
     TFoundFileResult r;
     r.FileName = done.FileName;
     r.TextPath = done.TextPath;
@@ -362,26 +360,62 @@ void TRunController::SetState(TRunState next) {
     state_ = next;
 }
 
-void TRunController::AppendDistinct(const PString& buffer, std::vector<PString>& list,
-                                    TSeenTexts& seen) {
-    const PStringView all(buffer);
+void TRunController::TDistinctTexts::AddLines(PStringView buffer) {
     // A text repeats the one before it more often than not (the same word matched again,
     // a line with several matches): that one is known without a look-up.
     PStringView previous;
     bool first = true;
     size_t start = 0;
-    while (start < all.size()) {
-        size_t end = all.find(PL("\r\n"), start);
-        if (end == PStringView::npos) end = all.size();
-        const PStringView line = all.substr(start, end - start);
-        if ((first || line != previous) && !seen.contains(line)) {
-            seen.emplace(line);
-            list.emplace_back(line);
-        }
+    while (start < buffer.size()) {
+        size_t end = buffer.find(PL("\r\n"), start);
+        if (end == PStringView::npos) end = buffer.size();
+        const PStringView line = buffer.substr(start, end - start);
+        if (first || line != previous) Add(line);
         previous = line;
         first = false;
         start = end + 2;
     }
+}
+
+uint64_t TRunController::TDistinctTexts::TableEntry(size_t hash, size_t index) {
+    // The hash's high half: its low bits already chose the slot.
+    return (static_cast<uint64_t>(hash) & ~uint64_t{0xFFFFFFFF}) |
+           static_cast<uint32_t>(index + 1);
+}
+
+void TRunController::TDistinctTexts::Add(PStringView text) {
+    if ((list_.size() + 1) * 2 > table_.size()) Grow();
+    const size_t hash = std::hash<PStringView>{}(text);
+    const uint64_t high = TableEntry(hash, 0) >> 32;
+    const size_t mask = table_.size() - 1;
+    for (size_t i = hash & mask;; i = (i + 1) & mask) {
+        const uint64_t entry = table_[i];
+        const auto at = static_cast<uint32_t>(entry);
+        if (at == 0) {
+            table_[i] = TableEntry(hash, list_.size());
+            list_.emplace_back(text);
+            hashes_.push_back(hash);
+            return;
+        }
+        if ((entry >> 32) == high && list_[at - 1] == text) return;
+    }
+}
+
+void TRunController::TDistinctTexts::Grow() {
+    std::vector<uint64_t> table(std::max<size_t>(64, table_.size() * 2), 0);
+    const size_t mask = table.size() - 1;
+    for (size_t k = 0; k < list_.size(); ++k) {
+        size_t i = hashes_[k] & mask;
+        while (table[i] != 0) i = (i + 1) & mask;
+        table[i] = TableEntry(hashes_[k], k);
+    }
+    table_.swap(table);
+}
+
+void TRunController::TDistinctTexts::Clear() {
+    list_.clear();
+    hashes_.clear();
+    table_.clear();
 }
 
 void TRunController::CompletionCheck() {

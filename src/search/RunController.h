@@ -19,7 +19,6 @@
 #include <filesystem>
 #include <mutex>
 #include <string>
-#include <unordered_set>
 #include <vector>
 
 #include "engine/EngineReports.h"
@@ -210,14 +209,25 @@ private:
     // writer when the new run has ended.
     void DeletePreviousTempFiles();
     void SweepPreviousRun();
-    // Looks texts up by a view of them: a text seen before costs no copy.
-    struct TTextHash {
-        using is_transparent = void;
-        size_t operator()(PStringView text) const { return std::hash<PStringView>{}(text); }
+    // The distinct texts in the order they were first seen. Each is kept once, in the
+    // list; the look-up table holds indices into it and the texts' hashes.
+    class TDistinctTexts {
+    public:
+        // Adds each text of buffer (texts each followed by CR LF) not seen before.
+        void AddLines(PStringView buffer);
+        void Clear();
+        const std::vector<PString>& List() const { return list_; }
+
+    private:
+        void Add(PStringView text);
+        void Grow();
+        static uint64_t TableEntry(size_t hash, size_t index);
+        std::vector<PString> list_;
+        std::vector<size_t> hashes_;  // of each text of list_
+        // Per entry the text's hash (high half, compared before the text) and its index
+        // into list_ + 1 (low half; 0: free); a power of two long.
+        std::vector<uint64_t> table_;
     };
-    using TSeenTexts = std::unordered_set<PString, TTextHash, std::equal_to<>>;
-    static void AppendDistinct(const PString& buffer, std::vector<PString>& list,
-                               TSeenTexts& seen);
 
     TRunObserver* observer_;  // set at construction; cleared only while idle
     std::atomic<int> runNo_;  // written by Start under mutex_
@@ -254,9 +264,8 @@ private:
     bool anyConverted_ = false;  // the run searched a converted document
     bool ranBefore_ = false;     // a run was started: the next one takes a new number
     PString currentFile_;
-    std::vector<PString> matchedWords_, matchedLines_;
+    TDistinctTexts matchedWords_, matchedLines_;
     std::vector<TReadError> readErrors_;
-    TSeenTexts seenWords_, seenLines_;
 
     // The walker's files found and considered since the last hand-over: the queue and
     // the counters take them in batches (at a folder's end, the walk's end, or when

@@ -79,17 +79,25 @@ unsigned CodeDigits(unsigned code) {
 
 }  // namespace
 
-PString EscapeField(PStringView text) {
+void AppendEscapedField(PString& out, PStringView text) {
     // One pass gives the same result as replacing the characters one after another:
-    // no escape produces a character that a later step would replace.
+    // no escape produces a character that a later step would replace. Runs of
+    // characters that stand for themselves are appended whole.
+    size_t plain = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char* esc = FieldEscapeOf(text[i]);
+        if (!esc) continue;
+        out.append(text.data() + plain, i - plain);
+        AppendAscii(out, esc);
+        plain = i + 1;
+    }
+    out.append(text.data() + plain, text.size() - plain);
+}
+
+PString EscapeField(PStringView text) {
     PString out;
     out.reserve(text.size() + text.size() / 8);
-    for (PChar c : text) {
-        if (const char* esc = FieldEscapeOf(c))
-            AppendAscii(out, esc);
-        else
-            out.push_back(c);
-    }
+    AppendEscapedField(out, text);
     return out;
 }
 

@@ -16,6 +16,8 @@
 // ";"->"#59", '"'->"#34", "'"->"#39", "="->"#61"; UnescapeField is the inverse in the
 // fixed order with "$+35"->"#" last.
 PString EscapeField(PStringView text);
+// EscapeField's text appended to out (no temporary string).
+void AppendEscapedField(PString& out, PStringView text);
 PString UnescapeField(PStringView text);
 
 // Character-code escapes through the 256-entry table ("#" + two decimal digits).

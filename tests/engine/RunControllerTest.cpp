@@ -4,14 +4,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <sstream>
 #include <thread>
 
 #include "EngineTestSupport.h"
+#include "ReadFile.h"
 #include "TempDir.h"
 #include "engine/HeldFiles.h"
 #include "engine/OutputFiles.h"
@@ -172,6 +175,42 @@ INSTANTIATE_TEST_SUITE_P(RunController, RunOutputs,
                                            OutputCase{"TextsWithoutFiles", false, true},
                                            OutputCase{"CommandLine", false, false}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The matched lines of a run are its distinct lines in the order first seen, however many
+// there are and however far apart a repeat comes; the next run's lists hold its own only.
+TEST(RunController, MatchedListsKeepEachTextOnceInTheOrderFirstSeen) {
+    TempDir tree;
+    RunFixture run;
+    run.AddItem(Item("hit"));
+    run.AddSource(DirSource(tree.Path().string()));
+    for (const std::string tag : {"a", "b"}) {
+        // Every third line repeats one of every file, the others are the file's own, and
+        // the last repeats the file's first line.
+        for (int f = 0; f < 30; ++f) {
+            std::string text;
+            for (int k = 0; k < 10; ++k)
+                text += "hit " + tag + std::to_string(k % 3 == 0 ? k : f * 10 + k) + "\r\n";
+            text += "hit " + tag + "0\r\n";
+            tree.Write("f" + std::to_string(f) + ".txt", text);
+        }
+        run.StartAndFinish();
+        const std::vector<TFoundFileResult> results = run.observer.Results();
+        ASSERT_GE(results.size(), 30u);
+        std::vector<PString> expected;
+        for (auto r = results.end() - 30; r != results.end(); ++r) {  // this run's, in order
+            std::istringstream in(ReadFileBytes(ToPath(r->FileName)));
+            for (std::string line; std::getline(in, line);) {
+                const PString text = FromUtf8(line.substr(0, line.size() - 1));  // no CR
+                if (std::find(expected.begin(), expected.end(), text) == expected.end())
+                    expected.push_back(text);
+            }
+        }
+        SCOPED_TRACE(tag);
+        EXPECT_EQ(30u * 6 + 4, expected.size());
+        EXPECT_EQ(expected, run.controller.MatchedLinesList());
+        EXPECT_EQ(std::vector<PString>{PL("hit")}, run.controller.MatchedWordsList());
+    }
+}
 
 TEST(RunController, RunWithoutFilesCompletesWithZeroCounters) {
     TempDir tree;
