@@ -2,10 +2,8 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <time.h>
-#include <unistd.h>
 
 #include <cassert>
 #include <cerrno>
@@ -22,9 +20,6 @@
 #include "text/RepLib.h"
 
 namespace {
-
-// The walker thread's nice value, above the searching threads' (0).
-constexpr int kWalkerNice = 5;
 
 constexpr double kUnixEpochDays = 25569.0;  // 1970-01-01 as a date-time
 
@@ -186,10 +181,6 @@ bool TFileSearchThread::WaitForEnd(int milliseconds) {
 }
 
 void TFileSearchThread::Body() {
-    // The walk needs only to keep ahead of the searching threads: where there are no more
-    // cores than those, they come first (the walk runs when a queue running short leaves
-    // a core free).
-    ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), kWalkerNice);
     if (!Terminated()) fileCount_ = 0;
     while (!Terminated()) Pass();
     // The owner learns that the walker ended before the thread counts as ended, so a
