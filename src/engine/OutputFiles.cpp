@@ -305,31 +305,6 @@ std::string MatchesFileBytes(PStringView units) {
 #endif
 }
 
-std::string MatchesFileBytes(const std::vector<PString>& lines) {
-#if PLUREVO_UNICODE
-    size_t units = 0;
-    for (const PString& line : lines) units += line.size();
-    std::string bytes;
-    bytes.reserve(2 + 2 * units);
-    bytes += "\xFF\xFE";
-    for (const PString& line : lines) {
-        if constexpr (std::endian::native == std::endian::little) {
-            // The units in memory are the file's bytes already.
-            bytes.append(reinterpret_cast<const char*>(line.data()), 2 * line.size());
-            continue;
-        }
-        for (char16_t c : line) {
-            bytes.push_back(static_cast<char>(c & 0xFF));
-            bytes.push_back(static_cast<char>(c >> 8));
-        }
-    }
-#else
-    std::string bytes;
-    for (const PString& line : lines) bytes += line;
-#endif
-    return bytes;
-}
-
 namespace {
 fs::path RunFileName(const fs::path& tempDir, int runNo, int fileNo, int itemNo) {
     return itemNo == 0 ? MatchesFileName(tempDir, runNo, fileNo)

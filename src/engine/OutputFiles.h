@@ -45,10 +45,8 @@ int AppendMatchesLines(PStringView text, std::vector<TMatchListRec>& matches, PS
 // The lines of such a text, each with its CR LF.
 std::vector<PString> SplitMatchesLines(PStringView all);
 
-// The bytes of a matches file of these lines: UTF-16LE with a byte-order mark in
-// uniplurevo, 8-bit text in ansiplurevo.
-std::string MatchesFileBytes(const std::vector<PString>& lines);
-// The same of the lines as one text.
+// The bytes of a matches file of these lines (one text, each line with its CR LF):
+// UTF-16LE with a byte-order mark in uniplurevo, 8-bit text in ansiplurevo.
 std::string MatchesFileBytes(PStringView units);
 
 // Reading a run's match files: the copy held in memory (HeldRunFiles) when there is
