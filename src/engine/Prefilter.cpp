@@ -13,8 +13,17 @@
 #include "engine/LiteralSearch.h"
 #include "text/Encoding.h"
 
+// One string or expression the prefilter looks for, for the item Id.
+struct TPrefilterEntry {
+    std::string Expression;  // bytes (literal) or a Vectorscan expression
+    unsigned Flags = 0;
+    unsigned Id = 0;
+    bool Literal = true;
+};
+
 namespace {
 
+using TEntry = TPrefilterEntry;
 using TCharCode = std::make_unsigned_t<PChar>;
 constexpr size_t kCharCodes = PLUREVO_UNICODE ? 0x10000 : 0x100;
 
@@ -126,13 +135,6 @@ bool Compiles(const std::string& expression, unsigned flags) {
     return ok;
 }
 
-struct TEntry {
-    std::string Expression;  // bytes (literal) or a Vectorscan expression
-    unsigned Flags = 0;
-    unsigned Id = 0;
-    bool Literal = true;
-};
-
 // The entries of one literal needle; empty when it cannot be looked for in bytes.
 std::vector<TEntry> LiteralEntries(const PString& needle, bool caseless, unsigned id) {
     std::vector<std::vector<std::string>> units;
@@ -229,19 +231,43 @@ TPrefilter::TPrefilter(const TFileSearcher& searcher, const TRegexOptions& regex
         if (!item.RegularExpression) {
             // Whole words: the literal still has to be there.
             mine = LiteralEntries(text, !item.CaseSensitive, id);
-        } else if (item.CaseSensitive && asciiSame && RegexMatchesBytesAlike(text, regex)) {
-            std::string expr;
-            for (PChar c : text) expr.push_back(static_cast<char>(c));
-            const unsigned flags = HS_FLAG_PREFILTER | HS_FLAG_SINGLEMATCH;
-            if (Compiles(expr, flags)) mine.push_back({expr, flags, id, false});
+        } else if (asciiSame &&
+                   TRegexEngine::Validate(text, !item.CaseSensitive, regex).empty()) {
+            // A text every match holds is looked for as a plain string: nothing to compile,
+            // and it serves case-insensitive expressions too.
+            if (std::string literal = RegexLineLiteral(text, regex, !item.CaseSensitive);
+                !literal.empty()) {
+                const unsigned flags =
+                    HS_FLAG_SINGLEMATCH | (item.CaseSensitive ? 0u : HS_FLAG_CASELESS);
+                mine.push_back({std::move(literal), flags, id, true});
+            } else if (item.CaseSensitive && RegexMatchesBytesAlike(text, regex)) {
+                std::string expr;
+                for (PChar c : text) expr.push_back(static_cast<char>(c));
+                mine.push_back({expr, HS_FLAG_PREFILTER | HS_FLAG_SINGLEMATCH, id, false});
+            }
         }
         if (mine.empty()) continue;
         covered_[i] = 1;
-        ++coveredCount_;
         entries.insert(entries.end(), mine.begin(), mine.end());
     }
+    if (Build(entries, literalNeedles)) return;
+    // An expression Vectorscan cannot compile is not looked for; the others still are.
+    // Told apart only now: each test is a compilation of its own.
+    std::vector<TEntry> compiling;
+    for (TEntry& e : entries) {
+        if (!e.Literal && !Compiles(e.Expression, e.Flags))
+            covered_[e.Id] = 0;
+        else
+            compiling.push_back(std::move(e));
+    }
+    if (!Build(compiling, literalNeedles)) std::fill(covered_.begin(), covered_.end(), 0);
+}
+
+bool TPrefilter::Build(const std::vector<TPrefilterEntry>& entries, size_t literalNeedles) {
+    needles_.clear();
+    decisive_.clear();
     // Worth a pass over the bytes only when a file without any hit is ruled out.
-    if (entries.empty() || Decide(std::vector<char>(items_.size(), 0))) return;
+    if (entries.empty() || Decide(std::vector<char>(items_.size(), 0))) return true;
     // More hits never rule out more files: a hit that has the file searched on its own
     // needs no further scanning.
     decisive_.assign(items_.size(), 0);
@@ -261,7 +287,7 @@ TPrefilter::TPrefilter(const TFileSearcher& searcher, const TRegexOptions& regex
                     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
             needles_.push_back(std::move(n));
         }
-        return;
+        return true;
     }
     std::vector<const char*> exprs;
     std::vector<unsigned> flags, ids;
@@ -288,9 +314,11 @@ TPrefilter::TPrefilter(const TFileSearcher& searcher, const TRegexOptions& regex
     if (error) hs_free_compile_error(error);
     if (rc != HS_SUCCESS) {
         if (db) hs_free_database(db);
-        return;  // no prefilter: every file is searched
+        decisive_.clear();
+        return false;
     }
     db_ = db;
+    return true;
 }
 
 TPrefilter::~TPrefilter() {

@@ -8,10 +8,11 @@
 // It never rules out a file the full search would select. Items it cannot look for are
 // taken as "may match": texts holding "@sv", needles with a line break (the decoded text
 // has CR LF for every break), case-insensitive needles with a character above ASCII,
-// lone surrogates, U+FFFD, case-insensitive regular expressions and expressions that use
-// a construct whose meaning differs between the decoded text and the bytes (".", "^",
-// "$", negated classes, most escapes, inline options, the extended option), and
-// expressions Vectorscan cannot compile. Files that start with a byte-order mark are
+// lone surrogates, U+FFFD, and regular expressions that hold no text every match holds
+// (RegexLineLiteral, looked for as a plain string, case folded or not) and are
+// case-insensitive, use a construct whose meaning differs between the decoded text and
+// the bytes (".", "^", "$", negated classes, most escapes, inline options, the extended
+// option) or cannot be compiled by Vectorscan. Files that start with a byte-order mark are
 // always decoded. A needle is looked for in its UTF-8 and its code-page bytes (in the
 // 8-bit program: its bytes), letter case folded the way the search folds it.
 //
@@ -29,6 +30,7 @@
 
 struct hs_database;
 struct hs_scratch;
+struct TPrefilterEntry;
 
 class TPrefilter {
 public:
@@ -74,13 +76,15 @@ private:
     // The outcome rule of TFileSearcher::Search over what the bytes showed: true when an
     // item that may match can count, stop the run or leave candidates.
     bool Decide(const std::vector<char>& hits) const;
+    // Sets up the look for entries (the covered items'): the plain strings, or a
+    // Vectorscan database. False when Vectorscan cannot compile them.
+    bool Build(const std::vector<TPrefilterEntry>& entries, size_t literalNeedles);
 
     std::vector<TWordObj> items_;
     std::vector<TSearchGroup> groups_;
     bool candidatesMatter_ = false;
     std::vector<char> covered_;   // per item
     std::vector<char> decisive_;  // per item: a hit on it alone has the file searched
-    int coveredCount_ = 0;
     // The byte strings looked for without Vectorscan (then db_ is null).
     struct TNeedle {
         std::string Bytes;    // upper-cased when Folded
