@@ -361,10 +361,11 @@ void DeleteRunFiles(const TRunFiles& files) {
 }
 
 void DeleteMatchFiles(const fs::path& folder, int runNo, const std::vector<int32_t>& fileNos,
-                      int itemCount) {
+                      int itemCount, bool onDisk) {
     if (HeldRunFiles().Count() > 0)
         for (const int32_t f : fileNos)
             for (int i = 0; i <= itemCount; ++i) HeldRunFiles().Drop(folder, runNo, f, i);
+    if (!onDisk) return;
     FolderHandle handle(folder);
     std::string name;
     const auto remove = [&](const std::string& n) { handle.Unlink(n); };

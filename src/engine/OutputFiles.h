@@ -73,9 +73,10 @@ struct TRunFiles {
 // call).
 void DeleteRunFiles(const TRunFiles& files);
 // Deletes the matches files and the match record files of items 1..itemCount of the
-// file numbers fileNos of run runNo in folder, on disk and held in memory.
+// file numbers fileNos of run runNo in folder, held in memory and, unless the run wrote
+// none to disk (onDisk false), on disk.
 void DeleteMatchFiles(const std::filesystem::path& folder, int runNo,
-                      const std::vector<int32_t>& fileNos, int itemCount);
+                      const std::vector<int32_t>& fileNos, int itemCount, bool onDisk = true);
 
 // Writes the matches file: UTF-16LE with a byte-order mark in uniplurevo, 8-bit text in
 // ansiplurevo. The file is written under a temporary name and renamed, so it is either

@@ -146,7 +146,8 @@ void TQueueThread::Configure(TWorkerSetup setup) {
         stopRequested_ = false;  // under the lock: the worker reads it before it first parks
     }
     setup_ = std::move(setup);
-    matchFilesOnDisk_.store(!setup_.HoldMatchFiles, std::memory_order_relaxed);
+    matchFilesOnDisk_.store(setup_.WriteMatchFiles && !setup_.HoldMatchFiles,
+                            std::memory_order_relaxed);
     // The searcher keeps the items.
     searcher_ = TFileSearcher(std::move(setup_.Items), setup_.StartTime);
     setup_.Items.clear();
@@ -711,6 +712,7 @@ TQueueThread::ReadResult TQueueThread::ReadText(TSlot& slot, const TQueueEntry& 
     }
     slot.TextLen = 0;
     slot.RawLen = 0;
+    slot.StatDone = false;
     // O_NONBLOCK: a FIFO put in a file's place must not hang the worker.
     constexpr int kFlags = O_RDONLY | O_CLOEXEC | O_NONBLOCK;
     const int fd = convertedPath.empty() ? OpenInFolder(slot, entry.FileName, kFlags)
@@ -767,6 +769,11 @@ TQueueThread::ReadResult TQueueThread::ReadText(TSlot& slot, const TQueueEntry& 
     // no further.
     size_t limit = static_cast<size_t>(std::min<uint64_t>(capacity, sizeBound));
     bool sized = false;
+    // The result list shows a found file's size and time: where they are wanted, they are
+    // asked first, on the open descriptor, and a file read up to the size they give needs
+    // no further read to see its end.
+    const bool statFirst = setup_.ReportSizeAndTime && convertedPath.empty();
+    size_t statSize = 0;
     // Whether the descriptor is a regular file (false with errno set when it cannot tell).
     auto regular = [fd](struct stat& st) { return ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode); };
     auto notRegular = [&](const struct stat& st) {
@@ -782,8 +789,10 @@ TQueueThread::ReadResult TQueueThread::ReadText(TSlot& slot, const TQueueEntry& 
     };
     // Asks the file's size: refuses a file over a bound, else sets the end of the read.
     auto takeSize = [&]() -> std::optional<ReadResult> {
-        struct stat st {};
+        struct stat own {};
+        struct stat& st = statFirst ? slot.Stat : own;
         if (!regular(st)) return notRegular(st);
+        slot.StatDone = statFirst;
         const auto size = static_cast<uint64_t>(st.st_size);
 #if !PLUREVO_UNICODE
         if (setup_.GenMaxFileSize >= 1 && size > settingBytes) return ReadResult::Skipped;
@@ -794,6 +803,7 @@ TQueueThread::ReadResult TQueueThread::ReadText(TSlot& slot, const TQueueEntry& 
             return ReadResult::Failed;
         }
         sized = true;
+        statSize = static_cast<size_t>(size);
         limit = static_cast<size_t>(size) + kBeyondSize;
         if (limit > got) {
             grow(limit, got);
@@ -802,6 +812,8 @@ TQueueThread::ReadResult TQueueThread::ReadText(TSlot& slot, const TQueueEntry& 
         reportBlocks();
         return std::nullopt;
     };
+    if (statFirst)
+        if (auto outcome = takeSize()) return *outcome;
     for (;;) {
         if (got >= limit) {
             if (sized) {
@@ -824,6 +836,8 @@ TQueueThread::ReadResult TQueueThread::ReadText(TSlot& slot, const TQueueEntry& 
         }
         if (r == 0) break;
         got += static_cast<size_t>(r);
+        // (A file that says it is empty, as those of /proc do, is read to its end.)
+        if (statFirst && statSize > 0 && got >= statSize) break;
 #if !PLUREVO_UNICODE
         if (sized)
             Progress(wcBlockRead, entry.FileName);
@@ -841,9 +855,6 @@ TQueueThread::ReadResult TQueueThread::ReadText(TSlot& slot, const TQueueEntry& 
     // Most files hold no match: the bytes tell, before any decoding.
     if (prefilter_ && !prefilter_->MayMatch(std::string_view(buf, got), slot.PrefilterScratch))
         return ReadResult::NoMatch;
-    // The result list shows a found file's size and time: asked here, on the open
-    // descriptor, rather than again by its path on the window's thread.
-    slot.StatDone = setup_.ReportSizeAndTime && convertedPath.empty() && ::fstat(fd, &slot.Stat) == 0;
     slot.RawLen = got;
     if (bytesCounts_ && BomEncoding(std::string_view(buf, got)) == TFileEncoding::CodePage)
         return ReadResult::Ascii;

@@ -184,10 +184,15 @@ TFileListPage::TFileListPage(TRepFrmF& window, TSearchSession& session,
         OtherActPUP_->popup(OtherActBtn_->mapToGlobal(QPoint(OtherActBtn_->width(), 0)));
     });
 
+    UpdateViewCommands();
+}
+
+QFileDialog* TFileListPage::SaveDialog() {
+    if (saveDialog_) return saveDialog_;
     saveDialog_ = new QFileDialog(&window_, QStringLiteral("Save As"));
     saveDialog_->setObjectName(QStringLiteral("SaveDialog1"));
     saveDialog_->setAcceptMode(QFileDialog::AcceptSave);
-    UpdateViewCommands();
+    return saveDialog_;
 }
 
 TFileListPage::~TFileListPage() = default;
@@ -370,7 +375,7 @@ void TFileListPage::ShellOpenSelected() {
 }
 
 void TFileListPage::ExportList(TExportKind kind) {
-    saveDialog_->setNameFilters(DialogFilters(ToQString(ExportFilter(kind))));
+    SaveDialog()->setNameFilters(DialogFilters(ToQString(ExportFilter(kind))));
     saveDialog_->selectFile(QString());
     if (saveDialog_->exec() != QDialog::Accepted) return;
     const QStringList chosen = saveDialog_->selectedFiles();

@@ -83,7 +83,8 @@ public:
     TSysImageList* Images() const { return images_.get(); }
     TpTree* ResultTree() const { return resultTree_; }
     TTreeList* Tree() const;
-    QFileDialog* SaveDialog() const { return saveDialog_; }
+    // Made on first use: a file dialog watches its folder from the moment it exists.
+    QFileDialog* SaveDialog();
     QPushButton* RemoveButton() const { return RemoveBtn_; }
 
 Q_SIGNALS:

@@ -56,11 +56,15 @@ TReportPage::TReportPage(TRepFrmF& window, TSearchSession& session,
     printAct->setEnabled(true);
     connect(printAct, &QAction::triggered, this, &TReportPage::PrintReport);
     connect(print, &QPushButton::clicked, printAct, &QAction::trigger);
+}
 
+QFileDialog* TReportPage::SaveDialog() {
+    if (SaveRepSD_) return SaveRepSD_;
     SaveRepSD_ = new QFileDialog(&window_, QStringLiteral("Save As"));
     SaveRepSD_->setObjectName(QStringLiteral("SaveRepSD"));
     SaveRepSD_->setAcceptMode(QFileDialog::AcceptSave);
     SaveRepSD_->setNameFilters(DialogFilters(QString::fromLatin1(kReportSaveFilter)));
+    return SaveRepSD_;
 }
 
 void TReportPage::ShowReport() {
@@ -74,7 +78,7 @@ void TReportPage::ShowReport() {
 }
 
 void TReportPage::SaveReport() {
-    SaveRepSD_->selectFile(QString());
+    SaveDialog()->selectFile(QString());
     if (SaveRepSD_->exec() != QDialog::Accepted) return;
     const QStringList chosen = SaveRepSD_->selectedFiles();
     if (chosen.isEmpty() || chosen.front().isEmpty() || QFileInfo(chosen.front()).isDir()) return;

@@ -23,7 +23,8 @@ public:
     void PrintReport();
 
     QTextEdit* ReportEdit() const { return ReportRE_; }
-    QFileDialog* SaveDialog() const { return SaveRepSD_; }
+    // Made on first use: a file dialog watches its folder from the moment it exists.
+    QFileDialog* SaveDialog();
 
 private:
     TRepFrmF& window_;

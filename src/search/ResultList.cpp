@@ -160,8 +160,8 @@ PString FileTypeName(PStringView fileName) {
 }
 
 void DeleteResultTempFiles(const TResultList& list, const fs::path& tempDir, int runNo,
-                           int itemCount) {
-    DeleteMatchFiles(tempDir, runNo, ResultFileNumbers(list), itemCount);
+                           int itemCount, bool onDisk) {
+    DeleteMatchFiles(tempDir, runNo, ResultFileNumbers(list), itemCount, onDisk);
 }
 
 std::vector<int32_t> ResultFileNumbers(const TResultList& list) {

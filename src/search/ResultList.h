@@ -79,9 +79,10 @@ PString FileTypeName(PStringView fileName);
 
 
 // Deletes the matches file and the match record files of items 1..itemCount of every
-// record. Missing files and failures are ignored.
+// record (only those held in memory when the run wrote none to disk: onDisk false).
+// Missing files and failures are ignored.
 void DeleteResultTempFiles(const TResultList& list, const std::filesystem::path& tempDir, int runNo,
-                           int itemCount);
+                           int itemCount, bool onDisk = true);
 // The file numbers of the records, in the list's order (what DeleteMatchFiles takes).
 std::vector<int32_t> ResultFileNumbers(const TResultList& list);
 

@@ -116,6 +116,9 @@ public:
     bool WaitFilesWritten(std::chrono::milliseconds timeout) const {
         return worker_.Outputs().WaitIdle(timeout);
     }
+    // Whether the current (or last) run wrote a match file to disk (not all of them held
+    // in memory): where a deletion of its files has to look. Final once the run ended.
+    bool MatchFilesOnDisk() const { return worker_.MatchFilesOnDisk(); }
     // Where the temporary files go; default: this process's TempDirPath().
     void SetTempFolder(const std::filesystem::path& folder) { tempFolder_ = folder; }
     const std::filesystem::path& TempFolder() const { return tempFolder_; }

@@ -451,9 +451,10 @@ bool TSearchSession::CloseInBackground(std::chrono::milliseconds timeout) {
     std::shared_ptr<TRunController> controller(std::move(controller_));
     BackgroundFiles().Call([controller, folder = controller->TempFolder(),
                             runNo = controller->RunNo(), numbers = ResultFileNumbers(results_),
-                            items = runWords_.Count()]() mutable {
+                            items = runWords_.Count(),
+                            onDisk = controller->MatchFilesOnDisk()]() mutable {
         controller.reset();
-        DeleteMatchFiles(folder, runNo, numbers, items);
+        DeleteMatchFiles(folder, runNo, numbers, items, onDisk);
     });
     return true;
 }
@@ -461,6 +462,7 @@ bool TSearchSession::CloseInBackground(std::chrono::milliseconds timeout) {
 void TSearchSession::FreeController() {
     const std::filesystem::path folder = controller_->TempFolder();
     const int runNo = controller_->RunNo();
+    const bool onDisk = controller_->MatchFilesOnDisk();
     controller_.reset();
-    DeleteResultTempFiles(results_, folder, runNo, runWords_.Count());
+    DeleteResultTempFiles(results_, folder, runNo, runWords_.Count(), onDisk);
 }

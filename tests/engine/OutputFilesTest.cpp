@@ -204,6 +204,9 @@ TEST(OutputFiles, DeletingARunsFilesTakesTheirNamesOnly) {
     EXPECT_EQ((std::vector<std::string>{"matches6_000000.tmp", "matches6_000001.tmp",
                                         "matches6_000002.tmp", "sf5_00000300001.tmp"}),
               left);
+    // A run that wrote nothing to disk has nothing there to delete.
+    DeleteMatchFiles(dir, 6, {2, 0}, 1, false);
+    EXPECT_TRUE(fs::exists(MatchesFileName(dir, 6, 2)));
     DeleteMatchFiles(dir, 6, {2, 0}, 1);
     EXPECT_TRUE(fs::exists(MatchesFileName(dir, 6, 1)));
     EXPECT_FALSE(fs::exists(MatchesFileName(dir, 6, 2)));
@@ -268,7 +271,8 @@ TEST(HeldFiles, ReadFirstAndDeletedWithTheirRun) {
     EXPECT_FALSE(RunFileExists(dir, 7, 0, 1));
     EXPECT_FALSE(RunFileExists(dir, 7, 1, 0));
     EXPECT_TRUE(RunFileExists(dir, 71, 0, 0));
-    DeleteMatchFiles(dir, 8, {1}, 1);
+    // Held files go even where the run wrote none to disk.
+    DeleteMatchFiles(dir, 8, {1}, 1, false);
     EXPECT_TRUE(RunFileExists(dir, 8, 0, 0));
     EXPECT_FALSE(RunFileExists(dir, 8, 1, 0));
     DeleteMatchFiles(dir, 8, {0}, 1);

@@ -36,10 +36,12 @@
 #include "widgets/MarqueeProgressBar.h"
 #include "project/ProcessViewF.h"
 #include "project/ProjectSession.h"
+#include "project/ReportPage.h"
 #include "app/RepMainF.h"
 #include "model/AppDefRec.h"
 #include "model/SourceEntries.h"
 #include "project/ProjectRun.h"
+#include "project/ReportPage.h"
 #include "project/RepFrmF.h"
 #include "widgets/TreeList.h"
 
@@ -180,7 +182,8 @@ private Q_SLOTS:
         QCOMPARE(report.contains("File Sources"), IsSingleMode(mode));
         QVERIFY(services_->errors.isEmpty());
         // The report's save dialog offers every file: "*.*" hid names without an extension.
-        auto* reportDialog = w->findChild<QFileDialog*>("SaveRepSD");
+        QVERIFY(!w->findChild<QFileDialog*>("SaveRepSD"));  // made when first wanted
+        auto* reportDialog = run->ReportPage().SaveDialog();
         QVERIFY(reportDialog);
         QCOMPARE(reportDialog->nameFilters().last(), QString("Any File (*)"));
         // "View Diff" and its layout menu exist in the replace modes only.
