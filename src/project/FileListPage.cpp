@@ -270,17 +270,33 @@ void TFileListPage::AddRecordRows(int index, TRowBatch& batch) {
         lastDir_ = dir;
         batch.Folders.append(lastDirRow_);
     }
-    const QString pattern = QLatin1Char('*') + Extension(ToQString(rec.ShortName));
+    const QString name = ToQString(rec.ShortName);
+    const QString pattern = QLatin1Char('*') + Extension(name);
     const QString upper = pattern.toUpper();
     const int image = upper == QLatin1String("*.EXE") || upper == QLatin1String("*.ICO")
                           ? images_->IndexOfFile(path)
                           : images_->IndexOfPattern(pattern);
-    const QString sep(TTreeList::kSeparator);
-    const QString text =
-        ToQString(rec.ShortName) + sep + QString::number(rec.MatchCount) + sep +
-        ToQString(SizeText(rec.FileSize)) + sep +
-        (rec.ModifyDate > 0 ? ToQString(ShortDateText(rec.ModifyDate)) : QString()) + sep +
-        ToQString(rec.FileType) + sep;
+    // Made in one text: the columns, each followed by the separator.
+    constexpr QChar sep = TTreeList::kSeparator;
+    QString text;
+    text.reserve(name.size() + static_cast<qsizetype>(rec.FileType.size()) + 48);
+    text += name;
+    text += sep;
+    text += QString::number(rec.MatchCount);
+    text += sep;
+    AppendToQString(text, SizeText(rec.FileSize));
+    text += sep;
+    if (rec.ModifyDate > 0) {
+        // Files of one folder mostly share their time: its text is made once for them.
+        if (rec.ModifyDate != lastDate_) {
+            lastDate_ = rec.ModifyDate;
+            lastDateText_ = ToQString(ShortDateText(rec.ModifyDate));
+        }
+        text += lastDateText_;
+    }
+    text += sep;
+    AppendToQString(text, rec.FileType);
+    text += sep;
     batch.Files.append(Tree()->NewRow(text, image, index));
 }
 

@@ -116,6 +116,9 @@ private:
     // Rows of the current pass over the records.
     QTreeWidgetItem* lastDirRow_ = nullptr;
     QString lastDir_;
+    // The date column's text of the last row made, and its time.
+    TDateTime lastDate_ = 0;
+    QString lastDateText_;
 
     std::unique_ptr<TSysImageList> images_;
     TpTree* resultTree_ = nullptr;

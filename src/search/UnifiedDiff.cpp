@@ -29,7 +29,12 @@ struct TEdit {
 std::string Range(size_t start, size_t count) {
     // An empty range names the line before it, as diff does.
     const size_t first = count == 0 ? start : start + 1;
-    return std::to_string(first) + (count == 1 ? "" : "," + std::to_string(count));
+    std::string range = std::to_string(first);
+    if (count != 1) {
+        range += ',';
+        range += std::to_string(count);
+    }
+    return range;
 }
 
 }  // namespace

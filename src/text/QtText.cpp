@@ -15,8 +15,20 @@ PString FromQString(const QString& text) {
 }
 
 QString ToQString(PStringView text) {
+#if PLUREVO_UNICODE
+    return QString(reinterpret_cast<const QChar*>(text.data()), static_cast<qsizetype>(text.size()));
+#else
     std::u16string u = ToUtf16(text);
     return QString(reinterpret_cast<const QChar*>(u.data()), static_cast<qsizetype>(u.size()));
+#endif
+}
+
+void AppendToQString(QString& out, PStringView text) {
+#if PLUREVO_UNICODE
+    out.append(QStringView(text.data(), static_cast<qsizetype>(text.size())));
+#else
+    out += ToQString(text);
+#endif
 }
 
 QUrl FileUrl(PStringView fileName) {

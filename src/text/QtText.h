@@ -10,6 +10,8 @@
 
 PString FromQString(const QString& text);
 QString ToQString(PStringView text);
+// Appends ToQString(text) to out (in the UTF-16 program without a copy in between).
+void AppendToQString(QString& out, PStringView text);
 
 // A file's name for Qt's file classes, byte for byte: Qt turns a QString name into
 // bytes through UTF-8 and would lose the bytes of a name that is not valid UTF-8.
