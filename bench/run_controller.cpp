@@ -26,7 +26,7 @@ public:
     void WorkerProgress(int code, const PString&) override {
         if (code == 0) Touch();
     }
-    bool FileMatched(const TFoundFileResult&) override {
+    bool FileMatched(TFoundFileResult&&) override {
         Touch();
         return true;
     }

@@ -327,10 +327,10 @@ void TRunController::FileDone(const TFileDone& done) {
     r.HasSizeAndTime = done.HasSizeAndTime;
     r.FileSize = done.FileSize;
     r.ModifyDate = done.ModifyDate;
-    const bool added = observer_ ? observer_->FileMatched(r) : true;
+    const bool added = observer_ ? observer_->FileMatched(std::move(r)) : true;
     if (added) {
         ++filesWithMatches_;
-        totalMatches_ += r.MatchCount;
+        totalMatches_ += done.MatchTotal;
         if (done.StopsRun) StopSearchLocked();
     }
 }

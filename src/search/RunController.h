@@ -72,8 +72,9 @@ public:
     virtual ~TRunObserver() = default;
     // A run is starting: the previous result list may be discarded.
     virtual void RunStarting(int runNo) { (void)runNo; }
-    // A file with matches; returns whether the result list added it.
-    virtual bool FileMatched(const TFoundFileResult& result) {
+    // A file with matches; returns whether the result list added it. The observer may
+    // take over the result's texts.
+    virtual bool FileMatched(TFoundFileResult&& result) {
         (void)result;
         return true;
     }

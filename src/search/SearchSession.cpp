@@ -254,13 +254,17 @@ void TSearchSession::RunStarting(int runNo) {
     if (observer_) observer_->RunStarting(runNo);
 }
 
-bool TSearchSession::FileMatched(const TFoundFileResult& result) {
+bool TSearchSession::FileMatched(TFoundFileResult&& result) {
     if (result.FileName.empty()) return false;
-    if (keepResults_) {
-        std::lock_guard<std::mutex> lock(foundMutex_);
-        found_.push_back(result);
+    if (!keepResults_) {
+        if (observer_) observer_->FileFound(result);
+        return true;
     }
-    if (observer_) observer_->FileFound(result);
+    // The record is held before the front end hears of it, and cannot be taken away
+    // while it does.
+    std::lock_guard<std::mutex> lock(foundMutex_);
+    found_.push_back(std::move(result));
+    if (observer_) observer_->FileFound(found_.back());
     return true;
 }
 

@@ -41,6 +41,8 @@ public:
     // A run is starting (called inside StartSearch).
     virtual void RunStarting(int runNo) { (void)runNo; }
     // A file with matches; its record reaches the result list through TakeFoundFiles.
+    // Called while the session holds the record under its lock: it must not call back
+    // into the session.
     virtual void FileFound(const TFoundFileResult& result) { (void)result; }
     // A file that could not be read, with its read-error text.
     virtual void FileUnreadable(const TReadError& error) { (void)error; }
@@ -214,7 +216,7 @@ public:
 private:
     // TRunObserver, on the engine threads.
     void RunStarting(int runNo) override;
-    bool FileMatched(const TFoundFileResult& result) override;
+    bool FileMatched(TFoundFileResult&& result) override;
     void FileUnreadable(const TReadError& error) override;
     void StatusText(const std::string& text) override;
     void WorkerProgress(int code, const PString& currentFile) override;

@@ -169,7 +169,7 @@ public:
     std::function<void(const TFoundFileResult&)> onMatched;
     std::function<void(int, const PString&)> onProgress;
 
-    bool FileMatched(const TFoundFileResult& r) override {
+    bool FileMatched(TFoundFileResult&& r) override {
         {
             std::lock_guard<std::mutex> lock(mutex_);
             results.push_back(r);

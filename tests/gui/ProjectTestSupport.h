@@ -56,7 +56,7 @@ public:
 inline TWordObj Item(const char* text) {
     TWordObj item = NewWordDefaults(AppDef());
     item.SearchText = FromQString(QString::fromUtf8(text));
-    item.ReplaceText = PL("X");
+    item.ReplaceText.assign(1, PChar('X'));  // (= PL("X") trips a -Wrestrict false alarm at -O3)
     return item;
 }
 

@@ -19,7 +19,7 @@
 class ResultsObserver : public TRunObserver {
 public:
     std::vector<TFoundFileResult> results;  // guarded by the controller's lock
-    bool FileMatched(const TFoundFileResult& r) override {
+    bool FileMatched(TFoundFileResult&& r) override {
         results.push_back(r);
         return true;
     }
