@@ -11,6 +11,7 @@
 
 #include "engine/OutputFiles.h"
 #include "search/DateTexts.h"
+#include "search/RunController.h"
 #include "text/AtomicFile.h"
 #include "text/Encoding.h"
 #include "text/QtText.h"
@@ -88,14 +89,34 @@ bool TResultList::AddFoundFile(PStringView fullPath, PStringView textPath, bool 
     rec->FileName = PString(fullPath);
     rec->TextPath = PString(textPath);
     rec->TargetDir = PString(destDir);
-    rec->ShortName = NamePart(fullPath);
     rec->MatchCount = matchCount;
     rec->LineCount = lineCount;
     rec->MatchedByName = matchedByName;
+    Append(std::move(rec), known);
+    return true;
+}
+
+bool TResultList::AddFoundFile(TFoundFileResult&& found) {
+    if (found.FileName.empty()) return false;
+    auto rec = std::make_unique<TFoundFileRec>();
+    rec->FileName = std::move(found.FileName);
+    rec->TextPath = std::move(found.TextPath);
+    rec->TargetDir = std::move(found.DestDir);
+    rec->MatchCount = found.MatchCount;
+    rec->LineCount = found.LineCount;
+    rec->MatchedByName = found.MatchedByName;
+    const TFileSizeAndTime known{found.FileSize, found.ModifyDate};
+    Append(std::move(rec), found.HasSizeAndTime ? &known : nullptr);
+    return true;
+}
+
+void TResultList::Append(std::unique_ptr<TFoundFileRec> rec, const TFileSizeAndTime* known) {
+    const PStringView fullPath = rec->FileName;
+    rec->ShortName = NamePart(fullPath);
     if (known) {
         rec->FileSize = known->Size;
         rec->ModifyDate = known->Modified;
-    } else if (matchedByName) {
+    } else if (rec->MatchedByName) {
         // Matched by its name alone: the file was not opened; an unreadable one has no time.
         rec->FileSize = FileSizeOf(fullPath);
         rec->ModifyDate = FileModifyTime(fullPath).value_or(0);
@@ -105,7 +126,6 @@ bool TResultList::AddFoundFile(PStringView fullPath, PStringView textPath, bool 
     rec->FileType = FileTypeName(fullPath);
     rec->FileNo = Count();
     items_.push_back(std::move(rec));
-    return true;
 }
 
 void TResultList::Clear() {

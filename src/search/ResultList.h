@@ -31,6 +31,8 @@ struct TFoundFileRec {
 };
 
 // A file's size and modify time as the search found them when it read the file.
+struct TFoundFileResult;
+
 struct TFileSizeAndTime {
     int64_t Size = 0;  // 0 for a file that is not a regular one
     TDateTime Modified = 0;
@@ -48,6 +50,9 @@ public:
     bool AddFoundFile(PStringView fullPath, PStringView textPath, bool matchedByName,
                       PStringView destDir, int32_t lineCount, int32_t matchCount,
                       const TFileSizeAndTime* known = nullptr);
+    // The same for a file a run found (its size and time taken when it has them),
+    // taking over its texts.
+    bool AddFoundFile(TFoundFileResult&& found);
 
     int Count() const { return static_cast<int>(items_.size()); }
     bool Empty() const { return items_.empty(); }
@@ -69,6 +74,9 @@ public:
     void NoteViewUpdated(Clock::time_point now);
 
 private:
+    // Completes rec (name, size, date, type, number) and appends it.
+    void Append(std::unique_ptr<TFoundFileRec> rec, const TFileSizeAndTime* known);
+
     std::vector<std::unique_ptr<TFoundFileRec>> items_;
     int shown_ = 0;
     Clock::time_point lastViewUpdate_;

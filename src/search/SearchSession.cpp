@@ -164,11 +164,8 @@ int TSearchSession::TakeFoundFiles() {
         found.swap(found_);
     }
     int added = 0;
-    for (const TFoundFileResult& r : found) {
-        const TFileSizeAndTime known{r.FileSize, r.ModifyDate};
-        if (!results_.AddFoundFile(r.FileName, r.TextPath, r.MatchedByName, r.DestDir, r.LineCount,
-                                   r.MatchCount, r.HasSizeAndTime ? &known : nullptr))
-            continue;
+    for (TFoundFileResult& r : found) {
+        if (!results_.AddFoundFile(std::move(r))) continue;
         ++added;
         // A file removed in the previous run is removed before it is ever shown.
         TFoundFileRec& rec = results_[results_.Count() - 1];
