@@ -4,6 +4,7 @@
 // reopening, exports, removing files, shell open and closing during a run.
 #include <QAction>
 #include <QDesktopServices>
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -37,6 +38,8 @@
 #include "project/ProcessViewF.h"
 #include "project/ProjectSession.h"
 #include "project/ReportPage.h"
+#include "search/DateTexts.h"
+#include "text/RepLib.h"
 #include "app/RepMainF.h"
 #include "model/AppDefRec.h"
 #include "model/SourceEntries.h"
@@ -119,6 +122,44 @@ private Q_SLOTS:
         QCOMPARE(services_->errors, QStringList{error});
         QVERIFY(!RunOf(w)->Running());
         QVERIFY(RunOf(w)->Report().Lines().empty());
+    }
+
+    // Each file row shows the file's own size and date, also next to a row of another
+    // time in the same folder.
+    void rowsShowEachFilesSizeAndDate() {
+        QTemporaryDir dir;
+        const QString old = dir.path() + "/f/old.txt", recent = dir.path() + "/f/recent.txt",
+                      same = dir.path() + "/f/same.txt";
+        Write(old, QByteArray(3000, 'x') + " hello\n");
+        Write(recent, "hello\n");
+        Write(same, "hello again\n");
+        const auto twoDaysAgo = QDateTime::currentDateTime().addDays(-2);
+        for (const QString& path : {old, same}) {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            QVERIFY(f.setFileTime(twoDaysAgo, QFileDevice::FileModificationTime));
+        }
+        TRepFrmF* w = Open(pmMultiSearch);
+        services_->sources.push_back(Source(dir.path(), Dest()));
+        QTest::mouseClick(w->findChild<QPushButton*>("SrcAddBtn"), Qt::LeftButton);
+        services_->words.push_back(Item("hello"));
+        QTest::mouseClick(w->findChild<QPushButton*>("AddWordBtn"), Qt::LeftButton);
+        QVERIFY(Search(w));
+        int rows = 0;
+        for (const QString& path : {old, recent, same}) {
+            QTreeWidgetItem* row = FileRow(RunOf(w)->Tree(), QFileInfo(path).fileName());
+            QVERIFY2(row, qPrintable(path));
+            const QStringList fields = TTreeList::SplitRow(TTreeList::RowText(row));
+            QCOMPARE(fields.value(2), ToQString(SizeText(QFileInfo(path).size())));
+            QCOMPARE(fields.value(3),
+                     ToQString(ShortDateText(FileModifyTime(FromQString(path)).value_or(0))));
+            ++rows;
+        }
+        QCOMPARE(rows, 3);
+        QVERIFY(TTreeList::SplitRow(TTreeList::RowText(FileRow(RunOf(w)->Tree(), "old.txt")))
+                    .value(3) !=
+                TTreeList::SplitRow(TTreeList::RowText(FileRow(RunOf(w)->Tree(), "recent.txt")))
+                    .value(3));
     }
 
     // No source, or a source that is gone, ran silently to "0 files are scanned".
