@@ -770,8 +770,8 @@ TQueueThread::ReadResult TQueueThread::ReadText(TSlot& slot, const TQueueEntry& 
     size_t limit = static_cast<size_t>(std::min<uint64_t>(capacity, sizeBound));
     bool sized = false;
     // The result list shows a found file's size and time: where they are wanted, they are
-    // asked first, on the open descriptor, and a file read up to the size they give needs
-    // no further read to see its end.
+    // asked first, on the open descriptor, and the read ends at the size they give (no
+    // further read to see the end; a file that grows meanwhile is read up to that size).
     const bool statFirst = setup_.ReportSizeAndTime && convertedPath.empty();
     size_t statSize = 0;
     // Whether the descriptor is a regular file (false with errno set when it cannot tell).
