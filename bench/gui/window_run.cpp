@@ -10,9 +10,12 @@
 // over the same spans (all its threads), which the other loads of a shared machine
 // disturb less than the elapsed time.
 //
-//   window_run_uni [CORPUS_DIR] [RUNS] [QUERY]
+//   window_run_uni [CORPUS_DIR] [RUNS] [QUERY] [parts]
 //
 // Defaults: /tmp/plurevo-corpus, 5 runs, both queries ("rare" or "common" picks one).
+// "parts" times, instead of the window, the command line's session with each of the
+// window's outputs alone (the match files held in memory, the matched words and lines,
+// the result list), each run beside a plain command line run: what each one costs.
 //
 // Runs under QT_QPA_PLATFORM=offscreen unless another platform is set.
 #include <QApplication>
@@ -26,6 +29,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "ProjectTestSupport.h"
@@ -52,12 +56,20 @@ double Median(std::vector<double> values) {
     return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
+// What a session keeps of a run besides its counters.
+struct TOutputs {
+    bool MatchFiles = false;    // the match record and matches files, held in memory
+    bool MatchedTexts = false;  // the matched words and lines
+    bool ResultList = false;    // the result list, with each file's size and time
+};
+constexpr TOutputs kWindowOutputs{true, true, true};
+
 // The command line's session: no match files, no matched texts, no result list (a
-// --quiet run without exports), the counters asked for at its interval. withFiles: the
-// same session as the window sets it up (match files, matched texts, the result list),
-// without a window: what the views' files cost apart from the window.
+// --quiet run without exports), the counters asked for at its interval. With outputs:
+// the same session keeping what the window keeps (kWindowOutputs), without a window:
+// what the views' files cost apart from the window.
 double CommandLineRun(const TQuery& query, const QString& corpus, int* found, double* cpu,
-                      bool withFiles = false) {
+                      TOutputs outputs = {}) {
     TSearchSession session;
     TWordObj item = NewWordDefaults(AppDef());
     item.SearchText = FromQString(QString::fromUtf8(query.text));
@@ -66,10 +78,10 @@ double CommandLineRun(const TQuery& query, const QString& corpus, int* found, do
     TSrcFileSelRec source = Source(corpus, corpus);
     source.DestDir.clear();
     session.Sources().AddOrUpdate(-1, source);
-    session.Controller().SetWriteMatchFiles(withFiles);
-    session.Controller().SetHoldMatchFiles(withFiles);
-    session.Controller().SetCollectMatchedTexts(withFiles);
-    session.SetKeepResults(withFiles);
+    session.Controller().SetWriteMatchFiles(outputs.MatchFiles);
+    session.Controller().SetHoldMatchFiles(outputs.MatchFiles);
+    session.Controller().SetCollectMatchedTexts(outputs.MatchedTexts);
+    session.SetKeepResults(outputs.ResultList);
     QElapsedTimer clock;
     const double cpuStart = CpuMs();
     clock.start();
@@ -145,6 +157,44 @@ private:
     TRepFrmF* window_ = nullptr;
 };
 
+// The "parts" table: per query and worker count, each output alone against the plain
+// command line, timed alternately; medians of elapsed and processor time.
+int Parts(const TQuery (&queries)[2], const QString& only, const QString& corpus, int runs) {
+    const struct {
+        const char* name;
+        TOutputs outputs;
+    } parts[] = {{"match files", {true, false, false}},
+                 {"matched texts", {false, true, false}},
+                 {"result list", {false, false, true}},
+                 {"all three", kWindowOutputs}};
+    std::printf("%-16s %8s %-14s %8s %8s %8s %8s %7s\n", "query", "workers", "output", "cli",
+                "with it", "cli cpu", "cpu", "ratio");
+    for (const TQuery& query : queries) {
+        if (!QString::fromLatin1(query.name).startsWith(only)) continue;
+        for (int workers : {1, 0}) {
+            AppDef().SearchWorkers = workers;
+            for (const auto& part : parts) {
+                std::vector<double> plain, with, plainCpu, withCpu;
+                int found = 0;
+                for (int i = 0; i <= runs; ++i) {
+                    double pc = 0, wc = 0;
+                    const double p = CommandLineRun(query, corpus, &found, &pc);
+                    const double w = CommandLineRun(query, corpus, &found, &wc, part.outputs);
+                    if (i == 0) continue;  // the file cache
+                    plain.push_back(p), with.push_back(w);
+                    plainCpu.push_back(pc), withCpu.push_back(wc);
+                }
+                std::printf("%-16s %8s %-14s %8.0f %8.0f %8.0f %8.0f %7.2f\n", query.name,
+                            workers == 0 ? "default" : "1", part.name, Median(plain),
+                            Median(with), Median(plainCpu), Median(withCpu),
+                            Median(withCpu) / Median(plainCpu));
+                std::fflush(stdout);
+            }
+        }
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -166,13 +216,17 @@ int main(int argc, char** argv) {
 
     const TQuery queries[] = {{"rare literal", "ZZYZX_NEVER_SEEN_QQ"},
                               {"common literal", "include"}};
-    std::printf("%s, %d runs each (median ms), window / command line\n", qPrintable(corpus), runs);
+    const QString only = argc > 3 ? QString::fromLocal8Bit(argv[3]) : QString();
+    const bool parts = argc > 4 && std::strcmp(argv[4], "parts") == 0;
+    std::printf("%s, %d runs each (median ms), %s\n", qPrintable(corpus), runs,
+                parts ? "the command line with one output of the window's / without"
+                      : "window / command line");
+    if (parts) return Parts(queries, only, corpus, runs);
     std::printf("%-16s %8s %10s %10s %10s %7s %8s %8s %8s %9s %8s\n", "query", "workers", "cli",
                 "cli+files", "window", "ratio", "tail", "files", "cli cpu", "files cpu",
                 "win cpu");
     TWindowRunner windows;
     bool ok = true;
-    const QString only = argc > 3 ? QString::fromLocal8Bit(argv[3]) : QString();
     for (const TQuery& query : queries) {
         if (!QString::fromLatin1(query.name).startsWith(only)) continue;
         if (!windows.Open(corpus, query.text)) {
@@ -188,7 +242,7 @@ int main(int argc, char** argv) {
                 double cc = 0, fc = 0, gc = 0;
                 const double c = CommandLineRun(query, corpus, &cliFound, &cc);
                 int filesFound = 0;
-                const double f = CommandLineRun(query, corpus, &filesFound, &fc, true);
+                const double f = CommandLineRun(query, corpus, &filesFound, &fc, kWindowOutputs);
                 double tail = 0;
                 const double g = windows.Run(&guiFound, &rows, &tail, &gc);
                 if (i > 0) {
