@@ -213,23 +213,24 @@ private:
     // writer when the new run has ended.
     void DeletePreviousTempFiles();
     void SweepPreviousRun();
-    // The distinct texts in the order they were first seen. Each is kept once, in the
-    // list; the look-up table holds indices into it and the texts' hashes.
+    // The distinct texts in the order they were first seen. Each is kept once, one after
+    // the other in one text (its length first), so that a look-up that finds the hash
+    // reads one place more: the look-up table holds the texts' places and hashes.
     class TDistinctTexts {
     public:
         // Adds each text of buffer (texts each followed by CR LF) not seen before.
         void AddLines(PStringView buffer);
         void Clear();
-        const std::vector<PString>& List() const { return list_; }
+        std::vector<PString> List() const;
 
     private:
-        void Add(PStringView text);
+        void Add(PStringView text, size_t hash);
         void Grow();
-        static uint64_t TableEntry(size_t hash, size_t index);
-        std::vector<PString> list_;
-        std::vector<size_t> hashes_;  // of each text of list_
-        // Per entry the text's hash (high half, compared before the text) and its index
-        // into list_ + 1 (low half; 0: free); a power of two long.
+        PStringView TextAt(size_t place) const;
+        PString texts_;               // each text: its length (a 32-bit number), then its units
+        std::vector<size_t> hashes_;  // of each text, in their order
+        // Per entry the text's hash (its high bits, compared before the text) and its place
+        // in texts_ + 1 (the low kPlaceBits; 0: free); a power of two long.
         std::vector<uint64_t> table_;
     };
 
