@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "engine/DocumentConverter.h"
+#include "engine/HeldFiles.h"
 #include "engine/OutputWriter.h"
 #include "search/ReplacePreview.h"
 #include "search/SearchReport.h"
@@ -456,6 +457,7 @@ bool TSearchSession::CloseInBackground(std::chrono::milliseconds timeout) {
                             onDisk = controller->MatchFilesOnDisk()]() mutable {
         controller.reset();
         DeleteMatchFiles(folder, runNo, numbers, items, onDisk);
+        HeldRunFiles().DropRun(folder, runNo);  // also those of files not in the list
     });
     return true;
 }
@@ -466,4 +468,6 @@ void TSearchSession::FreeController() {
     const bool onDisk = controller_->MatchFilesOnDisk();
     controller_.reset();
     DeleteResultTempFiles(results_, folder, runNo, runWords_.Count(), onDisk);
+    // Files held in memory go with the run, also those of files the list does not keep.
+    HeldRunFiles().DropRun(folder, runNo);
 }

@@ -16,6 +16,7 @@
 
 #include "EngineTestSupport.h"
 #include "TempDir.h"
+#include "engine/HeldFiles.h"
 #include "engine/OutputWriter.h"
 #include "model/AppDefRec.h"
 #include "search/SearchReport.h"
@@ -361,6 +362,23 @@ TEST(SearchSession, WithoutKeptResultsTheListStaysEmpty) {
     EXPECT_EQ(1, f.Search(pmMultiSearch).Counters.FilesWithMatches);
     EXPECT_EQ(0, f.session.Results().Count());
     EXPECT_EQ(std::vector<std::string>{f.Src("a.txt")}, f.observer.found);
+}
+
+// A session that holds its match files but keeps no result list still frees them.
+TEST(SearchSession, HeldMatchFilesGoWithTheSessionWithoutAResultList) {
+    const size_t before = HeldRunFiles().Count();
+    {
+        SessionFixture f;
+        f.Write("a.txt", "needle\n");
+        f.Project("needle", pmMultiSearch);
+        f.session.SetKeepResults(false);
+        f.session.Controller().SetHoldMatchFiles(true);
+        EXPECT_EQ(1, f.Search(pmMultiSearch).Counters.FilesWithMatches);
+        EXPECT_LT(before, HeldRunFiles().Count());
+        ASSERT_TRUE(f.session.Close(10s));
+        EXPECT_EQ(before, HeldRunFiles().Count());
+    }
+    EXPECT_EQ(before, HeldRunFiles().Count());
 }
 
 TEST(SearchSession, CloseEndsTheRunAndDeletesTheTemporaryFiles) {
