@@ -79,8 +79,9 @@ void DeleteMatchFiles(const std::filesystem::path& folder, int runNo,
                       const std::vector<int32_t>& fileNos, int itemCount, bool onDisk = true);
 
 // Writes the matches file: UTF-16LE with a byte-order mark in uniplurevo, 8-bit text in
-// ansiplurevo. The file is written under a temporary name and renamed, so it is either
-// complete or absent. With no lines an existing file is deleted instead. Returns the
+// ansiplurevo. It is written in place (a scratch file of this process) and removed when
+// the write fails, so it is either complete or absent. With no lines an existing file is
+// deleted instead. Returns the
 // number of lines written (0 also when writing failed).
 int WriteMatchesFile(const std::filesystem::path& fileName, PStringView text,
                      std::vector<TMatchListRec>& matches);

@@ -391,10 +391,11 @@ void TFileListPage::ShellOpenSelected() {
 }
 
 void TFileListPage::ExportList(TExportKind kind) {
-    SaveDialog()->setNameFilters(DialogFilters(ToQString(ExportFilter(kind))));
-    saveDialog_->selectFile(QString());
-    if (saveDialog_->exec() != QDialog::Accepted) return;
-    const QStringList chosen = saveDialog_->selectedFiles();
+    QFileDialog* dialog = SaveDialog();
+    dialog->setNameFilters(DialogFilters(ToQString(ExportFilter(kind))));
+    dialog->selectFile(QString());
+    if (dialog->exec() != QDialog::Accepted) return;
+    const QStringList chosen = dialog->selectedFiles();
     if (chosen.isEmpty() || chosen.front().isEmpty() || QFileInfo(chosen.front()).isDir()) return;
     const PString name = ExportFileName(FromQString(chosen.front()), kind);
     std::string error;

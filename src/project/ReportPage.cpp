@@ -78,12 +78,13 @@ void TReportPage::ShowReport() {
 }
 
 void TReportPage::SaveReport() {
-    SaveDialog()->selectFile(QString());
-    if (SaveRepSD_->exec() != QDialog::Accepted) return;
-    const QStringList chosen = SaveRepSD_->selectedFiles();
+    QFileDialog* dialog = SaveDialog();
+    dialog->selectFile(QString());
+    if (dialog->exec() != QDialog::Accepted) return;
+    const QStringList chosen = dialog->selectedFiles();
     if (chosen.isEmpty() || chosen.front().isEmpty() || QFileInfo(chosen.front()).isDir()) return;
     const int filter =
-        static_cast<int>(SaveRepSD_->nameFilters().indexOf(SaveRepSD_->selectedNameFilter()));
+        static_cast<int>(dialog->nameFilters().indexOf(dialog->selectedNameFilter()));
     const PString name = ReportFileName(FromQString(chosen.front()), filter);
     std::string error;
     if (!SaveReportFile(session_.Report().Lines(), name, &error))

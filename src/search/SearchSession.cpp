@@ -456,8 +456,10 @@ bool TSearchSession::CloseInBackground(std::chrono::milliseconds timeout) {
                             items = runWords_.Count(),
                             onDisk = controller->MatchFilesOnDisk()]() mutable {
         controller.reset();
+        // Every file of the run held in memory at once, also those of files not in the
+        // list; then what is on disk.
+        HeldRunFiles().DropRun(folder, runNo);
         DeleteMatchFiles(folder, runNo, numbers, items, onDisk);
-        HeldRunFiles().DropRun(folder, runNo);  // also those of files not in the list
     });
     return true;
 }
@@ -467,7 +469,8 @@ void TSearchSession::FreeController() {
     const int runNo = controller_->RunNo();
     const bool onDisk = controller_->MatchFilesOnDisk();
     controller_.reset();
-    DeleteResultTempFiles(results_, folder, runNo, runWords_.Count(), onDisk);
-    // Files held in memory go with the run, also those of files the list does not keep.
+    // Every file of the run held in memory at once, also those of files the list does not
+    // keep; then what is on disk.
     HeldRunFiles().DropRun(folder, runNo);
+    DeleteResultTempFiles(results_, folder, runNo, runWords_.Count(), onDisk);
 }
