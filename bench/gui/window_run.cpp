@@ -16,6 +16,7 @@
 // "parts" times, instead of the window, the command line's session with each of the
 // window's outputs alone (the match files held in memory, the matched words and lines,
 // the result list), each run beside a plain command line run: what each one costs.
+// WINDOW_RUN_PART="matched texts" (or another part's name) times that part alone.
 //
 // Runs under QT_QPA_PLATFORM=offscreen unless another platform is set.
 #include <QApplication>
@@ -167,6 +168,8 @@ int Parts(const TQuery (&queries)[2], const QString& only, const QString& corpus
                  {"matched texts", {false, true, false}},
                  {"result list", {false, false, true}},
                  {"all three", kWindowOutputs}};
+    // WINDOW_RUN_PART names one part to time alone (for a profile of it).
+    const QString onlyPart = qEnvironmentVariable("WINDOW_RUN_PART");
     std::printf("%-16s %8s %-14s %8s %8s %8s %8s %7s\n", "query", "workers", "output", "cli",
                 "with it", "cli cpu", "cpu", "ratio");
     for (const TQuery& query : queries) {
@@ -174,6 +177,7 @@ int Parts(const TQuery (&queries)[2], const QString& only, const QString& corpus
         for (int workers : {1, 0}) {
             AppDef().SearchWorkers = workers;
             for (const auto& part : parts) {
+                if (!onlyPart.isEmpty() && onlyPart != QLatin1String(part.name)) continue;
                 std::vector<double> plain, with, plainCpu, withCpu;
                 int found = 0;
                 for (int i = 0; i <= runs; ++i) {

@@ -12,6 +12,9 @@
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 #include "engine/DelimiterSet.h"
 #include "engine/LiteralSearch.h"
@@ -34,6 +37,54 @@ int Units(unsigned char b, bool afterCr) {
     if (b >= 0x80 && b < 0xC0) return 0;
     return b >= 0xF0 ? 2 : 1;
 }
+
+#if defined(__x86_64__)
+// The top bits of the 64 bytes of low and high, in their order.
+__attribute__((target("avx2"), always_inline)) inline uint64_t TopBits(__m256i low, __m256i high) {
+    return static_cast<uint64_t>(static_cast<uint32_t>(_mm256_movemask_epi8(low))) |
+           (static_cast<uint64_t>(static_cast<uint32_t>(_mm256_movemask_epi8(high))) << 32);
+}
+
+// Tallies whole blocks of 64 bytes from i on, as Tally does byte by byte: adds the units
+// the bytes gain (breaks, four-byte characters) to plus, those they lose (continuation
+// bytes, the LF of a CR LF twice) to minus, and the breaks to breaks; afterCr says
+// whether the byte before i is a CR, and is kept up to date. Returns where it stopped.
+__attribute__((target("avx2,popcnt"))) size_t TallyBlocksAvx2(const unsigned char* s, size_t i,
+                                                               size_t to, bool& afterCr,
+                                                               int64_t& plus, int64_t& minus,
+                                                               int64_t& breaks) {
+    const __m256i cr = _mm256_set1_epi8('\r');
+    const __m256i lf = _mm256_set1_epi8('\n');
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i continuation = _mm256_set1_epi8(-64);  // signed: 0x80..0xBF are below it
+    const __m256i lead4 = _mm256_set1_epi8(-17);         // signed: 0xF0..0xFF are above it
+    uint64_t carry = afterCr ? 1 : 0;
+    for (; i + 64 <= to; i += 64) {
+        const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i));
+        const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i + 32));
+        const uint64_t crs = TopBits(_mm256_cmpeq_epi8(a, cr), _mm256_cmpeq_epi8(b, cr));
+        const uint64_t lfs = TopBits(_mm256_cmpeq_epi8(a, lf), _mm256_cmpeq_epi8(b, lf));
+        const uint64_t cont =
+            TopBits(_mm256_cmpgt_epi8(continuation, a), _mm256_cmpgt_epi8(continuation, b));
+        const uint64_t wide =
+            TopBits(_mm256_and_si256(_mm256_cmpgt_epi8(a, lead4), _mm256_cmpgt_epi8(zero, a)),
+                 _mm256_and_si256(_mm256_cmpgt_epi8(b, lead4), _mm256_cmpgt_epi8(zero, b)));
+        const uint64_t pair = lfs & ((crs << 1) | carry);
+        carry = crs >> 63;
+        const uint64_t brk = crs | lfs;
+        plus += __builtin_popcountll(brk) + __builtin_popcountll(wide);
+        minus += __builtin_popcountll(cont) + 2 * __builtin_popcountll(pair);
+        breaks += __builtin_popcountll(brk & ~pair);
+    }
+    afterCr = carry != 0;
+    return i;
+}
+
+bool HasAvx2() {
+    static const bool has = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt");
+    return has;
+}
+#endif
 
 }  // namespace byte_text
 
@@ -63,8 +114,12 @@ TByteMatches::TTally TByteMatches::Tally(size_t from, size_t to) const {
     const __m128i zero = _mm_setzero_si128();
     const __m128i continuation = _mm_set1_epi8(-64);  // signed: 0x80..0xBF are below it
     const __m128i lead4 = _mm_set1_epi8(-17);         // signed: 0xF0..0xFF are above it
-    __m128i lastCr = afterCr ? _mm_slli_si128(_mm_set1_epi8(-1), 15) : zero;
     int64_t added = 0, taken = 0, breaks = 0;
+#if defined(__x86_64__)
+    if (to - i >= 64 && byte_text::HasAvx2())
+        i = byte_text::TallyBlocksAvx2(s, i, to, afterCr, added, taken, breaks);
+#endif
+    __m128i lastCr = afterCr ? _mm_slli_si128(_mm_set1_epi8(-1), 15) : zero;
     auto sum = [&](__m128i counters) {
         const __m128i halves = _mm_sad_epu8(counters, zero);
         return static_cast<int64_t>(_mm_cvtsi128_si32(halves)) +
@@ -323,16 +378,17 @@ bool TByteMatches::Find(int itemIndex, const TWordObj& item, bool keepRecords,
     return true;
 }
 
-int TByteMatches::AppendMatchesText(std::vector<TMatchListRec>& matches, PString& out) {
+void TByteMatches::CollectMatchedLines(std::vector<TMatchListRec>& matches,
+                                       TMatchedLinesText& into) {
     std::stable_sort(
         matches.begin(), matches.end(),
         [](const TMatchListRec& a, const TMatchListRec& b) { return a.Position < b.Position; });
     // The lines that hold a match, decoded one after another as a text of their own, and
     // the matches moved into it; the lines built from it then get their numbers in the
-    // file. The thread keeps these from file to file; each call sets them anew.
-    static thread_local PString lines;
-    static thread_local std::vector<int64_t> lineNumbers;  // of each line of lines, in the file
-    static thread_local std::vector<TMatchListRec> moved;
+    // file.
+    PString& lines = into.Lines;
+    std::vector<int64_t>& lineNumbers = into.LineNumbers;  // of each line of lines, in the file
+    std::vector<TMatchListRec>& moved = into.Matches;
     lines.clear();
     lineNumbers.clear();
     moved.assign(matches.begin(), matches.end());
@@ -372,14 +428,26 @@ int TByteMatches::AppendMatchesText(std::vector<TMatchListRec>& matches, PString
         m.Position =
             static_cast<int32_t>(static_cast<int64_t>(movedStart) + (unit - unitStart) + 1);
     }
-    const int count = AppendMatchesLines(lines, moved, out, &lineNumbers);
+    // Moved in order, the matches mostly stay sorted by their places in lines.
+    const auto byPosition = [](const TMatchListRec& a, const TMatchListRec& b) {
+        return a.Position < b.Position;
+    };
+    if (!std::is_sorted(moved.begin(), moved.end(), byPosition))
+        std::stable_sort(moved.begin(), moved.end(), byPosition);
+}
+
+int TByteMatches::AppendMatchesText(std::vector<TMatchListRec>& matches, PString& out) {
+    // The thread keeps this from file to file; each call sets it anew.
+    static thread_local TMatchedLinesText lines;
+    CollectMatchedLines(matches, lines);
+    const int count = lines.AppendTo(out);
     // A file with very many matches does not leave its size of memory behind.
     constexpr size_t kKeepBytes = size_t{1} << 20;
-    if (lines.capacity() * sizeof(PChar) > kKeepBytes) PString().swap(lines);
-    if (moved.capacity() * sizeof(TMatchListRec) > kKeepBytes)
-        std::vector<TMatchListRec>().swap(moved);
-    if (lineNumbers.capacity() * sizeof(int64_t) > kKeepBytes)
-        std::vector<int64_t>().swap(lineNumbers);
+    if (lines.Lines.capacity() * sizeof(PChar) > kKeepBytes) PString().swap(lines.Lines);
+    if (lines.Matches.capacity() * sizeof(TMatchListRec) > kKeepBytes)
+        std::vector<TMatchListRec>().swap(lines.Matches);
+    if (lines.LineNumbers.capacity() * sizeof(int64_t) > kKeepBytes)
+        std::vector<int64_t>().swap(lines.LineNumbers);
     return count;
 }
 

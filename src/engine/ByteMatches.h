@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine/FindMatches.h"
+#include "engine/OutputFiles.h"
 #include "engine/RegexEngine.h"
 #include "model/WordObj.h"
 #include "text/PString.h"
@@ -44,6 +45,8 @@ public:
     // The same lines appended to out as one text (AppendMatchesLines); returns their
     // number.
     int AppendMatchesText(std::vector<TMatchListRec>& matches, PString& out);
+    // What that text is made from (matches is sorted by position in place).
+    void CollectMatchedLines(std::vector<TMatchListRec>& matches, TMatchedLinesText& into);
 
 private:
     // A place in the bytes with the decoded units and the line breaks before it.

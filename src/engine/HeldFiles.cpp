@@ -20,7 +20,7 @@ const THeldFiles::TRun* THeldFiles::RunOf(const std::string& folder, int runNo) 
     return nullptr;
 }
 
-std::optional<std::string>* THeldFiles::Slot(TRun* run, int fileNo, int itemNo) const {
+std::optional<THeldFiles::THeld>* THeldFiles::Slot(TRun* run, int fileNo, int itemNo) const {
     if (!run || fileNo < 0 || itemNo < 0 || static_cast<size_t>(fileNo) >= run->Files.size())
         return nullptr;
     auto& items = run->Files[static_cast<size_t>(fileNo)];
@@ -30,14 +30,35 @@ std::optional<std::string>* THeldFiles::Slot(TRun* run, int fileNo, int itemNo) 
 
 bool THeldFiles::Put(const std::filesystem::path& folder, int runNo, int fileNo, int itemNo,
                      std::string& bytes) {
+    THeld held{.Bytes = std::move(bytes), .Deferred = nullptr};
+    if (PutHeld(folder, runNo, fileNo, itemNo, held)) {
+        bytes.clear();
+        return true;
+    }
+    bytes = std::move(held.Bytes);
+    return false;
+}
+
+bool THeldFiles::Put(const std::filesystem::path& folder, int runNo, int fileNo, int itemNo,
+                     std::shared_ptr<const TDeferredFile>& file) {
+    if (!file) return false;
+    THeld held{.Bytes = {}, .Deferred = std::move(file)};
+    if (PutHeld(folder, runNo, fileNo, itemNo, held)) return true;
+    file = std::move(held.Deferred);
+    return false;
+}
+
+bool THeldFiles::PutHeld(const std::filesystem::path& folder, int runNo, int fileNo, int itemNo,
+                         THeld& held) {
     if (fileNo < 0 || itemNo < 0) return false;
     const std::string key = FolderKey(folder);
-    std::string dropped;  // freed outside the lock
+    THeld dropped;  // freed outside the lock
     std::lock_guard<std::mutex> lock(mutex_);
     TRun* run = RunOf(key, runNo);
-    std::optional<std::string>* slot = Slot(run, fileNo, itemNo);
-    const size_t before = slot && *slot ? (*slot)->size() : 0;
-    if (bytes_ - before + bytes.size() > maxBytes_) {
+    std::optional<THeld>* slot = Slot(run, fileNo, itemNo);
+    const size_t before = slot && *slot ? (*slot)->Size() : 0;
+    const size_t size = held.Size();
+    if (bytes_ - before + size > maxBytes_) {
         if (slot && *slot) {
             dropped = std::move(**slot);
             slot->reset();
@@ -65,18 +86,34 @@ bool THeldFiles::Put(const std::filesystem::path& folder, int runNo, int fileNo,
         ++count_;
         ++run->Count;
     }
-    bytes_ = bytes_ - before + bytes.size();
-    *slot = std::move(bytes);
-    bytes.clear();
+    bytes_ = bytes_ - before + size;
+    *slot = std::move(held);
     return true;
 }
 
 std::optional<std::string> THeldFiles::Find(const std::filesystem::path& folder, int runNo,
-                                            int fileNo, int itemNo) const {
+                                            int fileNo, int itemNo) {
     const std::string key = FolderKey(folder);
+    std::shared_ptr<const TDeferredFile> deferred;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        auto* slot = Slot(RunOf(key, runNo), fileNo, itemNo);
+        if (!slot || !*slot) return std::nullopt;
+        if (!(*slot)->Deferred) return (*slot)->Bytes;
+        deferred = (*slot)->Deferred;
+    }
+    // Made outside the lock, then kept in its place unless the file changed meanwhile or
+    // its bytes do not fit.
+    std::string bytes = deferred->Bytes();
     std::lock_guard<std::mutex> lock(mutex_);
-    auto* slot = Slot(const_cast<TRun*>(RunOf(key, runNo)), fileNo, itemNo);
-    return slot ? *slot : std::nullopt;
+    auto* slot = Slot(RunOf(key, runNo), fileNo, itemNo);
+    if (slot && *slot && (*slot)->Deferred == deferred &&
+        bytes_ - deferred->Size() + bytes.size() <= maxBytes_) {
+        bytes_ = bytes_ - deferred->Size() + bytes.size();
+        (*slot)->Bytes = bytes;
+        (*slot)->Deferred.reset();  // freed with deferred, after the lock
+    }
+    return bytes;
 }
 
 bool THeldFiles::Contains(const std::filesystem::path& folder, int runNo, int fileNo,
@@ -89,15 +126,15 @@ bool THeldFiles::Contains(const std::filesystem::path& folder, int runNo, int fi
 
 void THeldFiles::Drop(const std::filesystem::path& folder, int runNo, int fileNo, int itemNo) {
     const std::string key = FolderKey(folder);
-    std::string dropped;  // freed outside the lock
+    std::optional<THeld> dropped;  // freed outside the lock
     TRun emptied;
     std::lock_guard<std::mutex> lock(mutex_);
     TRun* run = RunOf(key, runNo);
     auto* slot = Slot(run, fileNo, itemNo);
     if (!slot || !*slot) return;
-    bytes_ -= (*slot)->size();
+    bytes_ -= (*slot)->Size();
     --count_;
-    dropped = std::move(**slot);
+    dropped = std::move(*slot);
     slot->reset();
     if (--run->Count == 0) {  // its last file: the run goes too
         emptied = std::move(*run);
@@ -115,7 +152,7 @@ void THeldFiles::DropRun(const std::filesystem::path& folder, int runNo) {
     if (it == runs_.end()) return;
     for (const auto& items : it->Files)
         for (const auto& file : items)
-            if (file) bytes_ -= file->size();
+            if (file) bytes_ -= file->Size();
     count_ -= it->Count;
     dropped = std::move(*it);
     runs_.erase(it);

@@ -5,16 +5,30 @@
 // is known by the names of its run's files: folder, run number, file number and item
 // number (0 for the matches file, 1.. for an item's match record file). Readers ask
 // here first and then on disk (ReadRunFile and its kin in OutputFiles). The total is
-// bounded: a file that does not fit is written to disk as before.
+// bounded: a file that does not fit is written to disk as before. A file may be held
+// as the data its bytes are made from (TDeferredFile) when making them costs more than
+// keeping that data: its bytes are made when it is first read, and kept from then on
+// when they fit.
 //
 // Threads: every member may be called from any thread.
 
 #include <cstddef>
 #include <filesystem>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
+
+// A held file's content made when it is first read. Any thread.
+class TDeferredFile {
+public:
+    virtual ~TDeferredFile() = default;
+    // The file's bytes.
+    virtual std::string Bytes() const = 0;
+    // The memory it holds, counted against the bound.
+    virtual size_t Size() const = 0;
+};
 
 class THeldFiles {
 public:
@@ -27,9 +41,14 @@ public:
     // for the file any more.
     bool Put(const std::filesystem::path& folder, int runNo, int fileNo, int itemNo,
              std::string& bytes);
-    // A copy of the bytes held as that file, or nothing.
+    // The same for a file whose bytes are made when it is first read; file is left as it
+    // was when it does not fit.
+    bool Put(const std::filesystem::path& folder, int runNo, int fileNo, int itemNo,
+             std::shared_ptr<const TDeferredFile>& file);
+    // A copy of the bytes held as that file, or nothing. A file held as the data of its
+    // bytes is made now, and held as its bytes from then on when they fit.
     std::optional<std::string> Find(const std::filesystem::path& folder, int runNo, int fileNo,
-                                    int itemNo) const;
+                                    int itemNo);
     bool Contains(const std::filesystem::path& folder, int runNo, int fileNo, int itemNo) const;
     // Forgets that file (nothing happens when it is not held).
     void Drop(const std::filesystem::path& folder, int runNo, int fileNo, int itemNo);
@@ -41,17 +60,24 @@ public:
     size_t SetMaxBytes(size_t maxBytes);
 
 private:
+    struct THeld {
+        std::string Bytes;
+        std::shared_ptr<const TDeferredFile> Deferred;  // set: Bytes are not made yet
+        size_t Size() const { return Deferred ? Deferred->Size() : Bytes.size(); }
+    };
     struct TRun {
         std::string Folder;  // as FolderKey gives it
         int RunNo = 0;
         size_t Count = 0;  // files held
         // [file number][item number]
-        std::vector<std::vector<std::optional<std::string>>> Files;
+        std::vector<std::vector<std::optional<THeld>>> Files;
     };
     static std::string FolderKey(const std::filesystem::path& folder);
     TRun* RunOf(const std::string& folder, int runNo);
     const TRun* RunOf(const std::string& folder, int runNo) const;
-    std::optional<std::string>* Slot(TRun* run, int fileNo, int itemNo) const;
+    std::optional<THeld>* Slot(TRun* run, int fileNo, int itemNo) const;
+    bool PutHeld(const std::filesystem::path& folder, int runNo, int fileNo, int itemNo,
+                 THeld& held);
 
     mutable std::mutex mutex_;  // guards the members below
     size_t maxBytes_;

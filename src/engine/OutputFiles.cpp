@@ -169,10 +169,15 @@ int32_t HighlightColor(int style) {
 
 int AppendMatchesLines(PStringView text, std::vector<TMatchListRec>& matches, PString& out,
                        const std::vector<int64_t>* lineNumbers) {
-    int count = 0;
     std::stable_sort(
         matches.begin(), matches.end(),
         [](const TMatchListRec& a, const TMatchListRec& b) { return a.Position < b.Position; });
+    return AppendSortedMatchesLines(text, matches, &out, lineNumbers);
+}
+
+int AppendSortedMatchesLines(PStringView text, const std::vector<TMatchListRec>& matches,
+                             PString* out, const std::vector<int64_t>* lineNumbers) {
+    int count = 0;
     const size_t n = text.size();
     // Start of the line holding the 0-based offset pos: after the previous LF.
     auto lineStart = [&](size_t pos) {
@@ -199,7 +204,12 @@ int AppendMatchesLines(PStringView text, std::vector<TMatchListRec>& matches, PS
 
     auto flush = [&]() {
         if (!open) return;
-        PString& line = out;
+        if (!out) {  // counted only
+            ++count;
+            open = false;
+            return;
+        }
+        PString& line = *out;
         if (lineNumbers) {
             assert(curLineNo >= 1 && static_cast<size_t>(curLineNo) <= lineNumbers->size());
             AppendDecimal(line, (*lineNumbers)[static_cast<size_t>(curLineNo) - 1]);
@@ -241,7 +251,7 @@ int AppendMatchesLines(PStringView text, std::vector<TMatchListRec>& matches, PS
         if (!open || start >= curBreakEnd) {
             flush();
             curStart = lineStart(start);
-            if (countedTo < curStart) {
+            if (out && countedTo < curStart) {
                 lineNo += std::count(text.begin() + static_cast<std::ptrdiff_t>(countedTo),
                                      text.begin() + static_cast<std::ptrdiff_t>(curStart),
                                      PChar('\n'));
@@ -249,16 +259,17 @@ int AppendMatchesLines(PStringView text, std::vector<TMatchListRec>& matches, PS
             }
             curLineNo = lineNo;
             curEnd = lineEnd(start);
-            map.assign(curEnd - curStart, 0);
+            if (out) map.assign(curEnd - curStart, 0);
             open = true;
         }
         if (end > curEnd) {
             // The match runs past the line: take in the following line(s).
             size_t newEnd = lineEnd(end - 1);
             if (newEnd < end) newEnd = std::min(n, end);
-            map.resize(newEnd - curStart, 0);
+            if (out) map.resize(newEnd - curStart, 0);
             curEnd = newEnd;
         }
+        if (!out) continue;
         uint8_t v = static_cast<uint8_t>((m.ItemIndex < 0 ? 0 : m.ItemIndex % 8) + 1);
         for (size_t k = start; k < end && k < curEnd; ++k) map[k - curStart] = v;
     }
@@ -283,6 +294,34 @@ std::vector<PString> SplitMatchesLines(PStringView all) {
         start = end;
     }
     return lines;
+}
+
+namespace {
+
+class TDeferredMatches final : public TDeferredFile {
+public:
+    explicit TDeferredMatches(TMatchedLinesText&& lines) : lines_(std::move(lines)) {}
+    std::string Bytes() const override {
+        PString text;
+        // About what the colours and numbers add to the lines.
+        text.reserve(lines_.Lines.size() + 24 * lines_.Matches.size() + 16 * lines_.LineNumbers.size());
+        lines_.AppendTo(text);
+        return MatchesFileBytes(text);
+    }
+    size_t Size() const override {
+        return sizeof(*this) + lines_.Lines.capacity() * sizeof(PChar) +
+               lines_.LineNumbers.capacity() * sizeof(int64_t) +
+               lines_.Matches.capacity() * sizeof(TMatchListRec);
+    }
+
+private:
+    const TMatchedLinesText lines_;
+};
+
+}  // namespace
+
+std::shared_ptr<const TDeferredFile> DeferredMatchesFile(TMatchedLinesText&& lines) {
+    return std::make_shared<const TDeferredMatches>(std::move(lines));
 }
 
 std::string MatchesFileBytes(PStringView units) {

@@ -5,10 +5,12 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/FindMatches.h"
+#include "engine/HeldFiles.h"
 #include "model/MatchRec.h"
 #include "text/PString.h"
 
@@ -42,6 +44,27 @@ std::vector<PString> BuildMatchesLines(PStringView text, std::vector<TMatchListR
 // of some of a file's lines), else k.
 int AppendMatchesLines(PStringView text, std::vector<TMatchListRec>& matches, PString& out,
                        const std::vector<int64_t>* lineNumbers = nullptr);
+// The same over matches already sorted by position; out null: the lines are counted
+// only.
+int AppendSortedMatchesLines(PStringView text, const std::vector<TMatchListRec>& matches,
+                             PString* out, const std::vector<int64_t>* lineNumbers = nullptr);
+
+// The lines of a file that hold a match, taken out of its text one after another (each
+// followed by CR LF), with each one's number in the file and the matches moved into them
+// (sorted by position): what the file's matches file is made from.
+struct TMatchedLinesText {
+    PString Lines;
+    std::vector<int64_t> LineNumbers;
+    std::vector<TMatchListRec> Matches;
+    // The matches file's lines, appended to out; returns their number.
+    int AppendTo(PString& out) const {
+        return AppendSortedMatchesLines(Lines, Matches, &out, &LineNumbers);
+    }
+    int LineCount() const { return AppendSortedMatchesLines(Lines, Matches, nullptr, &LineNumbers); }
+};
+// A matches file held as those lines, its bytes made when it is first read.
+std::shared_ptr<const TDeferredFile> DeferredMatchesFile(TMatchedLinesText&& lines);
+
 // The lines of such a text, each with its CR LF.
 std::vector<PString> SplitMatchesLines(PStringView all);
 

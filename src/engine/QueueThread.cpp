@@ -1030,6 +1030,17 @@ void TQueueThread::BuildOutputs(TSlot& slot, PStringView text, std::string_view 
         }
         file.append(record, sizeof record);
     }
+    if (!bytes.empty() && setup_.HoldMatchFiles) {
+        // Held in memory: the matched lines are taken out of the file's bytes now, and the
+        // matches file is made of them only when a view reads it.
+        TMatchedLinesText lines;
+        TByteMatches(bytes).CollectMatchedLines(slot.MatchList, lines);
+        const int count = lines.LineCount();
+        if (count == 0) return;
+        out.MatchesLineCount = static_cast<int32_t>(count);
+        out.DeferredMatches = DeferredMatchesFile(std::move(lines));
+        return;
+    }
     slot.MatchesText.clear();
     const int lines =
         bytes.empty() ? AppendMatchesLines(text, slot.MatchList, slot.MatchesText)
@@ -1052,6 +1063,10 @@ void TQueueThread::WriteOutputs(TComputed& c, int32_t fileNo) {
     };
     for (auto& [item, bytes] : c.RecordFiles) write(item, bytes);
     c.RecordFiles.clear();
+    if (c.DeferredMatches &&
+        !HeldRunFiles().Put(setup_.TempDir, setup_.RunNo, fileNo, 0, c.DeferredMatches))
+        c.MatchesFile = c.DeferredMatches->Bytes();  // no room: made now, for the disk
+    c.DeferredMatches.reset();
     if (!c.MatchesFile.empty()) write(0, c.MatchesFile);
     c.MatchesFile.clear();
 }

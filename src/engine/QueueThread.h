@@ -33,6 +33,7 @@
 #include "engine/EngineReports.h"
 #include "engine/FileSearcher.h"
 #include "engine/FindMatches.h"
+#include "engine/HeldFiles.h"
 #include "engine/OutputWriter.h"
 #include "engine/PageBuffer.h"
 #include "engine/Prefilter.h"
@@ -216,6 +217,8 @@ private:
         // number of its own first.
         std::vector<std::pair<int, std::string>> RecordFiles;
         std::string MatchesFile;
+        // Or, for a file held in memory, what its matches file is made from when read.
+        std::shared_ptr<const TDeferredFile> DeferredMatches;
         PString MatchedTexts, MatchedLines;  // this file's candidates
         std::vector<TFileOutcome::TEngineFailure> EngineFailures;
         bool HasSizeAndTime = false;  // see TFileDone

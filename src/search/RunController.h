@@ -29,6 +29,7 @@
 #include "model/AppDefRec.h"
 #include "model/SrcFileSelRec.h"
 #include "model/WordObj.h"
+#include "search/DistinctTexts.h"
 #include "text/PString.h"
 
 // One file with matches, as the result list takes it.
@@ -173,8 +174,12 @@ public:
     TDateTime StartTime() const { return startTime_; }
 
     // Lists of the last run; read when no run is active (or under their own copy).
-    std::vector<PString> MatchedWordsList() const;
-    std::vector<PString> MatchedLinesList() const;
+    std::vector<PString> MatchedWordsList();
+    std::vector<PString> MatchedLinesList();
+    // The run's distinct matched texts and lines, taken away (their look-ups not yet
+    // made: the taker makes them when it lists them). Once the run has finished.
+    TDistinctTexts TakeMatchedWords();
+    TDistinctTexts TakeMatchedLines();
     std::vector<TReadError> ReadErrors() const;
 
     // The checks Start makes on the items: "" when they may run, else the message.
@@ -213,27 +218,6 @@ private:
     // writer when the new run has ended.
     void DeletePreviousTempFiles();
     void SweepPreviousRun();
-    // The distinct texts in the order they were first seen. Each is kept once, one after
-    // the other in one text (its length first), so that a look-up that finds the hash
-    // reads one place more: the look-up table holds the texts' places and hashes.
-    class TDistinctTexts {
-    public:
-        // Adds each text of buffer (texts each followed by CR LF) not seen before.
-        void AddLines(PStringView buffer);
-        void Clear();
-        std::vector<PString> List() const;
-
-    private:
-        void Add(PStringView text, size_t hash);
-        void Grow();
-        PStringView TextAt(size_t place) const;
-        PString texts_;               // each text: its length (a 32-bit number), then its units
-        std::vector<size_t> hashes_;  // of each text, in their order
-        // Per entry the text's hash (its high bits, compared before the text) and its place
-        // in texts_ + 1 (the low kPlaceBits; 0: free); a power of two long.
-        std::vector<uint64_t> table_;
-    };
-
     TRunObserver* observer_;  // set at construction; cleared only while idle
     std::atomic<int> runNo_;  // written by Start under mutex_
     std::filesystem::path tempFolder_;

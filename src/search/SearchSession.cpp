@@ -135,8 +135,11 @@ bool TSearchSession::StartSearch(int projectMode, const TAppDefRec& settings, bo
     }
     results_.Clear();
     results_.NoteViewUpdated(TResultList::Clock::now());
-    matchedWords_.clear();
-    matchedLines_.clear();
+    matchedWords_.Clear();
+    matchedLines_.Clear();
+    matchedWordsList_.clear();
+    matchedLinesList_.clear();
+    matchedListed_ = false;
     leftOut_.clear();
     hasRun_ = true;
     runFinished_ = false;
@@ -181,8 +184,8 @@ int TSearchSession::FinishRun(const TRunSummary& summary) {
     if (!controller_) return 0;
     TakeFoundFiles();
     runFinished_ = true;
-    matchedWords_ = controller_->MatchedWordsList();
-    matchedLines_ = controller_->MatchedLinesList();
+    matchedWords_ = controller_->TakeMatchedWords();
+    matchedLines_ = controller_->TakeMatchedLines();
 
     TSearchCounters counters;
     counters.ScannedCount = summary.Counters.ScannedCount;
@@ -237,6 +240,25 @@ bool TSearchSession::FileMatchesOf(int index, TFileMatches& out, std::string* er
 
 TReplaceSetup TSearchSession::ReplaceSetup() const {
     return MakeReplaceSetup(runWords_, controller_ ? controller_->StartTime() : 0, runRegex_);
+}
+
+const std::vector<PString>& TSearchSession::MatchedWords() {
+    ListMatched();
+    return matchedWordsList_;
+}
+
+const std::vector<PString>& TSearchSession::MatchedLines() {
+    ListMatched();
+    return matchedLinesList_;
+}
+
+void TSearchSession::ListMatched() {
+    if (matchedListed_ || !runFinished_) return;
+    matchedWordsList_ = matchedWords_.List();
+    matchedLinesList_ = matchedLines_.List();
+    matchedWords_.Clear();
+    matchedLines_.Clear();
+    matchedListed_ = true;
 }
 
 int TSearchSession::ReplaceFileCount() const {

@@ -156,8 +156,10 @@ public:
     const TSearchReport& Report() const { return report_; }
     // The items of the last run: the numbers of its temporary files follow this list.
     const TWordList& RunWords() const { return runWords_; }
-    const std::vector<PString>& MatchedWords() const { return matchedWords_; }
-    const std::vector<PString>& MatchedLines() const { return matchedLines_; }
+    // The last run's distinct matched texts and lines in the order first seen; listed
+    // when first asked for.
+    const std::vector<PString>& MatchedWords();
+    const std::vector<PString>& MatchedLines();
     // The matches of result record index of the last run, from its text and the match
     // record files the run wrote (Controller().SetWriteMatchFiles). False with *error
     // set when the text cannot be read.
@@ -214,6 +216,8 @@ public:
     bool Closed() const { return !controller_; }
 
 private:
+    // Lists the last run's matched texts and lines, once, after the run has finished.
+    void ListMatched();
     // TRunObserver, on the engine threads.
     void RunStarting(int runNo) override;
     bool FileMatched(TFoundFileResult&& result) override;
@@ -256,7 +260,10 @@ private:
     TSearchReport report_;
     TWordList runWords_;      // the items of the last run, numbered as its files are
     TRegexOptions runRegex_;  // the expression options of the last run
-    std::vector<PString> matchedWords_, matchedLines_;
+    // The run's matched texts and lines until they are first listed, then the lists.
+    TDistinctTexts matchedWords_, matchedLines_;
+    std::vector<PString> matchedWordsList_, matchedLinesList_;
+    bool matchedListed_ = false;
     bool hasRun_ = false;
     bool runFinished_ = false;  // FinishRun has completed the last run
 

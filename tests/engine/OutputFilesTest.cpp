@@ -243,6 +243,52 @@ TEST(HeldFiles, KeepsTheTotalUnderItsBound) {
     EXPECT_EQ(0u, held.Count());
 }
 
+// A file held as the data of its bytes: made when first read, then held as its bytes
+// when they fit; counted by its own size until then.
+TEST(HeldFiles, DeferredFileIsMadeOnceWhenFirstRead) {
+    struct Deferred : TDeferredFile {
+        std::string bytes;
+        size_t size;
+        mutable int made = 0;
+        Deferred(std::string b, size_t s) : bytes(std::move(b)), size(s) {}
+        std::string Bytes() const override {
+            ++made;
+            return bytes;
+        }
+        size_t Size() const override { return size; }
+    };
+    THeldFiles held(10);
+    const fs::path dir = "/t";
+    auto small = std::make_shared<Deferred>("abcdefgh", 3);
+    std::shared_ptr<const TDeferredFile> file = small;
+    EXPECT_TRUE(held.Put(dir, 1, 0, 0, file));
+    EXPECT_FALSE(file);  // taken
+    EXPECT_EQ(3u, held.Bytes());
+    EXPECT_TRUE(held.Contains(dir, 1, 0, 0));
+    EXPECT_EQ(0, small->made);
+    EXPECT_EQ("abcdefgh", held.Find(dir, 1, 0, 0).value_or(""));
+    EXPECT_EQ("abcdefgh", held.Find(dir, 1, 0, 0).value_or(""));
+    EXPECT_EQ(1, small->made);
+    EXPECT_EQ(8u, held.Bytes());  // held as its bytes from then on
+
+    // Its bytes do not fit: it stays as it is and is made at each read.
+    auto large = std::make_shared<Deferred>("0123456789", 2);
+    file = large;
+    EXPECT_TRUE(held.Put(dir, 1, 0, 1, file));
+    EXPECT_EQ("0123456789", held.Find(dir, 1, 0, 1).value_or(""));
+    EXPECT_EQ("0123456789", held.Find(dir, 1, 0, 1).value_or(""));
+    EXPECT_EQ(2, large->made);
+    EXPECT_EQ(10u, held.Bytes());
+
+    // One that does not fit at all is left to its caller.
+    file = std::make_shared<Deferred>("x", 1);
+    EXPECT_FALSE(held.Put(dir, 1, 1, 0, file));
+    EXPECT_TRUE(file);
+    held.DropRun(dir, 1);
+    EXPECT_EQ(0u, held.Bytes());
+    EXPECT_EQ(0u, held.Count());
+}
+
 TEST(HeldFiles, ReadFirstAndDeletedWithTheirRun) {
     TempDir temp;
     const fs::path& dir = temp.Path();

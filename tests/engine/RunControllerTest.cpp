@@ -212,6 +212,42 @@ TEST(RunController, MatchedListsKeepEachTextOnceInTheOrderFirstSeen) {
     }
 }
 
+// Texts added past the bound on those that wait are looked up then: the list is the
+// same, each text once in the order first seen, on either side of that point.
+TEST(DistinctTexts, ListTheSameWhetherTheLookUpsWaitedOrNot) {
+    TDistinctTexts texts;
+    std::vector<PString> expected;
+    auto add = [&](const PString& buffer) {
+        texts.AddLines(buffer);
+        for (size_t start = 0; start < buffer.size();) {
+            size_t end = buffer.find(PL("\r\n"), start);
+            if (end == PString::npos) end = buffer.size();
+            const PString text = buffer.substr(start, end - start);
+            if (std::find(expected.begin(), expected.end(), text) == expected.end())
+                expected.push_back(text);
+            start = end + 2;
+        }
+    };
+    add(PL("b\r\na\r\nb\r\n"));
+    add(PL("c"));  // the last text of a buffer without its CR LF
+    add(PL("d\r\n"));
+    // Long texts up to past the bound, then repeats of texts from before and after it.
+    const PString filler(1000, PChar('x'));
+    PString buffer;
+    for (size_t k = 0; buffer.size() < TDistinctTexts::kMaxWaitingUnits + 5000; ++k)
+        buffer += filler + FromUtf8(std::to_string(k)) + PL("\r\n");
+    add(buffer);
+    add(PL("a\r\ne\r\nd\r\n") + filler + PL("17\r\nc\r\n"));
+    const std::vector<PString> listed = texts.List();
+    EXPECT_GT(listed.size(), 4000u);
+    EXPECT_EQ(expected, listed);
+    texts.AddLines(PL("f\r\na\r\n"));  // after a listing, on top of what it held
+    expected.push_back(PL("f"));
+    EXPECT_EQ(expected, texts.List());
+    texts.Clear();
+    EXPECT_TRUE(texts.List().empty());
+}
+
 TEST(RunController, RunWithoutFilesCompletesWithZeroCounters) {
     TempDir tree;
     RunFixture run;
@@ -673,6 +709,13 @@ TEST_P(HeldMatchFiles, ReadAsFromDiskAndDroppedWithTheRun) {
     tree.Write("a.txt", "foo bar foo\r\nfoo\r\n");
     tree.Write("b.txt", "nothing\r\n");
     tree.Write("sub/c.txt", std::string(3000, 'x') + "\n" + std::string(400, 'x') + " foo\n");
+    // Characters of two, three and four bytes, every kind of break, a match across one.
+    std::string mixed;
+    for (int k = 0; k < 40; ++k)
+        mixed += std::string(static_cast<size_t>(k % 13), 'a') +
+                 (k % 3 ? " caf\xc3\xa9 foo" : "foo\xe6\x97\xa5\xf0\x9f\x98\x80") +
+                 (k % 4 == 0 ? "\r\n" : k % 4 == 1 ? "\n" : k % 4 == 2 ? "\r" : "\r\r\n");
+    tree.Write("sub/d.txt", mixed + "fo\no foo");
     RunFixture disk, held;
     for (RunFixture* run : {&disk, &held}) {
         run->AddItem(Item("foo"));
@@ -685,12 +728,12 @@ TEST_P(HeldMatchFiles, ReadAsFromDiskAndDroppedWithTheRun) {
     held.StartAndFinish();
     HeldRunFiles().SetMaxBytes(before);
 
-    const auto expected = RunOutputs(disk.temp.Path(), disk.controller.RunNo(), 2);
-    ASSERT_EQ(4u, expected.size());
-    EXPECT_EQ(expected, RunOutputs(held.temp.Path(), held.controller.RunNo(), 2));
+    const auto expected = RunOutputs(disk.temp.Path(), disk.controller.RunNo(), 3);
+    ASSERT_EQ(6u, expected.size());
+    EXPECT_EQ(expected, RunOutputs(held.temp.Path(), held.controller.RunNo(), 3));
     const int heldNow = static_cast<int>(HeldRunFiles().Count() - heldBefore);
-    EXPECT_EQ(4, heldNow + FilesOnDisk(held.temp.Path()));
-    EXPECT_EQ(GetParam().allHeld, heldNow == 4);
+    EXPECT_EQ(6, heldNow + FilesOnDisk(held.temp.Path()));
+    EXPECT_EQ(GetParam().allHeld, heldNow == 6);
     EXPECT_EQ(GetParam().maxBytes == 0, heldNow == 0);
     EXPECT_EQ(ReadMatchRecords(disk.temp.Path(), disk.controller.RunNo(), 0, 1),
               ReadMatchRecords(held.temp.Path(), held.controller.RunNo(), 0, 1));
@@ -701,7 +744,7 @@ TEST_P(HeldMatchFiles, ReadAsFromDiskAndDroppedWithTheRun) {
     fs::create_directories(tree.Path());
     held.StartAndFinish();
     ASSERT_TRUE(held.controller.WaitFilesWritten(20s));
-    EXPECT_TRUE(RunOutputs(held.temp.Path(), firstRun, 2).empty());
+    EXPECT_TRUE(RunOutputs(held.temp.Path(), firstRun, 3).empty());
     EXPECT_EQ(heldBefore, HeldRunFiles().Count());
     EXPECT_EQ(0, FilesOnDisk(held.temp.Path()));
 }
