@@ -16,7 +16,8 @@
 // "parts" times, instead of the window, the command line's session with each of the
 // window's outputs alone (the match files held in memory, the matched words and lines,
 // the result list), each run beside a plain command line run: what each one costs.
-// WINDOW_RUN_PART="matched texts" (or another part's name) times that part alone.
+// WINDOW_RUN_PART="matched texts" (or another part's name) times that part alone;
+// WINDOW_RUN_ONLY=window runs the window without the command line runs.
 //
 // Runs under QT_QPA_PLATFORM=offscreen unless another platform is set.
 #include <QApplication>
@@ -230,6 +231,8 @@ int main(int argc, char** argv) {
                 "cli+files", "window", "ratio", "tail", "files", "cli cpu", "files cpu",
                 "win cpu");
     TWindowRunner windows;
+    // WINDOW_RUN_ONLY=window runs the window alone (for a profile of it).
+    const bool windowOnly = qEnvironmentVariable("WINDOW_RUN_ONLY") == QLatin1String("window");
     bool ok = true;
     for (const TQuery& query : queries) {
         if (!QString::fromLatin1(query.name).startsWith(only)) continue;
@@ -244,9 +247,12 @@ int main(int argc, char** argv) {
             // One unmeasured run of each first: the file cache and the icon caches.
             for (int i = 0; i <= runs; ++i) {
                 double cc = 0, fc = 0, gc = 0;
-                const double c = CommandLineRun(query, corpus, &cliFound, &cc);
                 int filesFound = 0;
-                const double f = CommandLineRun(query, corpus, &filesFound, &fc, kWindowOutputs);
+                double c = 0, f = 0;
+                if (!windowOnly) {
+                    c = CommandLineRun(query, corpus, &cliFound, &cc);
+                    f = CommandLineRun(query, corpus, &filesFound, &fc, kWindowOutputs);
+                }
                 double tail = 0;
                 const double g = windows.Run(&guiFound, &rows, &tail, &gc);
                 if (i > 0) {
@@ -255,6 +261,7 @@ int main(int argc, char** argv) {
                     cliCpu.push_back(cc), filesCpu.push_back(fc), guiCpu.push_back(gc);
                 }
             }
+            if (windowOnly) cliFound = guiFound;
             if (cliFound != guiFound || rows != guiFound) {
                 std::fprintf(stderr, "%s: the command line found %d files, the window %d (%d rows)\n",
                              query.name, cliFound, guiFound, rows);

@@ -1,5 +1,8 @@
 #include "project/FileListPage.h"
 
+#include <QTimer>
+#include <memory>
+
 #include <QAction>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -226,9 +229,29 @@ void TFileListPage::UpdateViewCommands() {
 }
 
 void TFileListPage::ClearRows() {
-    Tree()->clear();
+    // The rows go from the view at once; a long list's items are deleted once the
+    // window's thread is free again, so that a new run does not wait for them.
+    constexpr int kDeletedLater = 1000;
+    TTreeList* tree = Tree();
+    int rows = tree->topLevelItemCount();
+    for (int i = 0; i < tree->topLevelItemCount() && rows < kDeletedLater; ++i)
+        rows += tree->topLevelItem(i)->childCount();
+    if (rows < kDeletedLater) {
+        tree->clear();
+    } else {
+        // Deleted with the last copy of the call: after it, or with the tree.
+        struct TTaken {
+            QList<QTreeWidgetItem*> items;
+            ~TTaken() { qDeleteAll(items); }
+        };
+        auto taken = std::make_shared<TTaken>();
+        taken->items = tree->invisibleRootItem()->takeChildren();
+        QTimer::singleShot(0, tree, [taken] {});
+    }
     lastDirRow_ = nullptr;
     lastDir_.clear();
+    lastDirKey_.clear();
+    lastExtImage_ = -1;
 }
 
 void TFileListPage::FilesTaken() {
@@ -262,25 +285,38 @@ void TFileListPage::PlaceFileRows(TRowBatch& batch) {
 void TFileListPage::AddRecordRows(int index, TRowBatch& batch) {
     TFoundFileRec& rec = Results()[index];
     if (rec.Removed) return;
-    const QString path = ToQString(rec.FileName);
-    const QString dir = DirectoryPart(path);
-    if (!lastDirRow_ || dir != lastDir_) {
-        PlaceFileRows(batch);
-        lastDirRow_ = Tree()->NewRow(dir, images_->IndexOfFolder());
-        lastDir_ = dir;
-        batch.Folders.append(lastDirRow_);
+    // The texts of the folder and the icon are made when they change: most rows share
+    // both with the row before.
+    const PStringView fullName = rec.FileName;
+    const PStringView dirKey = fullName.substr(0, fullName.rfind(PChar('/')) + 1);
+    if (!lastDirRow_ || dirKey != PStringView(lastDirKey_)) {
+        const QString dir = DirectoryPart(ToQString(fullName));
+        lastDirKey_.assign(dirKey);
+        if (!lastDirRow_ || dir != lastDir_) {
+            PlaceFileRows(batch);
+            lastDirRow_ = Tree()->NewRow(dir, images_->IndexOfFolder());
+            lastDir_ = dir;
+            batch.Folders.append(lastDirRow_);
+        }
     }
-    const QString name = ToQString(rec.ShortName);
-    const QString pattern = QLatin1Char('*') + Extension(name);
-    const QString upper = pattern.toUpper();
-    const int image = upper == QLatin1String("*.EXE") || upper == QLatin1String("*.ICO")
-                          ? images_->IndexOfFile(path)
-                          : images_->IndexOfPattern(pattern);
+    const PStringView shortName = rec.ShortName;
+    const size_t dot = shortName.rfind(PChar('.'));
+    const PStringView extKey = dot == PStringView::npos ? PStringView() : shortName.substr(dot);
+    int image = lastExtImage_;
+    if (image < 0 || extKey != PStringView(lastExtKey_)) {
+        const QString pattern = QLatin1Char('*') + Extension(ToQString(shortName));
+        const QString upper = pattern.toUpper();
+        const bool ofFile = upper == QLatin1String("*.EXE") || upper == QLatin1String("*.ICO");
+        // An executable's or an icon file's own icon: looked up for each file.
+        image = ofFile ? images_->IndexOfFile(ToQString(fullName)) : images_->IndexOfPattern(pattern);
+        lastExtKey_.assign(extKey);
+        lastExtImage_ = ofFile ? -1 : image;
+    }
     // Made in one text: the columns, each followed by the separator.
     constexpr QChar sep = TTreeList::kSeparator;
     QString text;
-    text.reserve(name.size() + static_cast<qsizetype>(rec.FileType.size()) + 48);
-    text += name;
+    text.reserve(static_cast<qsizetype>(shortName.size() + rec.FileType.size()) + 48);
+    AppendToQString(text, shortName);
     text += sep;
     text += QString::number(rec.MatchCount);
     text += sep;
@@ -325,6 +361,8 @@ void TFileListPage::RebuildResultTree() {
     tree->clear();
     lastDirRow_ = nullptr;
     lastDir_.clear();
+    lastDirKey_.clear();
+    lastExtImage_ = -1;
     SetStatus(PreparingListText());
     tree->BeginRows();
     AddRecordRows(0, Results().Count());

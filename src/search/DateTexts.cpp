@@ -1,16 +1,36 @@
 #include "search/DateTexts.h"
 
-#include <cstdio>
+#include <charconv>
 
 #include "text/Encoding.h"
 #include "text/RepLib.h"
 
 namespace {
 
-PString Printf2(const char* format, int a, int b, int c) {
-    char buffer[48];
-    std::snprintf(buffer, sizeof buffer, format, a, b, c);
-    return FromAscii(buffer);
+// value as printf's "%0<width>d" gives it.
+void AppendPadded(PString& out, int value, int width) {
+    char digits[16];
+    const char* end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    const char* first = digits;
+    if (value < 0) {
+        out.push_back(PChar('-'));
+        ++first;
+    }
+    for (auto n = static_cast<int>(end - digits); n < width; ++n) out.push_back(PChar('0'));
+    for (; first != end; ++first) out.push_back(static_cast<PChar>(*first));
+}
+
+// a, b and c as "%0<wa>d<sep>%0<wb>d<sep>%0<wc>d" gives them (a list of a result list's
+// thousands of rows makes them once a row: no format is parsed).
+PString Joined(int a, int wa, char sep, int b, int wb, int c, int wc) {
+    PString text;
+    text.reserve(12);
+    AppendPadded(text, a, wa);
+    text.push_back(static_cast<PChar>(sep));
+    AppendPadded(text, b, wb);
+    text.push_back(static_cast<PChar>(sep));
+    AppendPadded(text, c, wc);
+    return text;
 }
 
 }  // namespace
@@ -18,20 +38,22 @@ PString Printf2(const char* format, int a, int b, int c) {
 PString ShortDateText(TDateTime value) {
     int year, month, day, hour, minute, second, msec;
     DecodeDateTime(value, year, month, day, hour, minute, second, msec);
-    return Printf2("%02d.%02d.%04d", day, month, year);
+    return Joined(day, 2, '.', month, 2, year, 4);
 }
 
 PString TimeOfDayText(TDateTime value) {
     int year, month, day, hour, minute, second, msec;
     DecodeDateTime(value, year, month, day, hour, minute, second, msec);
-    return Printf2("%02d:%02d:%02d", hour, minute, second);
+    return Joined(hour, 2, ':', minute, 2, second, 2);
 }
 
 PString DefaultDateTimeText(TDateTime value) {
     int year, month, day, hour, minute, second, msec;
     DecodeDateTime(value, year, month, day, hour, minute, second, msec);
-    PString text = Printf2("%02d.%02d.%04d", day, month, year);
-    if (hour != 0 || minute != 0 || second != 0 || msec != 0)
-        text += Printf2(" %02d:%02d:%02d", hour, minute, second);
+    PString text = Joined(day, 2, '.', month, 2, year, 4);
+    if (hour != 0 || minute != 0 || second != 0 || msec != 0) {
+        text.push_back(PChar(' '));
+        text += Joined(hour, 2, ':', minute, 2, second, 2);
+    }
     return text;
 }

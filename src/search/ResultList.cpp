@@ -5,11 +5,13 @@
 #include <QMimeDatabase>
 #include <QMimeType>
 #include <cerrno>
+#include <memory>
 #include <mutex>
 #include <unordered_map>
 #include <unordered_set>
 
 #include "engine/OutputFiles.h"
+#include "engine/OutputWriter.h"
 #include "search/DateTexts.h"
 #include "search/RunController.h"
 #include "text/AtomicFile.h"
@@ -129,6 +131,13 @@ void TResultList::Append(std::unique_ptr<TFoundFileRec> rec, const TFileSizeAndT
 }
 
 void TResultList::Clear() {
+    // A long list's records are freed on the background thread: the next run, which
+    // clears the list before it starts, does not wait for thousands of frees.
+    constexpr size_t kFreedInBackground = 1000;
+    if (items_.size() >= kFreedInBackground) {
+        auto old = std::make_shared<decltype(items_)>(std::move(items_));
+        BackgroundFiles().Call([old] { old->clear(); });
+    }
     items_.clear();
     shown_ = 0;
     lastViewUpdate_ = Clock::now();

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 
+#include "search/DateTexts.h"
 #include "text/Encoding.h"
 #include "text/RepLib.h"
 
@@ -236,6 +237,29 @@ TEST(ValueFormat, DateTimeHelpers) {
     const double now = NowDateTime();
     EXPECT_GT(now, EncodeDateTime(2020, 1, 1));
     EXPECT_LT(now, EncodeDateTime(2200, 1, 1));
+}
+
+// The date and time texts of result rows and reports: two-digit day, month, hour,
+// minute and second, four-digit year, each zero-padded.
+TEST(ValueFormat, DateAndTimeTexts) {
+    const struct {
+        double value;
+        const char *date, *time, *both;
+    } cases[] = {
+        {EncodeDateTime(2024, 2, 29, 13, 14, 15, 16), "29.02.2024", "13:14:15",
+         "29.02.2024 13:14:15"},
+        {EncodeDateTime(2024, 2, 29), "29.02.2024", "00:00:00", "29.02.2024"},
+        {EncodeDateTime(1, 1, 1, 0, 0, 1), "01.01.0001", "00:00:01", "01.01.0001 00:00:01"},
+        {EncodeDateTime(9999, 12, 31, 23, 59, 59), "31.12.9999", "23:59:59",
+         "31.12.9999 23:59:59"},
+        {-1.25, "29.12.1899", "06:00:00", "29.12.1899 06:00:00"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.both);
+        EXPECT_EQ(FromAscii(c.date), ShortDateText(c.value));
+        EXPECT_EQ(FromAscii(c.time), TimeOfDayText(c.value));
+        EXPECT_EQ(FromAscii(c.both), DefaultDateTimeText(c.value));
+    }
 }
 
 // ---- Sizes -------------------------------------------------------------------------

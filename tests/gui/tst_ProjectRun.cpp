@@ -92,6 +92,16 @@ void ChooseInNextFileDialog(const QString& path, int filter = -1, int triesLeft 
 class TestProjectRun : public QObject, protected ProjectWindowFixture {
     Q_OBJECT
 
+    // A multi search window over folder for the item text, both added on its pages.
+    TRepFrmF* OpenOver(const QString& folder, const char* text) {
+        TRepFrmF* w = Open(pmMultiSearch);
+        services_->sources.push_back(Source(folder, Dest()));
+        QTest::mouseClick(w->findChild<QPushButton*>("SrcAddBtn"), Qt::LeftButton);
+        services_->words.push_back(Item(text));
+        QTest::mouseClick(w->findChild<QPushButton*>("AddWordBtn"), Qt::LeftButton);
+        return w;
+    }
+
 private Q_SLOTS:
     void initTestCase() {
         InitTree();
@@ -139,11 +149,7 @@ private Q_SLOTS:
             QVERIFY(f.open(QIODevice::ReadWrite));
             QVERIFY(f.setFileTime(twoDaysAgo, QFileDevice::FileModificationTime));
         }
-        TRepFrmF* w = Open(pmMultiSearch);
-        services_->sources.push_back(Source(dir.path(), Dest()));
-        QTest::mouseClick(w->findChild<QPushButton*>("SrcAddBtn"), Qt::LeftButton);
-        services_->words.push_back(Item("hello"));
-        QTest::mouseClick(w->findChild<QPushButton*>("AddWordBtn"), Qt::LeftButton);
+        TRepFrmF* w = OpenOver(dir.path(), "hello");
         QVERIFY(Search(w));
         int rows = 0;
         for (const QString& path : {old, recent, same}) {
@@ -160,6 +166,43 @@ private Q_SLOTS:
                     .value(3) !=
                 TTreeList::SplitRow(TTreeList::RowText(FileRow(RunOf(w)->Tree(), "recent.txt")))
                     .value(3));
+    }
+
+    // A long list's rows go at once when the next run starts; that run shows its own
+    // files under their folders, each with the icon of its kind, whatever the rows
+    // before it had.
+    void nextRunOfALongListShowsItsOwnRows() {
+        QTemporaryDir dir;
+        const auto file = [&](int i) {
+            return dir.path() + QStringLiteral("/d%1/f%2.%3").arg(i % 3).arg(i).arg(i % 2 ? "txt" : "h");
+        };
+        for (int i = 0; i < 1200; ++i) Write(file(i), "hello\n");
+        TRepFrmF* w = OpenOver(dir.path(), "hello");
+        QVERIFY(Search(w));
+        QCOMPARE(FileRows(RunOf(w)->Tree()).size(), 1200);
+        QVERIFY(QDir(dir.path() + "/d1").removeRecursively());
+        for (int i = 0; i < 1200; i += 3) QVERIFY(QFile::remove(file(i)));  // all of d0
+        Write(dir.path() + "/d0/new.txt", "hello\n");
+        QVERIFY(Search(w));
+        TTreeList* tree = RunOf(w)->Tree();
+        QCOMPARE(tree->topLevelItemCount(), 2);  // d0 and d2
+        const QStringList rows = FileRows(tree);
+        QCOMPARE(rows.size(), 401);
+        QVERIFY(rows.contains("d0|new.txt|1"));
+        QVERIFY(rows.contains("d2|f2.h|1"));
+        QVERIFY(!rows.contains("d1|f1.txt|1"));
+        // Rows of one extension share their icon, in whatever order they come.
+        QHash<QString, int> icons;
+        for (int i = 0; i < tree->topLevelItemCount(); ++i)
+            for (int j = 0; j < tree->topLevelItem(i)->childCount(); ++j) {
+                QTreeWidgetItem* row = tree->topLevelItem(i)->child(j);
+                const QString ext =
+                    QFileInfo(TTreeList::SplitRow(TTreeList::RowText(row)).value(0)).suffix();
+                const int icon = row->data(0, TTreeList::kImageIndexRole).toInt();
+                QCOMPARE(icons.value(ext, icon), icon);
+                icons.insert(ext, icon);
+            }
+        QCOMPARE(icons.size(), 2);
     }
 
     // No source, or a source that is gone, ran silently to "0 files are scanned".
