@@ -1,5 +1,6 @@
 #include "search/DistinctTexts.h"
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 
@@ -15,16 +16,26 @@ constexpr size_t kLengthUnits = sizeof(uint32_t) / sizeof(PChar);
 
 void TDistinctTexts::AddLines(PStringView buffer) {
     if (buffer.empty()) return;
-    waiting_.append(buffer);
+    // Kept in blocks that never move: a growing text would copy what it holds again and
+    // again, into fresh memory each time.
+    constexpr size_t kBlockUnits = size_t{64} << 10;
+    const size_t units = buffer.size() + 2;
+    if (waiting_.empty() || waiting_.back().capacity() - waiting_.back().size() < units) {
+        waiting_.emplace_back();
+        waiting_.back().reserve(std::max(kBlockUnits, units));
+    }
+    PString& block = waiting_.back();
+    block.append(buffer);
     // Its last text ends where the next buffer starts.
-    if (!waiting_.ends_with(PL("\r\n"))) waiting_.append(PL("\r\n"));
-    if (waiting_.size() > kMaxWaitingUnits) Fold();
+    if (!buffer.ends_with(PL("\r\n"))) block.append(PL("\r\n"));
+    waitingUnits_ += units;
+    if (waitingUnits_ > kMaxWaitingUnits) Fold();
 }
 
 void TDistinctTexts::Fold() {
-    if (waiting_.empty()) return;
-    AddNow(waiting_);
+    for (const PString& block : waiting_) AddNow(block);
     waiting_.clear();
+    waitingUnits_ = 0;
 }
 
 void TDistinctTexts::AddNow(PStringView buffer) {
@@ -120,7 +131,8 @@ std::vector<PString> TDistinctTexts::List() {
 
 void TDistinctTexts::Clear() {
     // A large run's texts are not kept for the next one.
-    PString().swap(waiting_);
+    waiting_.clear();
+    waitingUnits_ = 0;
     PString().swap(texts_);
     hashes_.clear();
     table_.clear();

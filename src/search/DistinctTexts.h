@@ -32,7 +32,9 @@ private:
     void Add(PStringView text, size_t hash);
     void Grow();
     PStringView TextAt(size_t place) const;
-    PString waiting_;             // texts added since the last look-ups, each with CR LF
+    // The texts added since the last look-ups, each with CR LF, in blocks of their order.
+    std::vector<PString> waiting_;
+    size_t waitingUnits_ = 0;
     PString texts_;               // each text: its length (a 32-bit number), then its units
     std::vector<size_t> hashes_;  // of each text, in their order
     // Per entry the text's hash (its high bits, compared before the text) and its place
