@@ -50,9 +50,9 @@ __attribute__((target("avx2"), always_inline)) inline uint64_t TopBits(__m256i l
 // bytes, the LF of a CR LF twice) to minus, and the breaks to breaks; afterCr says
 // whether the byte before i is a CR, and is kept up to date. Returns where it stopped.
 __attribute__((target("avx2,popcnt"))) size_t TallyBlocksAvx2(const unsigned char* s, size_t i,
-                                                               size_t to, bool& afterCr,
-                                                               int64_t& plus, int64_t& minus,
-                                                               int64_t& breaks) {
+                                                              size_t to, bool& afterCr,
+                                                              int64_t& plus, int64_t& minus,
+                                                              int64_t& breaks) {
     const __m256i cr = _mm256_set1_epi8('\r');
     const __m256i lf = _mm256_set1_epi8('\n');
     const __m256i zero = _mm256_setzero_si256();
@@ -68,7 +68,7 @@ __attribute__((target("avx2,popcnt"))) size_t TallyBlocksAvx2(const unsigned cha
             TopBits(_mm256_cmpgt_epi8(continuation, a), _mm256_cmpgt_epi8(continuation, b));
         const uint64_t wide =
             TopBits(_mm256_and_si256(_mm256_cmpgt_epi8(a, lead4), _mm256_cmpgt_epi8(zero, a)),
-                 _mm256_and_si256(_mm256_cmpgt_epi8(b, lead4), _mm256_cmpgt_epi8(zero, b)));
+                    _mm256_and_si256(_mm256_cmpgt_epi8(b, lead4), _mm256_cmpgt_epi8(zero, b)));
         const uint64_t pair = lfs & ((crs << 1) | carry);
         carry = crs >> 63;
         const uint64_t brk = crs | lfs;

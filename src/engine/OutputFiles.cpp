@@ -304,7 +304,8 @@ public:
     std::string Bytes() const override {
         PString text;
         // About what the colours and numbers add to the lines.
-        text.reserve(lines_.Lines.size() + 24 * lines_.Matches.size() + 16 * lines_.LineNumbers.size());
+        text.reserve(lines_.Lines.size() + 24 * lines_.Matches.size() +
+                     16 * lines_.LineNumbers.size());
         lines_.AppendTo(text);
         return MatchesFileBytes(text);
     }

@@ -60,7 +60,9 @@ struct TMatchedLinesText {
     int AppendTo(PString& out) const {
         return AppendSortedMatchesLines(Lines, Matches, &out, &LineNumbers);
     }
-    int LineCount() const { return AppendSortedMatchesLines(Lines, Matches, nullptr, &LineNumbers); }
+    int LineCount() const {
+        return AppendSortedMatchesLines(Lines, Matches, nullptr, &LineNumbers);
+    }
 };
 // A matches file held as those lines, its bytes made when it is first read.
 std::shared_ptr<const TDeferredFile> DeferredMatchesFile(TMatchedLinesText&& lines);

@@ -1,8 +1,5 @@
 #include "project/FileListPage.h"
 
-#include <QTimer>
-#include <memory>
-
 #include <QAction>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -11,10 +8,10 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QSet>
+#include <QTimer>
 #include <QVBoxLayout>
+#include <memory>
 
-#include "widgets/GuiUserMessages.h"
-#include "widgets/ShellOpen.h"
 #include "model/AppDefRec.h"
 #include "project/DialogFilters.h"
 #include "project/ProjectWindowServices.h"
@@ -22,11 +19,13 @@
 #include "search/DateTexts.h"
 #include "search/SearchSession.h"
 #include "text/Encoding.h"
+#include "text/QtText.h"
 #include "text/RepLib.h"
+#include "widgets/GuiUserMessages.h"
 #include "widgets/PTree.h"
+#include "widgets/ShellOpen.h"
 #include "widgets/SysImageList.h"
 #include "widgets/TreeList.h"
-#include "text/QtText.h"
 
 namespace {
 
@@ -308,7 +307,8 @@ void TFileListPage::AddRecordRows(int index, TRowBatch& batch) {
         const QString upper = pattern.toUpper();
         const bool ofFile = upper == QLatin1String("*.EXE") || upper == QLatin1String("*.ICO");
         // An executable's or an icon file's own icon: looked up for each file.
-        image = ofFile ? images_->IndexOfFile(ToQString(fullName)) : images_->IndexOfPattern(pattern);
+        image =
+            ofFile ? images_->IndexOfFile(ToQString(fullName)) : images_->IndexOfPattern(pattern);
         lastExtKey_.assign(extKey);
         lastExtImage_ = ofFile ? -1 : image;
     }

@@ -116,8 +116,8 @@ private:
     // Rows of the current pass over the records.
     QTreeWidgetItem* lastDirRow_ = nullptr;
     QString lastDir_;
-    PString lastDirKey_;   // the last row's folder as the result list has it
-    PString lastExtKey_;   // the last row's extension ("" none) and its icon, -1 unknown
+    PString lastDirKey_;  // the last row's folder as the result list has it
+    PString lastExtKey_;  // the last row's extension ("" none) and its icon, -1 unknown
     int lastExtImage_ = -1;
     // The date column's text of the last row made, and its time.
     TDateTime lastDate_ = 0;

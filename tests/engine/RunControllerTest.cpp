@@ -714,7 +714,10 @@ TEST_P(HeldMatchFiles, ReadAsFromDiskAndDroppedWithTheRun) {
     for (int k = 0; k < 40; ++k)
         mixed += std::string(static_cast<size_t>(k % 13), 'a') +
                  (k % 3 ? " caf\xc3\xa9 foo" : "foo\xe6\x97\xa5\xf0\x9f\x98\x80") +
-                 (k % 4 == 0 ? "\r\n" : k % 4 == 1 ? "\n" : k % 4 == 2 ? "\r" : "\r\r\n");
+                 (k % 4 == 0   ? "\r\n"
+                  : k % 4 == 1 ? "\n"
+                  : k % 4 == 2 ? "\r"
+                               : "\r\r\n");
     tree.Write("sub/d.txt", mixed + "fo\no foo");
     RunFixture disk, held;
     for (RunFixture* run : {&disk, &held}) {

@@ -174,7 +174,8 @@ private Q_SLOTS:
     void nextRunOfALongListShowsItsOwnRows() {
         QTemporaryDir dir;
         const auto file = [&](int i) {
-            return dir.path() + QStringLiteral("/d%1/f%2.%3").arg(i % 3).arg(i).arg(i % 2 ? "txt" : "h");
+            return dir.path() +
+                   QStringLiteral("/d%1/f%2.%3").arg(i % 3).arg(i).arg(i % 2 ? "txt" : "h");
         };
         for (int i = 0; i < 1200; ++i) Write(file(i), "hello\n");
         TRepFrmF* w = OpenOver(dir.path(), "hello");
