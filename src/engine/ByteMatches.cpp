@@ -79,11 +79,6 @@ __attribute__((target("avx2,popcnt"))) size_t TallyBlocksAvx2(const unsigned cha
     afterCr = carry != 0;
     return i;
 }
-
-bool HasAvx2() {
-    static const bool has = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt");
-    return has;
-}
 #endif
 
 }  // namespace byte_text
@@ -116,7 +111,7 @@ TByteMatches::TTally TByteMatches::Tally(size_t from, size_t to) const {
     const __m128i lead4 = _mm_set1_epi8(-17);         // signed: 0xF0..0xFF are above it
     int64_t added = 0, taken = 0, breaks = 0;
 #if defined(__x86_64__)
-    if (to - i >= 64 && byte_text::HasAvx2())
+    if (to - i >= 64 && ProcessorHasAvx2())
         i = byte_text::TallyBlocksAvx2(s, i, to, afterCr, added, taken, breaks);
 #endif
     __m128i lastCr = afterCr ? _mm_slli_si128(_mm_set1_epi8(-1), 15) : zero;

@@ -315,10 +315,6 @@ __attribute__((target("avx2"))) bool ScanAvx2(const C* h, size_t n, size_t& i,
     return true;
 }
 
-bool HasAvx2() {
-    static const bool has = __builtin_cpu_supports("avx2");
-    return has;
-}
 #endif
 
 // Goes through the needle's occurrences in h left to right: take(k) decides on the one
@@ -332,7 +328,7 @@ void Scan(const C* h, size_t n, const Needle<kFolded, C>& needle, Take&& take) {
     size_t i = 0;
 #ifdef PLUREVO_LITERAL_AVX2
     // Short texts (a line, the rest of a line) stay with SSE2.
-    if (n >= 256 && HasAvx2() && !ScanAvx2(h, n, i, needle, take)) return;
+    if (n >= 256 && ProcessorHasAvx2() && !ScanAvx2(h, n, i, needle, take)) return;
 #endif
 #ifdef __SSE2__
     constexpr size_t kLanes = 16 / sizeof(C);
@@ -408,6 +404,15 @@ size_t Count(std::string_view h, std::string_view p, size_t limit, OccurrenceChe
 }
 
 }  // namespace
+
+bool ProcessorHasAvx2() {
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+    static const bool has = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt");
+    return has;
+#else
+    return false;
+#endif
+}
 
 size_t FindLiteral(PStringView haystack, PStringView needle) {
     const size_t at = Find<false>(haystack.data(), haystack.size(), needle.data(), needle.size());

@@ -11,6 +11,10 @@
 
 #include "text/PString.h"
 
+// Whether the processor runs AVX2 (and POPCNT, which every such processor has): the
+// wider scans are taken only then.
+bool ProcessorHasAvx2();
+
 // 0-based index of the first occurrence, or PStringView::npos. An empty needle is
 // found at 0.
 size_t FindLiteral(PStringView haystack, PStringView needle);

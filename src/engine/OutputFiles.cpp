@@ -18,26 +18,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Appends value in decimal, with leading zeros up to digits digits (as "%0*d" does).
-// The workers name every file with matches, and the clean-up every file of a run.
-void AppendPadded(std::string& out, int value, int digits) {
-    if (value < 0) {
-        char buf[32];
-        std::snprintf(buf, sizeof buf, "%0*d", digits, value);
-        out += buf;
-        return;
-    }
-    char buf[16];
-    int n = 0;
-    auto v = static_cast<unsigned>(value);
-    do {
-        buf[n++] = static_cast<char>('0' + v % 10);
-        v /= 10;
-    } while (v != 0);
-    for (int i = n; i < digits; ++i) out.push_back('0');
-    while (n > 0) out.push_back(buf[--n]);
-}
-
 // The folder's path with its closing '/', with room for a name after it (one
 // allocation per name).
 std::string FolderPrefix(const fs::path& folder) {
@@ -108,10 +88,10 @@ void AppendDecimal(PString& out, long long value) {
 void AppendRunFileName(std::string& out, const char* prefix, int runNo, int fileNo, int itemNo,
                        const char* extension) {
     out += prefix;
-    AppendPadded(out, runNo, 1);
+    AppendZeroPadded(out, runNo, 1);
     out += '_';
-    AppendPadded(out, fileNo, 6);
-    if (itemNo >= 0) AppendPadded(out, itemNo, 5);
+    AppendZeroPadded(out, fileNo, 6);
+    if (itemNo >= 0) AppendZeroPadded(out, itemNo, 5);
     out += extension;
 }
 

@@ -1,35 +1,20 @@
 #include "search/DateTexts.h"
 
-#include <charconv>
-
 #include "text/Encoding.h"
 #include "text/RepLib.h"
 
 namespace {
-
-// value as printf's "%0<width>d" gives it.
-void AppendPadded(PString& out, int value, int width) {
-    char digits[16];
-    const char* end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-    const char* first = digits;
-    if (value < 0) {
-        out.push_back(PChar('-'));
-        ++first;
-    }
-    for (auto n = static_cast<int>(end - digits); n < width; ++n) out.push_back(PChar('0'));
-    for (; first != end; ++first) out.push_back(static_cast<PChar>(*first));
-}
 
 // a, b and c as "%0<wa>d<sep>%0<wb>d<sep>%0<wc>d" gives them (a list of a result list's
 // thousands of rows makes them once a row: no format is parsed).
 PString Joined(int a, int wa, char sep, int b, int wb, int c, int wc) {
     PString text;
     text.reserve(12);
-    AppendPadded(text, a, wa);
+    AppendZeroPadded(text, a, wa);
     text.push_back(static_cast<PChar>(sep));
-    AppendPadded(text, b, wb);
+    AppendZeroPadded(text, b, wb);
     text.push_back(static_cast<PChar>(sep));
-    AppendPadded(text, c, wc);
+    AppendZeroPadded(text, c, wc);
     return text;
 }
 

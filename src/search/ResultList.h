@@ -30,9 +30,9 @@ struct TFoundFileRec {
     bool MatchedByName = false;
 };
 
-// A file's size and modify time as the search found them when it read the file.
 struct TFoundFileResult;
 
+// A file's size and modify time as the search found them when it read the file.
 struct TFileSizeAndTime {
     int64_t Size = 0;  // 0 for a file that is not a regular one
     TDateTime Modified = 0;

@@ -4,6 +4,7 @@
 // format (never the user's locale), hex data, and path helpers ("/" is the separator).
 // All functions are pure (apart from reading file facts) and may run on any thread.
 
+#include <charconv>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -11,6 +12,22 @@
 #include <vector>
 
 #include "text/PString.h"
+
+// Appends value in decimal with leading zeros up to width characters, as printf's
+// "%0<width>d" gives it, to a std::string or a PString (file names, dates: no format
+// string is parsed).
+template <class String>
+void AppendZeroPadded(String& out, long long value, int width) {
+    char digits[24];
+    const char* const end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    const char* first = digits;
+    if (value < 0) {
+        out.push_back('-');
+        ++first;
+    }
+    for (auto n = static_cast<int>(end - digits); n < width; ++n) out.push_back('0');
+    for (; first != end; ++first) out.push_back(static_cast<typename String::value_type>(*first));
+}
 
 // Record field escapes: "#"->"$+35", "."->"#46", ","->"#44", CR->"#13", LF->"#10",
 // ";"->"#59", '"'->"#34", "'"->"#39", "="->"#61"; UnescapeField is the inverse in the
