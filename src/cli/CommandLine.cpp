@@ -114,7 +114,7 @@ bool PrintListing(TCliOptions::Listing listing, const TSearchSession& session,
         const TFoundFileRec& rec = list[i];
         if (rec.Removed) continue;
         // Paths as their bytes on disk.
-        const std::string path = ToPath(rec.FileName).native();
+        const std::string path = NativePath(rec.FileName);
         if (listing == TCliOptions::Listing::Count) {
             Print(path + ":" + std::to_string(rec.MatchCount) + "\n");
         } else if (listing == TCliOptions::Listing::FilesWithMatches) {

@@ -4,7 +4,9 @@
 #include <memory>
 #include <type_traits>
 
-#if !PLUREVO_UNICODE
+#if PLUREVO_UNICODE
+#include "text/TextCase.h"
+#else
 #include "text/Encoding.h"
 #endif
 
@@ -18,26 +20,25 @@ constexpr size_t kCodes = PLUREVO_UNICODE ? 0x10000 : 0x100;
 using Code = std::make_unsigned_t<PChar>;
 
 struct Tables {
-    PChar upper[kCodes];
-    PChar lower[kCodes];
+    const PChar* upper;
+    const PChar* lower;
 };
 
 const Tables& CaseTables() {
-    static const std::unique_ptr<Tables> tables = [] {
-        auto t = std::make_unique<Tables>();
 #if PLUREVO_UNICODE
-        for (size_t c = 0; c < kCodes; ++c) {
-            char32_t u = QChar::toUpper(static_cast<char32_t>(c));
-            char32_t l = QChar::toLower(static_cast<char32_t>(c));
-            t->upper[c] = u <= 0xFFFF ? static_cast<PChar>(u) : static_cast<PChar>(c);
-            t->lower[c] = l <= 0xFFFF ? static_cast<PChar>(l) : static_cast<PChar>(c);
-        }
+    // The simple mappings of the BMP, as the text's own case functions have them: one set
+    // of tables for the program.
+    static const Tables tables{textcase_detail::UpperTable(), textcase_detail::LowerTable()};
 #else
+    static const std::unique_ptr<PChar[]> maps = [] {
+        auto t = std::make_unique<PChar[]>(2 * kCodes);
+        PChar* upper = t.get();
+        PChar* lower = t.get() + kCodes;
         std::string all(kCodes, '\0');
         for (size_t c = 0; c < kCodes; ++c) all[c] = static_cast<char>(c);
         const std::u16string wide = DecodeCodePage(all);
         for (size_t c = 0; c < kCodes; ++c) {
-            t->upper[c] = t->lower[c] = static_cast<PChar>(c);
+            upper[c] = lower[c] = static_cast<PChar>(c);
             // A mapping counts only when its result has a code of its own in the page.
             for (int dir = 0; dir < 2; ++dir) {
                 char32_t m = dir == 0 ? QChar::toUpper(static_cast<char32_t>(wide[c]))
@@ -45,19 +46,21 @@ const Tables& CaseTables() {
                 if (m == wide[c] || m > 0xFFFF || wide[c] == 0xFFFD) continue;
                 bool ok = true;
                 std::string back = EncodeCodePage(std::u16string(1, static_cast<char16_t>(m)), &ok);
-                if (ok && back.size() == 1) (dir == 0 ? t->upper : t->lower)[c] = back[0];
+                if (ok && back.size() == 1) (dir == 0 ? upper : lower)[c] = back[0];
             }
         }
-#endif
         return t;
     }();
-    return *tables;
+    static const Tables tables{maps.get(), maps.get() + kCodes};
+#endif
+    return tables;
 }
 
 }  // namespace
 
 PChar FoldUpper(PChar c) { return CaseTables().upper[static_cast<Code>(c)]; }
 PChar FoldLower(PChar c) { return CaseTables().lower[static_cast<Code>(c)]; }
+const PChar* FoldUpperTable() { return CaseTables().upper; }
 
 void FoldUpperInto(PStringView src, PChar* dst) {
     const PChar* upper = CaseTables().upper;

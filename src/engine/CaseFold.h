@@ -9,6 +9,8 @@
 
 PChar FoldUpper(PChar c);
 PChar FoldLower(PChar c);
+// FoldUpper's table, indexed by the unsigned code unit: for loops over many units.
+const PChar* FoldUpperTable();
 
 // Writes the upper-cased src to dst[0 .. src.size()); dst must hold that many.
 void FoldUpperInto(PStringView src, PChar* dst);

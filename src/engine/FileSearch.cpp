@@ -249,7 +249,7 @@ void TFileSearchThread::WalkSource(const TSrcFileSelRec& source, const PString& 
     }
 
     std::deque<Pending> pending;
-    pending.push_back({ToPath(dir).native(), dir, dest});
+    pending.push_back({NativePath(dir), dir, dest});
     while (!pending.empty()) {
         if (Stopped()) return;
         const Pending& entry = pending.front();

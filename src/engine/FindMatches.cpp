@@ -714,12 +714,14 @@ bool HasLoneSurrogate(PStringView t) {
 bool FoldsOnlyInAscii(PChar c) {
     static const std::vector<bool> shared = [] {
         std::vector<bool> hit(128, false);
-        if constexpr (kUnicodeBuild)
+        if constexpr (kUnicodeBuild) {
+            const PChar* upper = FoldUpperTable();
             for (uint32_t x = 0x80; x < 0x10000; ++x) {
-                const auto up = static_cast<uint32_t>(
-                    static_cast<std::make_unsigned_t<PChar>>(FoldUpper(static_cast<PChar>(x))));
+                const auto up =
+                    static_cast<uint32_t>(static_cast<std::make_unsigned_t<PChar>>(upper[x]));
                 if (up < 128) hit[up] = true;
             }
+        }
         return hit;
     }();
     const auto code = static_cast<std::make_unsigned_t<PChar>>(c);
@@ -1096,18 +1098,31 @@ TByteRegexEngine& ByteRegexOf(TFindContext& context) {
 bool ForEachMatchInLines(std::string_view bytes, std::string_view literal, bool folded,
                          TByteRegexEngine& engine,
                          const std::function<TLineMatch(size_t, size_t)>& visit) {
-    auto isBreak = [](char b) { return b == '\r' || b == '\n'; };
+    const char* const data = bytes.data();
     const size_t size = bytes.size();
+    // The line around a place: back to just after the last break before it, on to the
+    // first break after it (memchr and memrchr, one for each kind of break).
+    auto lineStart = [&](size_t from, size_t at) {
+        const size_t n = at - from;
+        const void* lf = ::memrchr(data + from, '\n', n);
+        const size_t afterLf = lf ? static_cast<size_t>(static_cast<const char*>(lf) - data) + 1 : from;
+        const void* cr = ::memrchr(data + afterLf, '\r', at - afterLf);
+        return cr ? static_cast<size_t>(static_cast<const char*>(cr) - data) + 1 : afterLf;
+    };
+    auto lineEnd = [&](size_t at) {
+        const void* lf = std::memchr(data + at, '\n', size - at);
+        const size_t lfAt = lf ? static_cast<size_t>(static_cast<const char*>(lf) - data) : size;
+        const void* cr = std::memchr(data + at, '\r', lfAt - at);
+        return cr ? static_cast<size_t>(static_cast<const char*>(cr) - data) : lfAt;
+    };
     size_t c = 0;  // the cursor of the loop over the whole text
     while (c < size) {
         const std::string_view rest = bytes.substr(c);
         const size_t at =
             folded ? FindLiteralBytesFolded(rest, literal) : FindLiteralBytes(rest, literal);
         if (at == std::string_view::npos) break;
-        size_t start = c + at;
-        while (start > c && !isBreak(bytes[start - 1])) --start;
-        size_t end = c + at + literal.size();
-        while (end < size && !isBreak(bytes[end])) ++end;
+        const size_t start = lineStart(c, c + at);
+        const size_t end = lineEnd(c + at + literal.size());
         const size_t subjectEnd = std::min(end + 1, size);
         size_t s = start;
         while (s < end) {

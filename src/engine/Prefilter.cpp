@@ -40,9 +40,10 @@ bool IsSurrogate(TCharCode c) {
 const std::array<std::vector<PChar>, 128>& AsciiFoldSets() {
     static const std::array<std::vector<PChar>, 128> sets = [] {
         std::array<std::vector<PChar>, 128> s;
+        const PChar* upper = FoldUpperTable();
         for (size_t c = 0; c < kCharCodes; ++c) {
             if (IsSurrogate(static_cast<TCharCode>(c))) continue;
-            const auto up = static_cast<TCharCode>(FoldUpper(static_cast<PChar>(c)));
+            const auto up = static_cast<TCharCode>(upper[c]);
             if (up < 128) s[up].push_back(static_cast<PChar>(c));
         }
         std::array<std::vector<PChar>, 128> byChar;

@@ -687,18 +687,19 @@ void TQueueThread::MoveFileOutputs(const TComputed& c, int32_t to) {
 
 int TQueueThread::OpenInFolder(TSlot& slot, PStringView path, int flags) {
     const size_t cut = path.rfind(PChar('/'));
-    if (cut == PStringView::npos) return OpenLongPath(ToPath(path).native(), flags);
+    if (cut == PStringView::npos) return OpenLongPath(NativePath(path), flags);
     const PStringView folder = path.substr(0, cut + 1);
     if (slot.Folder.Fd < 0 || PStringView(slot.Folder.Name) != folder) {
         slot.Folder.Close();
         // Opened through its folders when its path is too long for one call.
-        const int fd = OpenLongPath(ToPath(folder).native(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        const int fd = OpenLongPath(NativePath(folder), O_PATH | O_DIRECTORY | O_CLOEXEC);
         // The file's own path then says why it cannot be opened.
-        if (fd < 0) return OpenLongPath(ToPath(path).native(), flags);
+        if (fd < 0) return OpenLongPath(NativePath(path), flags);
         slot.Folder.Fd = fd;
         slot.Folder.Name.assign(folder);
     }
-    return ::openat(slot.Folder.Fd, ToPath(path.substr(cut + 1)).c_str(), flags);
+    AssignNativePath(path.substr(cut + 1), slot.NativeName);
+    return ::openat(slot.Folder.Fd, slot.NativeName.c_str(), flags);
 }
 
 TQueueThread::ReadResult TQueueThread::ReadText(TSlot& slot, const TQueueEntry& entry,
@@ -716,7 +717,7 @@ TQueueThread::ReadResult TQueueThread::ReadText(TSlot& slot, const TQueueEntry& 
     // O_NONBLOCK: a FIFO put in a file's place must not hang the worker.
     constexpr int kFlags = O_RDONLY | O_CLOEXEC | O_NONBLOCK;
     const int fd = convertedPath.empty() ? OpenInFolder(slot, entry.FileName, kFlags)
-                                         : OpenLongPath(ToPath(convertedPath).native(), kFlags);
+                                         : OpenLongPath(NativePath(convertedPath), kFlags);
     if (fd < 0) {
         reason = ErrnoText(errno);
         return ReadResult::Failed;
@@ -915,7 +916,7 @@ bool TQueueThread::Compute(TSlot& slot, const TQueueEntry& entry, int32_t fileNo
         Progress(code, entry.FileName);
         if (Interrupted(epoch)) return abandon();
         convertedOk = setup_.Convert &&
-                      setup_.Convert(code, ToPath(entry.FileName).native(), textFile.string(), cancel_);
+                      setup_.Convert(code, NativePath(entry.FileName), textFile.string(), cancel_);
         if (!convertedOk) fs::remove(textFile, ec);
         if (Interrupted(epoch)) return abandon();
     }

@@ -268,7 +268,8 @@ private:
         TFindContext FindContext;
         TPrefilter::TScratch PrefilterScratch;
         TOpenFolder Folder;
-        TQueueEntry Entry;  // the entry being searched ahead (its strings reused)
+        std::string NativeName;  // the name of the file opened in Folder (memory reused)
+        TQueueEntry Entry;       // the entry being searched ahead (its strings reused)
     };
     struct THelper {
         int Index = 0;

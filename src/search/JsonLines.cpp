@@ -17,7 +17,7 @@ QString Utf8(const std::string& bytes) {
 
 // A path as its bytes on disk: {"text": ...} when they are UTF-8, else {"bytes": base64}.
 QJsonObject PathObject(PStringView path) {
-    const std::string raw = ToPath(path).native();
+    const std::string raw = NativePath(path);
     if (ValidUtf8(raw)) return QJsonObject{{"text", Utf8(raw)}};
     const QByteArray bytes(raw.data(), static_cast<qsizetype>(raw.size()));
     return QJsonObject{{"bytes", QString::fromLatin1(bytes.toBase64())}};

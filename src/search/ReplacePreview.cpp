@@ -44,8 +44,8 @@ TReplaceWriter::Action TReplacePreview::BeforeWrite(const TReplaceFileNote& note
     const std::string from = DiffTextOf(original, &fromNote);
     const std::string to = DiffTextOf(replaced, &toNote);
     // Paths as their bytes on disk; a note follows a tab, where patch ends the name.
-    std::string fromLabel = ToPath(note.FileName).native();
-    std::string toLabel = ToPath(note.Target).native();
+    std::string fromLabel = NativePath(note.FileName);
+    std::string toLabel = NativePath(note.Target);
     if (!fromNote.empty()) fromLabel += "\t(" + fromNote + ")";
     if (!toNote.empty()) toLabel += "\t(" + toNote + ")";
     std::string diff = UnifiedDiff(fromLabel, toLabel, from, to);

@@ -38,7 +38,7 @@ PString ExtensionOf(PStringView path) {
 // The size and modify time of a file the search has just read, in one call: it could
 // be opened for reading, so the time needs no second look.
 void SizeAndTimeOfRead(PStringView fullPath, int64_t& size, TDateTime& modified) {
-    const std::string path = ToPath(fullPath).native();
+    const std::string path = NativePath(fullPath);
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0 && (errno != ENAMETOOLONG || !StatLongPath(path, &st)))
         return;

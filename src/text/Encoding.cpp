@@ -285,8 +285,8 @@ char PathByteEscape() {
 
 #if PLUREVO_UNICODE
 
-std::filesystem::path ToPath(PStringView name) {
-    std::string out;
+void AssignNativePath(PStringView name, std::string& out) {
+    out.clear();
     out.reserve(name.size());
     for (size_t i = 0; i < name.size(); ++i) {
         const char16_t c = name[i];
@@ -302,7 +302,6 @@ std::filesystem::path ToPath(PStringView name) {
             AppendUtf8(out, c);
         }
     }
-    return std::filesystem::path(std::move(out));
 }
 
 PString FromPath(const std::filesystem::path& path) {
@@ -365,10 +364,10 @@ std::u16string ToUtf16(PStringView text) { return std::u16string(text); }
 
 #else
 
-std::filesystem::path ToPath(PStringView name) {
+void AssignNativePath(PStringView name, std::string& out) {
     const CodePageTable& t = Table();
     const char escape = PathByteEscape();
-    std::string out;
+    out.clear();
     out.reserve(name.size());
     for (size_t i = 0; i < name.size(); ++i) {
         const unsigned char c = static_cast<unsigned char>(name[i]);
@@ -381,7 +380,6 @@ std::filesystem::path ToPath(PStringView name) {
             AppendUtf8(out, t.toUnicode[c]);
         }
     }
-    return std::filesystem::path(std::move(out));
 }
 
 PString FromPath(const std::filesystem::path& path) {
@@ -451,3 +449,11 @@ std::u16string ToUtf16(PStringView text) { return DecodeCodePage(text); }
 #endif
 
 PString FromAscii(std::string_view ascii) { return PString(ascii.begin(), ascii.end()); }
+
+std::string NativePath(PStringView name) {
+    std::string out;
+    AssignNativePath(name, out);
+    return out;
+}
+
+std::filesystem::path ToPath(PStringView name) { return std::filesystem::path(NativePath(name)); }

@@ -57,6 +57,10 @@ PString FromAscii(std::string_view ascii);
 //   lacks) becomes kPathByteEscape followed by b.
 // Every piece of code that opens, names or stores a file by its path uses this pair.
 std::filesystem::path ToPath(PStringView name);
+// ToPath's bytes as a plain string (no path object, whose parts are split at once), and
+// the same into out, whose memory is reused: for the calls that take a name per file.
+std::string NativePath(PStringView name);
+void AssignNativePath(PStringView name, std::string& out);
 PString FromPath(const std::filesystem::path& path);
 // FromPath of a name's bytes into out, whose memory is reused.
 void AssignFromPath(std::string_view bytes, PString& out);

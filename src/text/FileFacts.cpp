@@ -61,7 +61,7 @@ std::optional<TDateTime> FileModifyTime(PStringView fileName) {
     if (fileName.empty()) return std::nullopt;
     // Only a file that can be opened for reading gives its time (non-blocking, so
     // that a named pipe does not wait for a writer).
-    const int fd = OpenLongPath(ToPath(fileName).native(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    const int fd = OpenLongPath(NativePath(fileName), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return std::nullopt;
     struct stat st {};
     const bool ok = ::fstat(fd, &st) == 0;
@@ -79,6 +79,6 @@ TDateTime ModifyTimeOf(const struct stat& st) {
 int64_t FileSizeOf(PStringView fileName) {
     if (fileName.empty()) return 0;
     struct stat st {};
-    if (!StatLongPath(ToPath(fileName).native(), &st) || !S_ISREG(st.st_mode)) return 0;
+    if (!StatLongPath(NativePath(fileName), &st) || !S_ISREG(st.st_mode)) return 0;
     return static_cast<int64_t>(st.st_size);
 }

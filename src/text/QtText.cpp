@@ -32,14 +32,14 @@ void AppendToQString(QString& out, PStringView text) {
 }
 
 QUrl FileUrl(PStringView fileName) {
-    const std::string bytes = ToPath(fileName).native();
+    const std::string bytes = NativePath(fileName);
     const QByteArray path = QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size()))
                                 .toPercentEncoding("/");
     return QUrl::fromEncoded(QByteArray("file://") + path, QUrl::StrictMode);
 }
 
 bool OpenFileByName(QFile& file, PStringView fileName) {
-    const int fd = OpenLongPath(ToPath(fileName).native(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    const int fd = OpenLongPath(NativePath(fileName), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return false;
     if (file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) return true;
     ::close(fd);

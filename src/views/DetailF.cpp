@@ -140,7 +140,7 @@ bool TDetailF::LoadContent() {
     if (rec.MatchedByName) {
         units = ToUnits(SplitFileName(rec.FileName).Name);
     } else {
-        const std::string path = ToPath(rec.TextPath).native();
+        const std::string path = NativePath(rec.TextPath);
         const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
         struct stat st {};
         std::string bytes;
