@@ -86,6 +86,11 @@ TFileOutcome TFileSearcher::Run(const Find& find, const Error& error, TFindConte
     TFileOutcome out;
     out.ItemCounts.assign(items_.size(), -1);
     auto cut = [&] { return interrupted && interrupted(); };
+    // Records kept in the match list only have no file: a mark, not a name, says that
+    // they are kept.
+    static const std::string kKeptInList = "(match list)";
+    const bool inListOnly = context.RecordsInListOnly && context.MatchList != nullptr;
+    std::string named;
     for (const TSearchGroup& g : groups_) {
         if (cut()) {
             out.Interrupted = true;
@@ -95,13 +100,15 @@ TFileOutcome TFileSearcher::Run(const Find& find, const Error& error, TFindConte
         for (int idx : g.Order) {
             const TWordObj& stored = items_[static_cast<size_t>(idx)];
             // A "No Match Required" item only selects files: it keeps no records.
-            std::string matchFile;
-            if (!stored.NoMatchRequired && recordFile) matchFile = recordFile(idx);
+            const bool keeps = !stored.NoMatchRequired && bool(recordFile);
             if (stored.SearchText.empty()) {
                 std::error_code ec;
-                if (!matchFile.empty()) std::filesystem::remove(matchFile, ec);
+                if (keeps) std::filesystem::remove(recordFile(idx), ec);
                 continue;
             }
+            named.clear();
+            if (keeps && !inListOnly) named = recordFile(idx);
+            const std::string& matchFile = keeps && inListOnly ? kKeptInList : named;
             context.EngineFailed = false;
             const int n = find(idx, matchFile, starterPos, stopperPos);
             out.ItemCounts[static_cast<size_t>(idx)] = n;

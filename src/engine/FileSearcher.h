@@ -45,7 +45,9 @@ struct TFileOutcome {
 
 class TFileSearcher {
 public:
-    // The match record file of an item for the file being searched; empty for none.
+    // The match record file of an item for the file being searched; empty for none. Not
+    // asked when the records stay in the match list (TFindContext::RecordsInListOnly):
+    // there a set function means that every item keeps its records.
     using TRecordFileName = std::function<std::string(int itemIndex)>;
     // Asked between the items; true cuts the search short.
     using TInterrupted = std::function<bool()>;
