@@ -6,6 +6,9 @@
 #include <signal.h>
 #include <sys/random.h>
 #include <sys/stat.h>
+#include <pthread.h>
+#include <sched.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -82,6 +85,37 @@ int RegisterLive(const fs::path& name) {
 void UnregisterLive(int slot) {
     if (slot >= 0) gLive[slot].State.store(0);
 }
+
+// The threads between registering a temporary's name and the return of its open(). A
+// handler that ends the process waits for them before it removes the live temporaries,
+// and no thread starts a creation once it has begun: so no temporary is made after its
+// sweep. A thread holds every signal blocked meanwhile, so that the handler never runs on
+// a thread it would wait for.
+std::atomic<int> gCreating{0};
+std::atomic<bool> gSweeping{false};
+
+class TCreatingTemporary {
+public:
+    TCreatingTemporary() {
+        sigset_t all;
+        sigfillset(&all);
+        ::pthread_sigmask(SIG_BLOCK, &all, &saved_);
+        gCreating.fetch_add(1);
+        allowed_ = !gSweeping.load();
+    }
+    ~TCreatingTemporary() {
+        gCreating.fetch_sub(1);
+        ::pthread_sigmask(SIG_SETMASK, &saved_, nullptr);
+    }
+    TCreatingTemporary(const TCreatingTemporary&) = delete;
+    TCreatingTemporary& operator=(const TCreatingTemporary&) = delete;
+    // False once the process is ending: no temporary is made any more.
+    bool Allowed() const { return allowed_; }
+
+private:
+    sigset_t saved_;
+    bool allowed_ = false;
+};
 
 // The process id of a temporary name of the current shape, 0 for the older one.
 pid_t OwnerOf(std::string_view name) {
@@ -171,6 +205,19 @@ int RemoveOrphanedTemporaries(const fs::path& folder) {
 }
 
 void RemoveLiveTemporaries() {
+    gSweeping.store(true);
+    // The creations under way on other threads end first (a second at most is given to
+    // them: an open that hangs must not keep the process from ending).
+    constexpr long long kWaitNs = 1000000000LL;
+    timespec start{}, now{};
+    ::clock_gettime(CLOCK_MONOTONIC, &start);
+    while (gCreating.load() > 0) {
+        ::clock_gettime(CLOCK_MONOTONIC, &now);
+        const long long waited = (now.tv_sec - start.tv_sec) * 1000000000LL +
+                                 (now.tv_nsec - start.tv_nsec);
+        if (waited >= kWaitNs) break;
+        ::sched_yield();
+    }
     for (LiveSlot& slot : gLive)
         if (slot.State.load() == 2) ::unlink(slot.Name);
 }
@@ -211,6 +258,8 @@ TAtomicWriteResult TAtomicFile::Open() {
     // any new file, and no other process can have opened the name before us.
     for (int attempt = 0; attempt < 100; ++attempt) {
         fs::path name = folder / (base + RandomPart() + std::string(kSuffix));
+        const TCreatingTemporary creating;
+        if (!creating.Allowed()) return Fail(TAtomicWriteStep::Create, ECANCELED);
         // Registered before it exists: a signal that comes as open returns must find it.
         // The name holds our process id, so no other live process can own it.
         const int slot = RegisterLive(name);

@@ -92,4 +92,6 @@ int RemoveOrphanedTemporaries(const std::filesystem::path& folder);
 
 // Removes the temporary files being written by this process. Async-signal-safe: for a
 // handler that ends the process at once; the writers' own paths remove them otherwise.
+// It first waits for the temporaries other threads are creating at that moment, and no
+// temporary is created once it has begun (TAtomicFile::Open then fails).
 void RemoveLiveTemporaries();

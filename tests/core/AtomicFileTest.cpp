@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -367,6 +368,9 @@ TEST(AtomicFile, LeftoversOfEndedProcessesAreRemovedAndNothingElse) {
     EXPECT_TRUE(fs::exists(own.TemporaryName()));
 }
 
+// The sweep runs in a child process: in use, the process ends right after it, and from
+// its start no temporary is made any more (a thread that would make one after the sweep
+// had looked would leave it behind).
 TEST(AtomicFile, LiveTemporariesAreRemovedForASignalHandler) {
     TempDir tmp;
     const fs::path target = tmp.Write("f.txt", kOld);
@@ -375,7 +379,17 @@ TEST(AtomicFile, LiveTemporariesAreRemovedForASignalHandler) {
     ASSERT_TRUE(WriteFileAtomically(tmp.Path() / "done.txt", "written"));
     const fs::path temporary = open.TemporaryName();
     ASSERT_TRUE(fs::exists(temporary));
-    RemoveLiveTemporaries();
+    const pid_t child = ::fork();
+    if (child == 0) {
+        RemoveLiveTemporaries();
+        TAtomicFile late(tmp.Path() / "late.txt");
+        const TAtomicWriteResult refused = late.Open();
+        ::_exit(!refused && refused.Error == ECANCELED && !fs::exists(temporary) ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(child, ::waitpid(child, &status, 0));
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(0, WEXITSTATUS(status));
     EXPECT_FALSE(fs::exists(temporary));
     // Committed files and targets are no temporaries.
     EXPECT_EQ("written", ReadFileBytes(tmp.Path() / "done.txt"));
