@@ -68,20 +68,7 @@ private:
     std::string prefix_;
 };
 
-void AppendDecimal(PString& out, long long value) {
-    PChar digits[24];
-    PChar* end = digits + std::size(digits);
-    PChar* p = end;
-    const bool negative = value < 0;
-    auto v = negative ? 0 - static_cast<unsigned long long>(value)
-                      : static_cast<unsigned long long>(value);
-    do {
-        *--p = static_cast<PChar>('0' + v % 10);
-        v /= 10;
-    } while (v != 0);
-    if (negative) *--p = PChar('-');
-    out.append(p, static_cast<size_t>(end - p));
-}
+void AppendDecimal(PString& out, long long value) { AppendZeroPadded(out, value, 1); }
 
 // prefix + run + "_" + file (6 digits), then the item (5 digits) when itemNo >= 0, then
 // the extension.
