@@ -64,6 +64,21 @@ void GrowBuffer(S& buffer, size_t size) {
 
 PString ErrnoText(int error) { return FromUtf8(std::strerror(error)); }
 
+// Takes the queue's lock, trying it a short while before sleeping on it. The searching
+// threads hold it for well under a microsecond at a time, once or twice per file; a
+// thread put to sleep on it and woken again costs several microseconds and, on a busy
+// machine, its place on a core.
+void LockQueue(std::unique_lock<std::mutex>& lock) {
+    constexpr int kTries = 256;
+    for (int i = 0; i < kTries; ++i) {
+        if (lock.try_lock()) return;
+#if defined(__x86_64__) || defined(__i386__)
+        __builtin_ia32_pause();
+#endif
+    }
+    lock.lock();
+}
+
 }  // namespace
 
 int ConversionCode(PStringView fileName, bool usePdfFiles, bool useOleAutomation) {
@@ -129,7 +144,7 @@ namespace {
 // waiting for its turn: its window is wider, so that one slow file at the front (or a
 // worker thread the system has put aside for a moment) does not leave the helpers idle.
 constexpr size_t kWindowPerThread = 16;
-constexpr size_t kCountWindowPerThread = 64;
+constexpr size_t kCountWindowPerThread = 512;
 constexpr size_t kHelperBatchDivisor = 4;
 }  // namespace
 
@@ -456,7 +471,7 @@ void TQueueThread::RunAhead(TSlot& slot, uint64_t seq, std::unique_lock<std::mut
     const auto fileNo = static_cast<int32_t>(kAheadFileNo + seq % kAheadFileNos);
     TComputed c;
     const bool done = Compute(slot, entry, fileNo, epoch, c);
-    lock.lock();
+    LockQueue(lock);
     inFlight_.Remove(seq);
     --helpersBusy_;
     if (done && seq >= frontSeq_) {
@@ -586,7 +601,7 @@ void TQueueThread::Step(std::unique_lock<std::mutex>& lock) {
         wakeRequested_ = false;
         lock.unlock();
         Progress(wcQueueEmpty, PString());
-        lock.lock();
+        LockQueue(lock);
         wake_.wait(lock, [this] {
             return terminate_.load() || !active_.load() || !queue_.empty() || wakeRequested_;
         });
@@ -596,7 +611,7 @@ void TQueueThread::Step(std::unique_lock<std::mutex>& lock) {
         selfStopped_ = false;
         lock.unlock();
         Progress(wcInactive, PString());
-        lock.lock();
+        LockQueue(lock);
     }
     ReleaseIdleSlot(slot_);
     ReleaseLongQueue();
@@ -613,7 +628,7 @@ void TQueueThread::ProcessEntry(const TQueueEntry& entry, uint64_t seq, uint64_t
     if (std::exchange(helperWakeDue_, false)) helperCv_.notify_all();
     // Leaves the entry to be taken again: a result searched ahead waits for its turn.
     auto putBack = [&] {
-        lock.lock();
+        LockQueue(lock);
         if (ready && seq >= frontSeq_)
             results_.Put(seq, std::move(*ready));
         else if (ready)
@@ -637,7 +652,7 @@ void TQueueThread::ProcessEntry(const TQueueEntry& entry, uint64_t seq, uint64_t
         ready = &own;
     }
     const bool reported = Commit(*ready, fileNo, epoch);
-    lock.lock();
+    LockQueue(lock);
     inFlight_.Remove(seq);
     if (reported) {
         // Done with the file (reported or not): it leaves the queue even when a pause
