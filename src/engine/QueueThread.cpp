@@ -19,6 +19,7 @@
 
 #include "engine/ByteMatches.h"
 #include "engine/HeldFiles.h"
+#include "engine/LockSpinning.h"
 #include "engine/OutputFiles.h"
 #include "text/Encoding.h"
 #include "text/RepLib.h"
@@ -63,21 +64,6 @@ void GrowBuffer(S& buffer, size_t size) {
 }
 
 PString ErrnoText(int error) { return FromUtf8(std::strerror(error)); }
-
-// Takes the queue's lock, trying it a short while before sleeping on it. The searching
-// threads hold it for well under a microsecond at a time, once or twice per file; a
-// thread put to sleep on it and woken again costs several microseconds and, on a busy
-// machine, its place on a core.
-void LockQueue(std::unique_lock<std::mutex>& lock) {
-    constexpr int kTries = 256;
-    for (int i = 0; i < kTries; ++i) {
-        if (lock.try_lock()) return;
-#if defined(__x86_64__) || defined(__i386__)
-        __builtin_ia32_pause();
-#endif
-    }
-    lock.lock();
-}
 
 }  // namespace
 
@@ -302,7 +288,8 @@ bool TQueueThread::AddToQueue(const TQueueEntry& entry) {
     bool wakeHelpers = false;
     {
         TQueueEntry copy = entry;
-        std::lock_guard<std::mutex> lock(queueLock_);
+        LockSpinning(queueLock_);
+        std::lock_guard<std::mutex> lock(queueLock_, std::adopt_lock);
         if (!AddLocked(copy, 0)) return false;
         wakeHelpers = WakesHelper();
     }
@@ -315,7 +302,8 @@ size_t TQueueThread::AddToQueue(std::span<TQueueEntry> batch, uint64_t origin) {
     size_t added = 0;
     bool wakeHelpers = false;
     {
-        std::lock_guard<std::mutex> lock(queueLock_);
+        LockSpinning(queueLock_);
+        std::lock_guard<std::mutex> lock(queueLock_, std::adopt_lock);
         for (TQueueEntry& e : batch) added += AddLocked(e, origin) ? 1 : 0;
         wakeHelpers = added > 0 && WakesHelper();
     }
@@ -471,7 +459,7 @@ void TQueueThread::RunAhead(TSlot& slot, uint64_t seq, std::unique_lock<std::mut
     const auto fileNo = static_cast<int32_t>(kAheadFileNo + seq % kAheadFileNos);
     TComputed c;
     const bool done = Compute(slot, entry, fileNo, epoch, c);
-    LockQueue(lock);
+    LockSpinning(lock);
     inFlight_.Remove(seq);
     --helpersBusy_;
     if (done && seq >= frontSeq_) {
@@ -601,7 +589,7 @@ void TQueueThread::Step(std::unique_lock<std::mutex>& lock) {
         wakeRequested_ = false;
         lock.unlock();
         Progress(wcQueueEmpty, PString());
-        LockQueue(lock);
+        LockSpinning(lock);
         wake_.wait(lock, [this] {
             return terminate_.load() || !active_.load() || !queue_.empty() || wakeRequested_;
         });
@@ -611,7 +599,7 @@ void TQueueThread::Step(std::unique_lock<std::mutex>& lock) {
         selfStopped_ = false;
         lock.unlock();
         Progress(wcInactive, PString());
-        LockQueue(lock);
+        LockSpinning(lock);
     }
     ReleaseIdleSlot(slot_);
     ReleaseLongQueue();
@@ -628,7 +616,7 @@ void TQueueThread::ProcessEntry(const TQueueEntry& entry, uint64_t seq, uint64_t
     if (std::exchange(helperWakeDue_, false)) helperCv_.notify_all();
     // Leaves the entry to be taken again: a result searched ahead waits for its turn.
     auto putBack = [&] {
-        LockQueue(lock);
+        LockSpinning(lock);
         if (ready && seq >= frontSeq_)
             results_.Put(seq, std::move(*ready));
         else if (ready)
@@ -652,7 +640,7 @@ void TQueueThread::ProcessEntry(const TQueueEntry& entry, uint64_t seq, uint64_t
         ready = &own;
     }
     const bool reported = Commit(*ready, fileNo, epoch);
-    LockQueue(lock);
+    LockSpinning(lock);
     inFlight_.Remove(seq);
     if (reported) {
         // Done with the file (reported or not): it leaves the queue even when a pause
