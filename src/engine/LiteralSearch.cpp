@@ -102,6 +102,9 @@ constexpr size_t kFilterUnits = 3;
 // Among how many of the needle's rarest units the filter's are chosen.
 constexpr size_t kFilterChoices = 8;
 
+// The rank up to which a unit counts as rare (RareUnitIsRare).
+constexpr unsigned kRareRank = 200;
+
 // What a unit repeated in the filter costs (in rank): a value compared twice filters
 // less than two values.
 constexpr unsigned kRepeatedValue = 20;
@@ -150,7 +153,10 @@ public:
                     }
                 }
         std::sort(chosen, chosen + kFilterUnits);
-        for (size_t u = 0; u < kFilterUnits; ++u) offset_[u] = chosen[u];
+        for (size_t u = 0; u < kFilterUnits; ++u) {
+            offset_[u] = chosen[u];
+            if (Rank<kFolded>(p[chosen[u]]) < Rank<kFolded>(p[chosen[rareUnit_]])) rareUnit_ = u;
+        }
 #ifdef __SSE2__
         // A folded letter is compared with both its cases at once: OR 0x20 turns exactly
         // 'X' and 'x' into 'x'. Other bytes are compared as they are.
@@ -225,6 +231,11 @@ public:
     __m128i OrMask(size_t u) const { return orMask_[u]; }
 #endif
     size_t Offset(size_t u) const { return offset_[u]; }
+    // The filter's rarest unit (the first of equals).
+    size_t RareUnit() const { return rareUnit_; }
+    // Whether that unit is rare enough to be missing from most stretches of 256 bytes of
+    // usual text (Q, Z, j, a digit 7, most punctuation), not a common letter.
+    bool RareUnitIsRare() const { return Rank<kFolded>(p_[offset_[rareUnit_]]) <= kRareRank; }
     // The same needle prepared, over the text at p (equal to the one it was made for).
     Needle At(const C* p) const {
         Needle copy = *this;
@@ -236,6 +247,7 @@ private:
     const C* p_;
     size_t m_;
     size_t offset_[kFilterUnits] = {};  // the filter's units, in order
+    size_t rareUnit_ = 0;
 #ifdef __SSE2__
     __m128i value_[kFilterUnits];         // their values (a folded letter in lower case)
     __m128i orMask_[kFilterUnits];        // 0x20 in each byte where a folded letter is compared
@@ -290,12 +302,33 @@ __attribute__((target("avx2"), always_inline)) inline uint32_t CandidatesAvx2(co
     return static_cast<uint32_t>(_mm256_movemask_epi8(eq));
 }
 
+// Whether the unit of value v (under the OR mask) occurs in the 256 bytes from at.
+template <bool kFolded, class C>
+__attribute__((target("avx2"), always_inline)) inline bool AnyAvx2(const C* at, __m256i v,
+                                                                   __m256i orMask) {
+    constexpr size_t kLanes = 32 / sizeof(C);
+    __m256i any = _mm256_setzero_si256();
+    for (size_t k = 0; k < 8; ++k) {
+        __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + k * kLanes));
+        if constexpr (kFolded) x = _mm256_or_si256(x, orMask);
+        if constexpr (sizeof(C) == 2)
+            any = _mm256_or_si256(any, _mm256_cmpeq_epi16(x, v));
+        else
+            any = _mm256_or_si256(any, _mm256_cmpeq_epi8(x, v));
+    }
+    return !_mm256_testz_si256(any, any);
+}
+
 // The rounds of 64 bytes from i while they fit, with AVX2: its loads and compares are
-// twice as wide. false: take said stop.
+// twice as wide. Ahead of them, 256 bytes at a time, the filter's rarest unit alone: in
+// usual text a rare letter is missing from most such stretches, which are then passed
+// over at a third of the cost; where it turns out common the whole filter runs alone.
+// false: take said stop.
 template <bool kFolded, class C, class Take>
 __attribute__((target("avx2"))) bool ScanAvx2(const C* h, size_t n, size_t& i,
                                               const Needle<kFolded, C>& needle, Take& take) {
     constexpr size_t kLanes = 32 / sizeof(C);
+    constexpr size_t kStretch = 8 * kLanes;
     const size_t lastStart = n - needle.Size();
     const C* end = h + n;
     FilterAvx2 f;
@@ -304,7 +337,19 @@ __attribute__((target("avx2"))) bool ScanAvx2(const C* h, size_t n, size_t& i,
         f.orMask[u] = _mm256_broadcastsi128_si256(needle.OrMask(u));
         f.offset[u] = needle.Offset(u);
     }
+    const size_t rare = needle.RareUnit();
+    size_t stretches = 0, present = 0;  // stretches tested, and those holding the rare unit
+    size_t filtered = needle.RareUnitIsRare() ? 0 : n;  // the whole filter runs up to here
     while (i + 2 * kLanes - 1 <= lastStart) {
+        if (i >= filtered && i + kStretch - 1 <= lastStart) {
+            ++stretches;
+            if (!AnyAvx2<kFolded>(h + i + f.offset[rare], f.value[rare], f.orMask[rare])) {
+                i += kStretch;
+                continue;
+            }
+            // Once it is in a quarter of the stretches, the test is dropped.
+            filtered = ++present * 4 > stretches && stretches >= 16 ? n : i + kStretch;
+        }
         const uint64_t bits =
             CandidatesAvx2<kFolded>(h + i, f) |
             (static_cast<uint64_t>(CandidatesAvx2<kFolded>(h + i + kLanes, f)) << 32);

@@ -156,7 +156,17 @@ INSTANTIATE_TEST_SUITE_P(
         CraftedCase{"WideOverlappingRuns", std::string(333, 'a'), "aaa"},
         CraftedCase{"WideLongNeedle", Repeat("abcdefghij", 40) + "abcdefghijX",
                     Repeat("abcdefghij", 4)},
-        CraftedCase{"WideHighBytes", Repeat("\xc3\xa9\xc3\x89 caf\xc3\xa9 ", 40), "f\xc3\xa9 c"}),
+        CraftedCase{"WideHighBytes", Repeat("\xc3\xa9\xc3\x89 caf\xc3\xa9 ", 40), "f\xc3\xa9 c"},
+        // Long stretches without the needle's rarest letter (passed over 256 bytes at a
+        // time), the needle at and across their borders.
+        CraftedCase{"RareLetterStretches",
+                    At(255, "zqxj", 256) + At(0, "zqxj", 300) + At(509, "zqxj", 1024) +
+                        std::string(700, 'e') + "zqx" + At(250, "zqxj", 520),
+                    "zqxj"},
+        // The rarest letter in every stretch (its test is dropped after a few), the
+        // needle itself rare and late.
+        CraftedCase{"RareLetterCommon", Repeat("q.e.", 600) + "equip" + Repeat("q.e.", 80),
+                    "equip"}),
     [](const testing::TestParamInfo<CraftedCase>& info) { return std::string(info.param.name); });
 
 // Random haystacks of up to 400 bytes over small alphabets (frequent partial matches),
