@@ -428,6 +428,18 @@ bool TQueueThread::FindWork(uint64_t& seq) const {
     return true;
 }
 
+bool TQueueThread::FindHelperWork(THelper& helper, uint64_t& seq) const {
+    const uint64_t end = frontSeq_ + std::min(queue_.size(), window_);
+    const uint64_t part =
+        window_ * static_cast<uint64_t>(helper.Index + 1) / static_cast<uint64_t>(helperCount_ + 1);
+    uint64_t s = std::max(helper.From, frontSeq_ + part);
+    while (s < end && !IsOpen(s)) ++s;
+    helper.From = s;
+    if (s >= end) return FindWork(seq);  // its part is done, or lies past a short queue
+    seq = s;
+    return true;
+}
+
 bool TQueueThread::HelperWork(uint64_t& seq) const {
     if (!FindWork(seq)) return false;
     if (queue_.size() <= window_) return true;
@@ -524,7 +536,7 @@ void TQueueThread::HelperLoop(THelper& helper) {
     bool working = false;  // a helper at work goes on with any open entry
     for (;;) {
         uint64_t seq = 0;
-        if (!(working && !terminate_.load() && inRun() && FindWork(seq))) {
+        if (!(working && !terminate_.load() && inRun() && FindHelperWork(helper, seq))) {
             ++helpersWaiting_;
             helperCv_.wait(lock, [&] {
                 return terminate_.load() || (inRun() && HelperWork(seq)) ||

@@ -275,6 +275,7 @@ private:
         int Index = 0;
         TSlot Slot;
         std::thread Thread;
+        uint64_t From = 0;  // where its part of the window was last searched from
     };
 
     void Loop();
@@ -294,6 +295,11 @@ private:
     bool IsOpen(uint64_t seq) const;
     // The first open entry of the window; queueLock_ held.
     bool FindWork(uint64_t& seq) const;
+    // The first open entry of the helper's part of the window, else of the whole window.
+    // Helper k of n takes its files from k/(n+1) of the window on: the threads search
+    // files apart from one another, which share no cache lines of the queue or the
+    // results and seldom a folder. queueLock_ held.
+    bool FindHelperWork(THelper& helper, uint64_t& seq) const;
     // Entry seq, taken, is open again (a search cut short); queueLock_ held.
     void Reopened(uint64_t seq);
     // Whether a waiting helper is woken for work: there is some, and either a batch of
