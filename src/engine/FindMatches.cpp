@@ -1115,37 +1115,40 @@ bool ForEachMatchInLines(std::string_view bytes, std::string_view literal, bool 
         const void* cr = std::memchr(data + at, '\r', lfAt - at);
         return cr ? static_cast<size_t>(static_cast<const char*>(cr) - data) : lfAt;
     };
-    size_t c = 0;  // the cursor of the loop over the whole text
-    while (c < size) {
-        const std::string_view rest = bytes.substr(c);
-        const size_t at =
-            folded ? FindLiteralBytesFolded(rest, literal) : FindLiteralBytes(rest, literal);
-        if (at == std::string_view::npos) break;
-        const size_t start = lineStart(c, c + at);
-        const size_t end = lineEnd(c + at + literal.size());
+    // One search for the literal over the whole text: each line it is in is searched
+    // for matches, and the literal's search goes on after that line.
+    constexpr size_t kStop = std::string_view::npos;
+    bool ok = true;
+    size_t c = 0;  // where the line before ended
+    ForEachLiteralBytes(bytes, literal, folded, [&](size_t at) -> size_t {
+        const size_t start = lineStart(c, at);
+        const size_t end = lineEnd(at + literal.size());
         const size_t subjectEnd = std::min(end + 1, size);
         size_t s = start;
         while (s < end) {
             size_t pos = 0, len = 0;
             const auto r = engine.Exec(bytes.substr(s, subjectEnd - s), pos, len);
             if (r == TByteRegexEngine::Result::NoMatch) break;
-            if (r == TByteRegexEngine::Result::Error) return false;
             const size_t p = s + pos;
-            if (len == 0 || p + len > end) return false;
+            if (r == TByteRegexEngine::Result::Error || len == 0 || p + len > end) {
+                ok = false;
+                return kStop;
+            }
             switch (visit(p, len)) {
                 case TLineMatch::Refused:
                     s = Utf8NextUnitStart(bytes, p);
                     continue;
                 case TLineMatch::Last:
-                    return true;
+                    return kStop;
                 case TLineMatch::Taken:
                     break;
             }
             s = p + len;
         }
         c = end;
-    }
-    return true;
+        return end;
+    });
+    return ok;
 }
 
 int CountInAscii(std::string_view bytes, const TWordObj& item, TFindContext& context) {

@@ -1,6 +1,7 @@
 #include "engine/LiteralSearch.h"
 
 #include <algorithm>
+#include <cassert>
 #include <climits>
 #include <cstring>
 #include <optional>
@@ -473,6 +474,22 @@ size_t FindLiteralBytesFolded(std::string_view haystack, std::string_view upperN
     const size_t at =
         Find<true>(haystack.data(), haystack.size(), upperNeedle.data(), upperNeedle.size());
     return at == kNpos ? std::string_view::npos : at;
+}
+
+void ForEachLiteralBytes(std::string_view haystack, std::string_view needle, bool folded,
+                         OccurrenceCallback<size_t> next) {
+    if (needle.empty()) return;
+    auto take = [&](size_t k) {
+        const size_t resume = next(k);
+        assert(resume == std::string_view::npos || resume > k);
+        return resume == std::string_view::npos ? kNpos : resume;
+    };
+    if (folded)
+        Scan(haystack.data(), haystack.size(), Prepared<true, char>(needle.data(), needle.size()),
+             take);
+    else
+        Scan(haystack.data(), haystack.size(), Prepared<false, char>(needle.data(), needle.size()),
+             take);
 }
 
 size_t CountLiteralBytes(std::string_view haystack, std::string_view needle, bool folded,

@@ -27,24 +27,28 @@ size_t FindLiteralBytes(std::string_view haystack, std::string_view needle);
 // upper case. No folded copy of the haystack is made.
 size_t FindLiteralBytesFolded(std::string_view haystack, std::string_view upperNeedle);
 
-// A non-owning reference to a callable object bool(size_t at): whether the occurrence of the
-// needle at index at counts. The callable must outlive the call that is given it.
-class OccurrenceCheck {
+// A non-owning reference to a callable object R(size_t at), called for the occurrence of
+// the needle at index at. The callable must outlive the call that is given it.
+template <class R>
+class OccurrenceCallback {
 public:
-    OccurrenceCheck() = default;
+    OccurrenceCallback() = default;
     template <class F>
-    requires(std::is_object_v<F> && !std::is_same_v<std::remove_cvref_t<F>, OccurrenceCheck>)
-        OccurrenceCheck(const F& f)  // NOLINT(google-explicit-constructor): passed as a lambda
+    requires(std::is_object_v<F> && !std::is_same_v<std::remove_cvref_t<F>, OccurrenceCallback>)
+        OccurrenceCallback(const F& f)  // NOLINT(google-explicit-constructor): passed as a lambda
         : object_(&f), call_([](const void* o, size_t at) {
-              return static_cast<bool>((*static_cast<const F*>(o))(at));
+              return static_cast<R>((*static_cast<const F*>(o))(at));
           }) {}
     explicit operator bool() const { return call_ != nullptr; }
-    bool operator()(size_t at) const { return call_(object_, at); }
+    R operator()(size_t at) const { return call_(object_, at); }
 
 private:
     const void* object_ = nullptr;
-    bool (*call_)(const void*, size_t) = nullptr;
+    R (*call_)(const void*, size_t) = nullptr;
 };
+
+// Whether the occurrence at index at counts.
+using OccurrenceCheck = OccurrenceCallback<bool>;
 
 // The number of non-overlapping occurrences of needle in haystack, found left to right,
 // counting at most limit of them (the search stops at the limit). folded: as
@@ -53,3 +57,10 @@ private:
 // byte; a counted one resumes after its end. An empty needle has no occurrence.
 size_t CountLiteralBytes(std::string_view haystack, std::string_view needle, bool folded,
                          size_t limit = SIZE_MAX, OccurrenceCheck check = {});
+
+// Goes through the occurrences of needle in haystack left to right in one search, which
+// prepares the needle once: next(at) is called for each and returns where the search
+// goes on (after at), or std::string_view::npos to stop. folded: as
+// FindLiteralBytesFolded (needle given in upper case). An empty needle has none.
+void ForEachLiteralBytes(std::string_view haystack, std::string_view needle, bool folded,
+                         OccurrenceCallback<size_t> next);
