@@ -74,6 +74,23 @@ void ExpectAgrees(const std::string& hay, const std::string& needle, bool folded
                                   : FindLiteralBytes(h.substr(from), needle);
         ASSERT_EQ(got == kNpos ? kNpos : from + got, want) << "from " << from;
     }
+    // One pass that resumes after each start gives every start; one that stops at the
+    // second gives the first two.
+    std::vector<size_t> each;
+    ForEachLiteralBytes(h, needle, folded, [&](size_t at) {
+        each.push_back(at);
+        return at + 1;
+    });
+    if (needle.empty()) starts.clear();  // an empty needle has no occurrence here
+    EXPECT_EQ(each, starts);
+    each.clear();
+    ForEachLiteralBytes(h, needle, folded, [&](size_t at) {
+        each.push_back(at);
+        return each.size() == 2 ? kNpos : at + 1;
+    });
+    EXPECT_EQ(each, std::vector<size_t>(starts.begin(),
+                                        starts.begin() + std::min<size_t>(starts.size(), 2)))
+        << "stopped at the second";
     for (size_t limit : {size_t{1}, size_t{2}, SIZE_MAX}) {
         EXPECT_EQ(CountLiteralBytes(h, needle, folded, limit), NaiveCount(h, needle, folded, limit))
             << "limit " << limit;
