@@ -118,6 +118,26 @@ time_cmd() {  # prints the median wall time in seconds of "$@" over $runs runs
     echo $(( (t1 - t0) / 1000 ))
   done | median | awk '{printf "%.3f", $1 / 1e6}'
 }
+# Times several commands (each a string of words quoted for the shell) in turns: each
+# round runs every one once, so that a change in the machine's load falls on all of them
+# alike. Prints the median wall seconds of each, one per line, in their order.
+time_alternating() {
+  local i=0 c
+  for c in "$@"; do eval "$c" >"$tmp/timed.out" 2>&1 || true; : >"$tmp/times.$i"; i=$((i + 1)); done
+  for _ in $(seq "$runs"); do
+    i=0
+    for c in "$@"; do
+      local t0 t1
+      t0=$(date +%s%N)
+      eval "$c" >"$tmp/timed.out" 2>&1 || true
+      t1=$(date +%s%N)
+      echo $(( (t1 - t0) / 1000 )) >>"$tmp/times.$i"
+      i=$((i + 1))
+    done
+  done
+  for ((i = 0; i < $#; i++)); do median <"$tmp/times.$i" | awk '{printf "%.3f\n", $1 / 1e6}'; done
+}
+q() { printf '%q ' "$@"; }  # a command as one string for time_alternating
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.2f", (b > 0) ? a / b : 0}'; }
 
 tmp=$(mktemp -d)
@@ -150,28 +170,33 @@ echo "reading every file (find -exec cat): $t_read s"
 echo
 printf "%-26s %-10s %9s %9s %9s %9s %9s %8s %8s\n" \
   query workers plurevo "rg -j1" rg "grep -r" "ugrep -r" "/rg -j1" "/rg"
-for q in "${queries[@]}"; do
-  IFS='|' read -r name ours rgopt grepopt pat literal <<<"$q"
+for query in "${queries[@]}"; do
+  IFS='|' read -r name ours rgopt grepopt pat literal <<<"$query"
+  # Every tool's runs of one query alternate (see time_alternating).
   # shellcheck disable=SC2086
-  t_rg1=$(time_cmd rg -uu -a -j1 -c $rgopt -- "$pat" "$corpus")
-  # shellcheck disable=SC2086
-  t_rg=$(time_cmd rg -uu -a -c $rgopt -- "$pat" "$corpus")
-  t_grep=-; t_ug=-
+  cmds=("$(q rg -uu -a -j1 -c $rgopt -- "$pat" "$corpus")" "$(q rg -uu -a -c $rgopt -- "$pat" "$corpus")")
   if [ "$peers" = 1 ]; then
     # shellcheck disable=SC2086
-    t_grep=$(time_cmd grep -r -a -c $grepopt -- "$pat" "$corpus")
-    # shellcheck disable=SC2086
-    t_ug=$(time_cmd ugrep -r -a -c $grepopt -- "$pat" "$corpus")
+    cmds+=("$(q grep -r -a -c $grepopt -- "$pat" "$corpus")" "$(q ugrep -r -a -c $grepopt -- "$pat" "$corpus")")
   fi
+  rows=()
   for workers in 1 default; do
     extra=""
     if [ "$threads_opt" = yes ] && [ "$workers" = 1 ]; then extra="--threads 1"; fi
     if [ "$threads_opt" = no ] && [ "$workers" = default ]; then continue; fi
+    rows+=("$workers")
     # shellcheck disable=SC2086
-    t_ours=$(time_cmd "$prog" --search "$pat" "$corpus" $ours $extra --quiet)
-    printf "%-26s %-10s %9s %9s %9s %9s %9s %8s %8s\n" "$name" "$workers" "$t_ours" "$t_rg1" \
+    cmds+=("$(q "$prog" --search "$pat" "$corpus" $ours $extra --quiet)")
+  done
+  mapfile -t t < <(time_alternating "${cmds[@]}")
+  t_rg1=${t[0]}; t_rg=${t[1]}; t_grep=-; t_ug=-; first=2
+  if [ "$peers" = 1 ]; then t_grep=${t[2]}; t_ug=${t[3]}; first=4; fi
+  for k in "${!rows[@]}"; do
+    t_ours=${t[$((first + k))]}
+    printf "%-26s %-10s %9s %9s %9s %9s %9s %8s %8s\n" "$name" "${rows[$k]}" "$t_ours" "$t_rg1" \
       "$t_rg" "$t_grep" "$t_ug" "$(ratio "$t_ours" "$t_rg1")" "$(ratio "$t_ours" "$t_rg")"
   done
 done
-echo "(median wall seconds of $runs runs after a warm-up; ratios: ours to rg -j1, to rg)"
+echo "(median wall seconds of $runs runs after a warm-up, the tools' runs of a query taken in turns;"
+echo " ratios: ours to rg -j1, to rg)"
 [ "$threads_opt" = yes ] || echo "(this build has one worker only: no --threads option)"
