@@ -99,7 +99,10 @@ bool TRunController::Start(int projectMode, const TWordList& items, const TSrcFi
     matchedWords_.Clear();
     matchedLines_.Clear();
     readErrors_.clear();
-    currentFile_.clear();
+    {
+        std::lock_guard<std::mutex> progress(progressMutex_);
+        currentFile_.clear();
+    }
     // Left by a walk that was stopped; its thread has ended (Prepare).
     foundCount_ = 0;
     scannedBatch_ = 0;
@@ -192,7 +195,7 @@ bool TRunController::WaitStopped(std::chrono::milliseconds timeout) {
 }
 
 void TRunController::DetachObserver() {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::scoped_lock lock(mutex_, progressMutex_);
     assert(!Running());
     observer_ = nullptr;
 }
@@ -211,7 +214,7 @@ TRunCounters TRunController::Counters() const {
 PString TRunController::CurrentFolder() const { return fileSearch_.CurrentFolder(); }
 
 PString TRunController::CurrentFile() const {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<std::mutex> lock(progressMutex_);
     return currentFile_;
 }
 
@@ -295,6 +298,14 @@ void TRunController::WalkReady() {
 }
 
 void TRunController::WorkerProgress(int code, const PString& file) {
+    if (code == wcTakeFile || code == wcBlockRead) {  // once or more per file
+        std::lock_guard<std::mutex> lock(progressMutex_);
+        if (!Running()) return;
+        lastWorkerCode_ = code;
+        currentFile_ = file;
+        if (observer_) observer_->WorkerProgress(code, currentFile_);
+        return;
+    }
     std::lock_guard<std::mutex> lock(mutex_);
     if (!Running()) return;
     lastWorkerCode_ = code;
@@ -308,13 +319,14 @@ void TRunController::WorkerProgress(int code, const PString& file) {
             Status("Ready");
             FinishRun();
             break;
-        default:  // 0, 1 and the conversion requests 7, 8, 9
-            assert(code == wcTakeFile || code == wcBlockRead || code == wcConvertWord ||
-                   code == wcConvertExcel || code == wcConvertPdf);
+        default: {  // the conversion requests 7, 8, 9
+            assert(code == wcConvertWord || code == wcConvertExcel || code == wcConvertPdf);
+            anyConverted_ = true;
+            std::lock_guard<std::mutex> progress(progressMutex_);
             currentFile_ = file;
-            if (code >= wcConvertWord) anyConverted_ = true;
             if (observer_) observer_->WorkerProgress(code, currentFile_);
             break;
+        }
     }
 }
 

@@ -252,7 +252,10 @@ private:
     TRunFiles previousRun_;  // the files of the run before the current one, to delete
     bool anyConverted_ = false;  // the run searched a converted document
     bool ranBefore_ = false;     // a run was started: the next one takes a new number
-    PString currentFile_;
+    // The file the worker took last, and the observer's calls of the worker's per-file
+    // codes, under a lock of their own: the walk holds mutex_ while it queues a batch.
+    mutable std::mutex progressMutex_;
+    PString currentFile_;  // guarded by progressMutex_
     TDistinctTexts matchedWords_, matchedLines_;
     std::vector<TReadError> readErrors_;
 
