@@ -237,6 +237,16 @@ TEST(LiteralSearch, FindsTextUnitsWhole) {
     EXPECT_EQ(FindLiteral(wide, u"\u4e00a\u6100"), wide.size() - 3);
     EXPECT_EQ(FindLiteral(wide, u"a\u4e00"), PStringView::npos);
     EXPECT_EQ(FindLiteral(wide, u"\u0161\u4e00"), 1u);
+    // Long enough for the widest scans (stretches of 128 units, passed over where they
+    // lack the needle's rarest unit): the needle at and across their borders.
+    PString longWide;
+    for (int i = 0; i < 330; ++i) longWide += u"\u6100b";
+    for (size_t at : {127, 128, 255, 383, 600}) longWide.replace(at, 2, u"\u4e00\u0161");
+    for (size_t from = 0; from <= longWide.size(); ++from) {
+        const PStringView rest = PStringView(longWide).substr(from);
+        ASSERT_EQ(FindLiteral(rest, u"\u4e00\u0161"), rest.find(u"\u4e00\u0161")) << from;
+        ASSERT_EQ(FindLiteral(rest, u"b\u4e00"), rest.find(u"b\u4e00")) << from;
+    }
 #endif
 }
 
