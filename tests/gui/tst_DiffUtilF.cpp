@@ -3,6 +3,7 @@
 #include <QPlainTextEdit>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
@@ -10,6 +11,7 @@
 #include <string>
 
 #include "text/Encoding.h"
+#include "text/QtText.h"
 #include "views/DiffUtilF.h"
 
 namespace {
@@ -71,7 +73,9 @@ private Q_SLOTS:
 };
 
 void TestDiffUtilF::layoutOfTheWindow() {
-    TDiffUtilF w(FromText(), ToText(), PL("/tmp/a.txt"));
+    // A file name that names no file (in a folder of its own).
+    const QTemporaryDir dir;
+    TDiffUtilF w(FromText(), ToText(), FromQString(dir.filePath(QStringLiteral("a.txt"))));
     QCOMPARE(w.windowTitle(), QString("Diff Utility"));  // the caption alone, no path
     QCOMPARE(w.Pg1()->count(), 3);
     QCOMPARE(w.Pg1()->tabText(0), QString("From"));
