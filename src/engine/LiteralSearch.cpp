@@ -232,6 +232,9 @@ public:
     __m128i OrMask(size_t u) const { return orMask_[u]; }
 #endif
     size_t Offset(size_t u) const { return offset_[u]; }
+    // The filter's units that differ: its first Units() (a needle shorter than the
+    // filter repeats its last unit in the rest).
+    size_t Units() const { return std::min(m_, kFilterUnits); }
     // The filter's rarest unit (the first of equals).
     size_t RareUnit() const { return rareUnit_; }
     // Whether that unit is rare enough to be missing from most stretches of 256 bytes of
@@ -288,11 +291,12 @@ struct FilterAvx2 {
     size_t offset[kFilterUnits];
 };
 
-template <bool kFolded, class C>
+// kUnits: the filter's units that differ (a needle of one or two units compares fewer).
+template <bool kFolded, size_t kUnits, class C>
 __attribute__((target("avx2"), always_inline)) inline uint32_t CandidatesAvx2(const C* at,
                                                                               const FilterAvx2& f) {
     __m256i eq = _mm256_set1_epi8(-1);
-    for (size_t u = 0; u < kFilterUnits; ++u) {
+    for (size_t u = 0; u < kUnits; ++u) {
         __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + f.offset[u]));
         if constexpr (kFolded) v = _mm256_or_si256(v, f.orMask[u]);
         if constexpr (sizeof(C) == 2)
@@ -325,7 +329,7 @@ __attribute__((target("avx2"), always_inline)) inline bool AnyAvx2(const C* at, 
 // usual text a rare letter is missing from most such stretches, which are then passed
 // over at a third of the cost; where it turns out common the whole filter runs alone.
 // false: take said stop.
-template <bool kFolded, class C, class Take>
+template <bool kFolded, size_t kUnits, class C, class Take>
 __attribute__((target("avx2"))) bool ScanAvx2(const C* h, size_t n, size_t& i,
                                               const Needle<kFolded, C>& needle, Take& take) {
     constexpr size_t kLanes = 32 / sizeof(C);
@@ -352,8 +356,8 @@ __attribute__((target("avx2"))) bool ScanAvx2(const C* h, size_t n, size_t& i,
             filtered = ++present * 4 > stretches && stretches >= 16 ? n : i + kStretch;
         }
         const uint64_t bits =
-            CandidatesAvx2<kFolded>(h + i, f) |
-            (static_cast<uint64_t>(CandidatesAvx2<kFolded>(h + i + kLanes, f)) << 32);
+            CandidatesAvx2<kFolded, kUnits>(h + i, f) |
+            (static_cast<uint64_t>(CandidatesAvx2<kFolded, kUnits>(h + i + kLanes, f)) << 32);
         size_t next = i + 2 * kLanes;
         if (bits && !TakeRound(h, end, i, bits, next, needle, take)) return false;
         i = next;
@@ -374,7 +378,12 @@ void Scan(const C* h, size_t n, const Needle<kFolded, C>& needle, Take&& take) {
     size_t i = 0;
 #ifdef PLUREVO_LITERAL_AVX2
     // Short texts (a line, the rest of a line) stay with SSE2.
-    if (n >= 256 && ProcessorHasAvx2() && !ScanAvx2(h, n, i, needle, take)) return;
+    if (n >= 256 && ProcessorHasAvx2()) {
+        const bool more = needle.Units() == 1   ? ScanAvx2<kFolded, 1>(h, n, i, needle, take)
+                          : needle.Units() == 2 ? ScanAvx2<kFolded, 2>(h, n, i, needle, take)
+                                                : ScanAvx2<kFolded, 3>(h, n, i, needle, take);
+        if (!more) return;
+    }
 #endif
 #ifdef __SSE2__
     constexpr size_t kLanes = 16 / sizeof(C);

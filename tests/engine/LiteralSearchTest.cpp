@@ -180,6 +180,10 @@ INSTANTIATE_TEST_SUITE_P(
                     At(255, "zqxj", 256) + At(0, "zqxj", 300) + At(509, "zqxj", 1024) +
                         std::string(700, 'e') + "zqx" + At(250, "zqxj", 520),
                     "zqxj"},
+        // Needles of one and two bytes, which compare fewer units in the widest blocks.
+        CraftedCase{"WideOneByte", At(63, "q", 300) + At(255, "q", 256) + Repeat("q.", 40), "q"},
+        CraftedCase{"WideTwoBytes", At(62, "_H", 300) + At(255, "_H", 257) + Repeat("_h H_ _H", 30),
+                    "_H"},
         // The rarest letter in every stretch (its test is dropped after a few), the
         // needle itself rare and late.
         CraftedCase{"RareLetterCommon", Repeat("q.e.", 600) + "equip" + Repeat("q.e.", 80),
