@@ -107,20 +107,10 @@ threads_opt=no
 
 median() { sort -n | awk '{a[NR]=$1} END {print (NR%2) ? a[(NR+1)/2] : (a[NR/2]+a[NR/2+1])/2}'; }
 
-# Output goes to a file, not /dev/null: some tools notice /dev/null and skip the work.
-time_cmd() {  # prints the median wall time in seconds of "$@" over $runs runs
-  "$@" >"$tmp/timed.out" 2>&1 || true   # warm-up
-  for _ in $(seq "$runs"); do
-    local t0 t1
-    t0=$(date +%s%N)
-    "$@" >"$tmp/timed.out" 2>&1 || true
-    t1=$(date +%s%N)
-    echo $(( (t1 - t0) / 1000 ))
-  done | median | awk '{printf "%.3f", $1 / 1e6}'
-}
 # Times several commands (each a string of words quoted for the shell) in turns: each
 # round runs every one once, so that a change in the machine's load falls on all of them
-# alike. Prints the median wall seconds of each, one per line, in their order.
+# alike. Prints the median wall seconds of each, one per line, in their order. Output goes
+# to a file, not /dev/null: some tools notice /dev/null and skip the work.
 time_alternating() {
   local i=0 c
   for c in "$@"; do eval "$c" >"$tmp/timed.out" 2>&1 || true; : >"$tmp/times.$i"; i=$((i + 1)); done
@@ -165,7 +155,7 @@ done
 
 echo
 # The floor: the time to merely read every file once.
-t_read=$(time_cmd sh -c "find '$corpus' -type f -exec cat {} + > '$tmp/all.out'")
+t_read=$(time_alternating "$(q sh -c "find '$corpus' -type f -exec cat {} + > '$tmp/all.out'")")
 echo "reading every file (find -exec cat): $t_read s"
 echo
 printf "%-26s %-10s %9s %9s %9s %9s %9s %8s %8s\n" \

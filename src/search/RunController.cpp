@@ -298,10 +298,15 @@ void TRunController::WalkReady() {
 }
 
 void TRunController::WorkerProgress(int code, const PString& file) {
-    if (code == wcTakeFile || code == wcBlockRead) {  // once or more per file
+    if (code != wcQueueEmpty && code != wcInactive) {
+        // 0 and 1 (once or more per file) and the conversion requests 7, 8, 9: the file
+        // in hand, under progressMutex_ (the walk holds mutex_ while it queues a batch).
+        assert(code == wcTakeFile || code == wcBlockRead || code == wcConvertWord ||
+               code == wcConvertExcel || code == wcConvertPdf);
         std::lock_guard<std::mutex> lock(progressMutex_);
         if (!Running()) return;
         lastWorkerCode_ = code;
+        if (code >= wcConvertWord) anyConverted_ = true;
         currentFile_ = file;
         if (observer_) observer_->WorkerProgress(code, currentFile_);
         return;
@@ -309,24 +314,13 @@ void TRunController::WorkerProgress(int code, const PString& file) {
     std::lock_guard<std::mutex> lock(mutex_);
     if (!Running()) return;
     lastWorkerCode_ = code;
-    switch (code) {
-        case wcQueueEmpty:
-            CompletionCheck();
-            break;
-        case wcInactive:
-            // The worker stopped itself after a stopping item matched in a file that was
-            // not added (else that file's report ended the run already): the run ends.
-            Status("Ready");
-            FinishRun();
-            break;
-        default: {  // the conversion requests 7, 8, 9
-            assert(code == wcConvertWord || code == wcConvertExcel || code == wcConvertPdf);
-            anyConverted_ = true;
-            std::lock_guard<std::mutex> progress(progressMutex_);
-            currentFile_ = file;
-            if (observer_) observer_->WorkerProgress(code, currentFile_);
-            break;
-        }
+    if (code == wcQueueEmpty) {
+        CompletionCheck();
+    } else {
+        // The worker stopped itself after a stopping item matched in a file that was
+        // not added (else that file's report ended the run already): the run ends.
+        Status("Ready");
+        FinishRun();
     }
 }
 

@@ -250,10 +250,10 @@ private:
     int itemCount_ = 0;
     int previousFiles_ = 0;  // files of the previous run
     TRunFiles previousRun_;  // the files of the run before the current one, to delete
-    bool anyConverted_ = false;  // the run searched a converted document
+    std::atomic<bool> anyConverted_{false};  // the run searched a converted document
     bool ranBefore_ = false;     // a run was started: the next one takes a new number
-    // The file the worker took last, and the observer's calls of the worker's per-file
-    // codes, under a lock of their own: the walk holds mutex_ while it queues a batch.
+    // The file the worker took last, and the observer's calls of the worker's codes that
+    // name a file, under a lock of their own: the walk holds mutex_ while it queues a batch.
     mutable std::mutex progressMutex_;
     PString currentFile_;  // guarded by progressMutex_
     TDistinctTexts matchedWords_, matchedLines_;
