@@ -15,7 +15,7 @@
 PACKAGES := build-essential cmake ninja-build pkg-config qt6-base-dev libpcre2-dev \
             libgtest-dev libgmock-dev libbenchmark-dev libdtl-dev poppler-utils \
             libreoffice-writer-nogui libreoffice-calc-nogui shared-mime-info help2man appstream \
-            libvectorscan-dev
+            libvectorscan-dev libjemalloc-dev
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 JOBS ?= $(shell nproc)
 CTEST := ctest --output-on-failure -j$(JOBS) --timeout 300

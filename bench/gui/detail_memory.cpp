@@ -5,8 +5,6 @@
 // Figures from /proc/self/status (VmRSS, VmHWM), in MB.
 //
 //   detail_memory_uni [MEGABYTES]      (default 200)
-#include <malloc.h>
-
 #include <QApplication>
 #include <cstdio>
 #include <cstdlib>
@@ -15,6 +13,7 @@
 
 #include "ViewsTestSupport.h"
 #include "views/DetailF.h"
+#include "widgets/MemoryRelease.h"
 
 namespace {
 
@@ -56,7 +55,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     QApplication::processEvents();
-    ::malloc_trim(0);  // what the file's text and the run left free is not counted
+    TrimFreedMemory();  // what the file's text and the run left free is not counted
     const double before = StatusMegabytes("VmRSS");
     ResetPeak();
 

@@ -1,25 +1,40 @@
 // The collapsible panel, the multi-column tree list and the icon list, built for
 // real offscreen: feed them data and read back what they show.
 #include <QApplication>
+#include <QFile>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTableWidget>
+#include <QTemporaryDir>
 #include <QTest>
-#include <QToolTip>
 #include <QToolButton>
+#include <QToolTip>
 #include <QVBoxLayout>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
 
 #include "widgets/CollapsePanel.h"
 #include "widgets/CutOffTips.h"
+#include "widgets/MemoryRelease.h"
 #include "widgets/MyHeader.h"
 #include "widgets/PTree.h"
 #include "widgets/SysImageList.h"
 #include "widgets/TreeList.h"
 
 namespace {
+
+// The process's resident memory in MB (/proc/self/status).
+double ResidentMegabytes() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024;
+    return -1;
+}
 
 const QVector<TTreeSection> kResultSections = {
     {QStringLiteral("File"), 200, Qt::AlignLeft},
@@ -47,6 +62,7 @@ private Q_SLOTS:
     void treeMultipleSelectionAndCollapse();
     void treeScrollsSidewaysWithHeader();
     void imageListCachesPerExtension();
+    void freedMemoryGoesBackWhenAsked();
 };
 
 void TstWidgets::collapsePanelHeights() {
@@ -387,6 +403,34 @@ void TstWidgets::imageListCachesPerExtension() {
     QCOMPARE(images.Count(), count + 2);
     QVERIFY(images.Icon(-1).isNull());
     QVERIFY(images.Icon(images.Count()).isNull());
+}
+
+void TstWidgets::freedMemoryGoesBackWhenAsked() {
+    // 96 MB of small blocks, as a long result list leaves them, freed in front of one
+    // that stays, so that nothing gives them back on its own.
+    constexpr int kBlocks = 96 * 1024;
+    std::vector<char*> blocks;
+    blocks.reserve(kBlocks);
+    for (int i = 0; i < kBlocks; ++i) {
+        blocks.push_back(static_cast<char*>(std::malloc(1000)));
+        QVERIFY(blocks.back() != nullptr);
+        std::memset(blocks.back(), 1, 1000);
+    }
+    char* const stays = static_cast<char*>(std::malloc(1000));
+    std::memset(stays, 1, 1000);
+    for (char* block : blocks) std::free(block);
+    const double freed = ResidentMegabytes();
+    QVERIFY(freed > 0);
+
+    ReleaseFreedMemory();
+    ReleaseFreedMemory();  // one trim for both
+    QCoreApplication::processEvents();
+    const double released = ResidentMegabytes();
+    std::free(stays);
+    QVERIFY2(released < freed - 48, qPrintable(QStringLiteral("%1 MB resident after the release, "
+                                                              "%2 MB before")
+                                                   .arg(released)
+                                                   .arg(freed)));
 }
 
 QTEST_MAIN(TstWidgets)
