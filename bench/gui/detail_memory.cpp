@@ -8,29 +8,11 @@
 #include <QApplication>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <string>
 
+#include "ProcessMemory.h"
 #include "ViewsTestSupport.h"
 #include "views/DetailF.h"
 #include "widgets/MemoryRelease.h"
-
-namespace {
-
-// A value of /proc/self/status in MB ("VmRSS", "VmHWM").
-double StatusMegabytes(const char* key) {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    const std::string wanted = std::string(key) + ":";
-    while (std::getline(status, line))
-        if (line.rfind(wanted, 0) == 0) return std::atof(line.c_str() + wanted.size()) / 1024.0;
-    return -1;
-}
-
-// Starts a new peak: VmHWM is set back to the current VmRSS.
-void ResetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
-
-}  // namespace
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -6,7 +6,7 @@
 #include <QTimer>
 
 // jemalloc's control call: present when the process's allocator is jemalloc, null when it
-// is the C library's (a build with a sanitizer's allocator).
+// is another (a build without jemalloc, or with a sanitizer's allocator).
 extern "C" __attribute__((weak, visibility("default"))) int mallctl(
     const char* name, void* oldValue, size_t* oldLength, void* newValue, size_t newLength);
 

@@ -1,7 +1,6 @@
 // The collapsible panel, the multi-column tree list and the icon list, built for
 // real offscreen: feed them data and read back what they show.
 #include <QApplication>
-#include <QFile>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QScrollBar>
@@ -16,6 +15,7 @@
 #include <cstring>
 #include <vector>
 
+#include "ProcessMemory.h"
 #include "widgets/CollapsePanel.h"
 #include "widgets/CutOffTips.h"
 #include "widgets/MemoryRelease.h"
@@ -25,16 +25,6 @@
 #include "widgets/TreeList.h"
 
 namespace {
-
-// The process's resident memory in MB (/proc/self/status).
-double ResidentMegabytes() {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly)) return -1;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024;
-    return -1;
-}
 
 const QVector<TTreeSection> kResultSections = {
     {QStringLiteral("File"), 200, Qt::AlignLeft},
@@ -419,13 +409,13 @@ void TstWidgets::freedMemoryGoesBackWhenAsked() {
     char* const stays = static_cast<char*>(std::malloc(1000));
     std::memset(stays, 1, 1000);
     for (char* block : blocks) std::free(block);
-    const double freed = ResidentMegabytes();
+    const double freed = StatusMegabytes("VmRSS");
     QVERIFY(freed > 0);
 
     ReleaseFreedMemory();
     ReleaseFreedMemory();  // one trim for both
     QCoreApplication::processEvents();
-    const double released = ResidentMegabytes();
+    const double released = StatusMegabytes("VmRSS");
     std::free(stays);
     QVERIFY2(released < freed - 48, qPrintable(QStringLiteral("%1 MB resident after the release, "
                                                               "%2 MB before")
