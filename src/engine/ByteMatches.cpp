@@ -251,6 +251,20 @@ void TByteMatches::AppendText(PString& out, size_t from, size_t to) const {
         PChar* w = first;
         const auto* s = reinterpret_cast<const unsigned char*>(bytes_.data());
         for (size_t i = from; i < to;) {
+#ifdef __SSE2__
+            // Sixteen ASCII bytes at once.
+            if (to - i >= 16) {
+                const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+                if (_mm_movemask_epi8(v) == 0) {
+                    const __m128i zero = _mm_setzero_si128();
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(w), _mm_unpacklo_epi8(v, zero));
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(w + 8), _mm_unpackhi_epi8(v, zero));
+                    w += 16;
+                    i += 16;
+                    continue;
+                }
+            }
+#endif
             const unsigned char c = s[i];
             if (c < 0x80) {
                 *w++ = static_cast<PChar>(c);
@@ -437,12 +451,7 @@ int TByteMatches::AppendMatchesText(std::vector<TMatchListRec>& matches, PString
     CollectMatchedLines(matches, lines);
     const int count = lines.AppendTo(out);
     // A file with very many matches does not leave its size of memory behind.
-    constexpr size_t kKeepBytes = size_t{1} << 20;
-    if (lines.Lines.capacity() * sizeof(PChar) > kKeepBytes) PString().swap(lines.Lines);
-    if (lines.Matches.capacity() * sizeof(TMatchListRec) > kKeepBytes)
-        std::vector<TMatchListRec>().swap(lines.Matches);
-    if (lines.LineNumbers.capacity() * sizeof(int64_t) > kKeepBytes)
-        std::vector<int64_t>().swap(lines.LineNumbers);
+    lines.Trim(size_t{1} << 20);
     return count;
 }
 

@@ -496,7 +496,8 @@ bool TQueueThread::HoldsIdleResources(const TSlot& slot) {
            scratch.FoldCapacity * sizeof(PChar) > kKeepBufferBytes ||
            scratch.AsciiTextCapacity > kKeepBufferBytes ||
            slot.MatchList.capacity() * sizeof(TMatchListRec) > kKeepBufferBytes ||
-           slot.MatchesText.capacity() * sizeof(PChar) > kKeepBufferBytes;
+           slot.MatchesText.capacity() * sizeof(PChar) > kKeepBufferBytes ||
+           slot.MatchedLines.HoldsMoreThan(kKeepBufferBytes);
 }
 
 void TQueueThread::TOpenFolder::Close() {
@@ -528,6 +529,7 @@ void TQueueThread::ReleaseIdleSlot(TSlot& slot) {
     if (slot.MatchList.capacity() * sizeof(TMatchListRec) > kKeep)
         std::vector<TMatchListRec>().swap(slot.MatchList);
     if (slot.MatchesText.capacity() * sizeof(PChar) > kKeep) PString().swap(slot.MatchesText);
+    slot.MatchedLines.Trim(kKeep);
 }
 
 void TQueueThread::HelperLoop(THelper& helper) {
@@ -1049,12 +1051,15 @@ void TQueueThread::BuildOutputs(TSlot& slot, PStringView text, std::string_view 
     if (!bytes.empty() && setup_.HoldMatchFiles) {
         // Held in memory: the matched lines are taken out of the file's bytes now, and the
         // matches file is made of them only when a view reads it.
-        TMatchedLinesText lines;
+        // Collected in the slot's memory, kept from file to file, and copied out at
+        // their size: a file's texts grown from nothing would move again and again.
+        TMatchedLinesText& lines = slot.MatchedLines;
         TByteMatches(bytes).CollectMatchedLines(slot.MatchList, lines);
         const int count = lines.LineCount();
         if (count == 0) return;
         out.MatchesLineCount = static_cast<int32_t>(count);
-        out.DeferredMatches = DeferredMatchesFile(std::move(lines));
+        out.DeferredMatches = DeferredMatchesFile(
+            TMatchedLinesText{PString(lines.Lines), lines.LineNumbers, lines.Matches});
         return;
     }
     slot.MatchesText.clear();

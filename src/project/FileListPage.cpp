@@ -249,12 +249,28 @@ void TFileListPage::ClearRows() {
     }
     lastDirRow_ = nullptr;
     lastDir_.clear();
-    lastDirKey_.clear();
-    lastExtImage_ = -1;
+    rowCache_ = {};
+    ForgetPreparedRows();
 }
 
 void TFileListPage::FilesTaken() {
+    PrepareRowTexts();
     if (Results().ViewUpdateDue(TResultList::Clock::now())) AddPendingRows();
+}
+
+void TFileListPage::PrepareRowTexts() {
+    TResultList& results = Results();
+    // A list that lost records since (a new run's) has none of those texts' records.
+    if (preparedFrom_ + static_cast<int>(prepared_.size()) > results.Count()) ForgetPreparedRows();
+    if (prepared_.empty()) preparedFrom_ = results.RecordsShown();
+    for (int i = preparedFrom_ + static_cast<int>(prepared_.size()); i < results.Count(); ++i)
+        prepared_.push_back(MakeRowTexts(results[i], preparedCache_));
+}
+
+void TFileListPage::ForgetPreparedRows() {
+    prepared_.clear();
+    preparedFrom_ = 0;
+    preparedCache_ = {};
 }
 
 void TFileListPage::RunFinished(int marked) {
@@ -281,40 +297,35 @@ void TFileListPage::PlaceFileRows(TRowBatch& batch) {
     batch.Files.clear();
 }
 
-void TFileListPage::AddRecordRows(int index, TRowBatch& batch) {
-    TFoundFileRec& rec = Results()[index];
-    if (rec.Removed) return;
-    // The texts of the folder and the icon are made when they change: most rows share
-    // both with the row before.
+TFileListPage::TRowTexts TFileListPage::MakeRowTexts(const TFoundFileRec& rec,
+                                                     TRowTextCache& cache) const {
+    TRowTexts row;
+    // The texts of the folder, the icon and the time are made when they change: most
+    // rows share them with the row before.
     const PStringView fullName = rec.FileName;
     const PStringView dirKey = fullName.substr(0, fullName.rfind(PChar('/')) + 1);
-    if (!lastDirRow_ || dirKey != PStringView(lastDirKey_)) {
-        const QString dir = DirectoryPart(ToQString(fullName));
-        lastDirKey_.assign(dirKey);
-        if (!lastDirRow_ || dir != lastDir_) {
-            PlaceFileRows(batch);
-            lastDirRow_ = Tree()->NewRow(dir, images_->IndexOfFolder());
-            lastDir_ = dir;
-            batch.Folders.append(lastDirRow_);
-        }
+    if (cache.Dir.isNull() || dirKey != PStringView(cache.DirKey)) {
+        cache.Dir = DirectoryPart(ToQString(fullName));
+        cache.DirKey.assign(dirKey);
     }
+    row.Dir = cache.Dir;
     const PStringView shortName = rec.ShortName;
     const size_t dot = shortName.rfind(PChar('.'));
     const PStringView extKey = dot == PStringView::npos ? PStringView() : shortName.substr(dot);
-    int image = lastExtImage_;
-    if (image < 0 || extKey != PStringView(lastExtKey_)) {
+    row.Image = cache.ExtImage;
+    if (row.Image < 0 || extKey != PStringView(cache.ExtKey)) {
         const QString pattern = QLatin1Char('*') + Extension(ToQString(shortName));
         const QString upper = pattern.toUpper();
         const bool ofFile = upper == QLatin1String("*.EXE") || upper == QLatin1String("*.ICO");
         // An executable's or an icon file's own icon: looked up for each file.
-        image =
+        row.Image =
             ofFile ? images_->IndexOfFile(ToQString(fullName)) : images_->IndexOfPattern(pattern);
-        lastExtKey_.assign(extKey);
-        lastExtImage_ = ofFile ? -1 : image;
+        cache.ExtKey.assign(extKey);
+        cache.ExtImage = ofFile ? -1 : row.Image;
     }
     // Made in one text: the columns, each followed by the separator.
     constexpr QChar sep = TTreeList::kSeparator;
-    QString text;
+    QString& text = row.Text;
     text.reserve(static_cast<qsizetype>(shortName.size() + rec.FileType.size()) + 48);
     AppendToQString(text, shortName);
     text += sep;
@@ -323,17 +334,32 @@ void TFileListPage::AddRecordRows(int index, TRowBatch& batch) {
     AppendToQString(text, SizeText(rec.FileSize));
     text += sep;
     if (rec.ModifyDate > 0) {
-        // Files of one folder mostly share their time: its text is made once for them.
-        if (rec.ModifyDate != lastDate_) {
-            lastDate_ = rec.ModifyDate;
-            lastDateText_ = ToQString(ShortDateText(rec.ModifyDate));
+        if (rec.ModifyDate != cache.Date || cache.DateText.isNull()) {
+            cache.Date = rec.ModifyDate;
+            cache.DateText = ToQString(ShortDateText(rec.ModifyDate));
         }
-        text += lastDateText_;
+        text += cache.DateText;
     }
     text += sep;
     AppendToQString(text, rec.FileType);
     text += sep;
-    batch.Files.append(Tree()->NewRow(text, image, index));
+    return row;
+}
+
+void TFileListPage::AddRecordRows(int index, TRowBatch& batch) {
+    const TFoundFileRec& rec = Results()[index];
+    if (rec.Removed) return;
+    const size_t at = static_cast<size_t>(index - preparedFrom_);
+    const TRowTexts row = index >= preparedFrom_ && at < prepared_.size()
+                              ? std::move(prepared_[at])
+                              : MakeRowTexts(rec, rowCache_);
+    if (!lastDirRow_ || row.Dir != lastDir_) {
+        PlaceFileRows(batch);
+        lastDirRow_ = Tree()->NewRow(row.Dir, images_->IndexOfFolder());
+        lastDir_ = row.Dir;
+        batch.Folders.append(lastDirRow_);
+    }
+    batch.Files.append(Tree()->NewRow(row.Text, row.Image, index));
 }
 
 void TFileListPage::AddPendingRows() {
@@ -344,6 +370,7 @@ void TFileListPage::AddPendingRows() {
     AddRecordRows(Results().RecordsShown(), Results().Count());
     tree->EndRows();
     Results().NoteViewUpdated(TResultList::Clock::now());
+    ForgetPreparedRows();
     tree->setUpdatesEnabled(true);
     if (hadFocus && tree->isVisible()) tree->setFocus();
 }
@@ -361,8 +388,8 @@ void TFileListPage::RebuildResultTree() {
     tree->clear();
     lastDirRow_ = nullptr;
     lastDir_.clear();
-    lastDirKey_.clear();
-    lastExtImage_ = -1;
+    rowCache_ = {};
+    ForgetPreparedRows();
     SetStatus(PreparingListText());
     tree->BeginRows();
     AddRecordRows(0, Results().Count());

@@ -98,6 +98,28 @@ private:
         QList<QTreeWidgetItem*> Folders;
         QList<QTreeWidgetItem*> Files;
     };
+    // What a record's row shows: its folder (the folder row it goes under), the texts of
+    // its columns and its icon.
+    struct TRowTexts {
+        QString Dir;
+        QString Text;
+        int Image = -1;
+    };
+    // What the rows made one after another share with the row before: most rows have
+    // the folder, the icon and the time of the one before, whose texts are reused.
+    struct TRowTextCache {
+        PString DirKey;  // the folder as the result list has it
+        QString Dir;
+        PString ExtKey;  // the extension ("" none) and its icon, -1 unknown
+        int ExtImage = -1;
+        TDateTime Date = 0;
+        QString DateText;
+    };
+    TRowTexts MakeRowTexts(const TFoundFileRec& rec, TRowTextCache& cache) const;
+    // The texts of the rows of the records taken since the last call, made while the run
+    // goes on (each record is then fresh in memory), for the rows made later.
+    void PrepareRowTexts();
+    void ForgetPreparedRows();
     void AddPendingRows();
     // Adds the rows of records [from, to) (between BeginRows and EndRows).
     void AddRecordRows(int from, int to);
@@ -113,15 +135,15 @@ private:
     QLabel& status_;
     TResultViewHooks viewHooks_;
 
-    // Rows of the current pass over the records.
+    // Rows of the current pass over the records: the last folder row and its folder.
     QTreeWidgetItem* lastDirRow_ = nullptr;
     QString lastDir_;
-    PString lastDirKey_;  // the last row's folder as the result list has it
-    PString lastExtKey_;  // the last row's extension ("" none) and its icon, -1 unknown
-    int lastExtImage_ = -1;
-    // The date column's text of the last row made, and its time.
-    TDateTime lastDate_ = 0;
-    QString lastDateText_;
+    TRowTextCache rowCache_;  // of the texts made in the pass
+    // The texts of the rows of records [preparedFrom_, preparedFrom_ + size), made as the
+    // records were taken.
+    std::vector<TRowTexts> prepared_;
+    int preparedFrom_ = 0;
+    TRowTextCache preparedCache_;
 
     std::unique_ptr<TSysImageList> images_;
     TpTree* resultTree_ = nullptr;

@@ -4,8 +4,9 @@
 // from here to the user-interface thread, where the handlers run. Found files and
 // replace progress keep at most one post on its way each; it shows the latest state
 // when it arrives. Found files are taken at most once per kFoundIntervalMs, so a run that
-// finds thousands of files a second wakes the window a few times a second, each time
-// for a batch. The threads never wait for the window.
+// finds thousands of files a second wakes the window at most 50 times a second, each
+// time for a batch (whose rows' texts the window makes then, while the run goes on). The
+// threads never wait for the window.
 
 #include <QObject>
 #include <QString>
@@ -25,7 +26,7 @@ class TSessionBridge : public QObject, public TSessionObserver {
     Q_OBJECT
 public:
     // The least time between two takes of found files while a run goes on.
-    static constexpr int kFoundIntervalMs = 100;
+    static constexpr int kFoundIntervalMs = 20;
 
     explicit TSessionBridge(QObject* parent);
 

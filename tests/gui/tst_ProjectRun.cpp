@@ -168,6 +168,58 @@ private Q_SLOTS:
                     .value(3));
     }
 
+    // Rows whose texts were made as their records came in (while a run went on) show
+    // what rows made at the run's end show: each under its folder, with its icon, a
+    // record marked removed meanwhile left out.
+    void rowsPreparedDuringTheRunMatchRowsMadeAtTheEnd() {
+        QTemporaryDir dir;
+        Write(dir.path() + "/a/first.txt", "hello\n");
+        TRepFrmF* w = OpenOver(dir.path(), "hello");
+        QVERIFY(Search(w));
+        TProjectRun* run = RunOf(w);
+        TResultList& results = run->Results();
+        const auto add = [&](const QString& path, int matches, int64_t size) {
+            const TFileSizeAndTime known{size, 45000.5 + matches};
+            const PString full = FromQString(path);
+            QVERIFY(results.AddFoundFile(full, full, false, PString(), 1, matches, &known));
+        };
+        // Taken in two takes, with the folder changing within and between them.
+        add(dir.path() + "/a/two.h", 2, 10);
+        add(dir.path() + "/b/three.txt", 3, 2000);
+        add(dir.path() + "/b/four.txt", 4, 0);
+        run->FileList().FilesTaken();
+        add(dir.path() + "/b/five.h", 5, 5);
+        add(dir.path() + "/a/six.txt", 6, 6);
+        run->FileList().FilesTaken();
+        add(dir.path() + "/a/seven.txt", 7, 7);       // taken at the run's end only
+        results[results.Count() - 4].Removed = true;  // four.txt
+        run->FileList().RunFinished(0);
+
+        // Every row: its folder row's text, its own text and its icon, in tree order.
+        const auto rows = [&] {
+            QStringList all;
+            TTreeList* tree = run->Tree();
+            for (int i = 0; i < tree->topLevelItemCount(); ++i) {
+                QTreeWidgetItem* folder = tree->topLevelItem(i);
+                for (int j = 0; j < folder->childCount(); ++j) {
+                    QTreeWidgetItem* row = folder->child(j);
+                    all << QString::number(i) + ' ' + TTreeList::RowText(folder) + ' ' +
+                               TTreeList::RowText(row) + ' ' +
+                               QString::number(row->data(0, TTreeList::kImageIndexRole).toInt());
+                }
+            }
+            return all;
+        };
+        const QStringList prepared = rows();
+        QCOMPARE(prepared.size(), 6);
+        QVERIFY(!prepared.join('\n').contains("four.txt"));
+        // Folders as the records come: a, b, a again.
+        QVERIFY(prepared[2].startsWith("1 " + dir.path() + "/b/"));
+        QVERIFY(prepared[4].startsWith("2 " + dir.path() + "/a/"));
+        run->RebuildResultTree();
+        QCOMPARE(prepared, rows());
+    }
+
     // A long list's rows go at once when the next run starts; that run shows its own
     // files under their folders, each with the icon of its kind, whatever the rows
     // before it had.
