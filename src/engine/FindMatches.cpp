@@ -127,6 +127,11 @@ public:
         PStringView pattern;   // plain: as searched (folded when needed)
         const TWordObj* item = nullptr;
         TRegexEngine* regex = nullptr;  // set for regular-expression items
+        // An expression's line literal (RegexLineLiteral) as text units, and what it is
+        // looked for in: text, or its copy folded to capitals for a caseless item. Empty:
+        // the expression runs over the whole text.
+        PStringView lineLiteral;
+        PStringView literalHaystack;
         MatchRecordFile* file = nullptr;
         PString* output = nullptr;  // output mode: receives the replaced text
         PStringView replacement;
@@ -157,6 +162,11 @@ private:
     bool NextSegment();
     void RejectSegment();
     Found Search(int64_t& p, int64_t& len);
+    // Search for an expression with a line literal: only the lines that hold the literal
+    // are searched, each as a subject of its own (ForEachMatchInLines does the same over
+    // bytes). False in *lines when a match is not inside its line: the expression is not
+    // of that kind after all, and the whole text is searched from then on.
+    Found SearchLines(int64_t& p, int64_t& len, bool* lines);
     void Capture(int64_t p, int64_t len);
     bool IsWholeWord(int64_t p, int64_t len) const;
     void Accept(int64_t p, int64_t len);
@@ -200,6 +210,8 @@ private:
     bool inLine_ = false;        // fields of the current line are being walked
     int64_t linesListedTo_ = 0;  // index after the last line listed in MatchedLines
     int64_t copiedTo_ = 0;       // output mode: index up to which text was copied
+    bool byLines_ = true;        // an expression's lines with its literal only (SearchLines)
+    int64_t lineEnd_ = 0;        // SearchLines: the end of the last line it searched
     // Output mode that lists the replacements without building the replaced text.
     bool ListOnly() const { return s_.context->ReplacementsOnly && s_.context->Replacements; }
     int count_ = 0;
@@ -407,6 +419,10 @@ Finder::Found Finder::Search(int64_t& p, int64_t& len) {
     const int64_t lastStart = Segmented() ? std::min(we_, n_) : n_;
     if (lastStart < c_ + 1) return Found::Nothing;
     if (s_.regex) {
+        if (byLines_ && !s_.lineLiteral.empty() && !Segmented()) {
+            const Found found = SearchLines(p, len, &byLines_);
+            if (byLines_) return found;
+        }
         size_t pos = 0;
         size_t length = 0;
         const size_t maxStart =
@@ -432,6 +448,56 @@ Finder::Found Finder::Search(int64_t& p, int64_t& len) {
     p = c_ + static_cast<int64_t>(at) + 1;
     len = m;
     return Found::Candidate;
+}
+
+Finder::Found Finder::SearchLines(int64_t& p, int64_t& len, bool* lines) {
+    // A match lies inside one line and sees the break after it (its first unit) or the
+    // text's end; a break is CR, LF or both.
+    const auto isBreak = [&](int64_t i) {
+        const PChar c = text_[static_cast<size_t>(i)];
+        return c == kCR || c == kLF;
+    };
+    const PStringView literal = s_.lineLiteral;
+    for (;;) {
+        int64_t start = c_;
+        int64_t end = lineEnd_;
+        if (c_ >= lineEnd_) {
+            // The next line that holds the literal (or the rest of the current one).
+            const int64_t from = std::max(c_, lineEnd_);
+            if (from >= n_) return Found::Nothing;
+            const size_t found =
+                FindLiteral(s_.literalHaystack.substr(static_cast<size_t>(from)), literal);
+            if (found == PStringView::npos) return Found::Nothing;
+            const int64_t q = from + static_cast<int64_t>(found);
+            start = q;
+            while (start > c_ && !isBreak(start - 1)) --start;
+            end = q + static_cast<int64_t>(literal.size());
+            while (end < n_ && !isBreak(end)) ++end;
+            lineEnd_ = end;
+        }
+        const int64_t subjectEnd = std::min(end + 1, n_);
+        size_t pos = 0;
+        size_t length = 0;
+        switch (s_.regex->Exec(
+            text_.substr(static_cast<size_t>(start), static_cast<size_t>(subjectEnd - start)), pos,
+            length)) {
+            case TRegexEngine::Result::Match:
+                p = start + static_cast<int64_t>(pos);
+                len = static_cast<int64_t>(length);
+                if (len == 0 || p + len > end) {
+                    *lines = false;
+                    return Found::Nothing;
+                }
+                ++p;  // 1-based
+                return Found::Candidate;
+            case TRegexEngine::Result::NoMatch:
+                c_ = std::max(c_, end);  // nothing starts before the line's end
+                continue;
+            case TRegexEngine::Result::Error:
+                return Found::Failed;
+        }
+        return Found::Failed;
+    }
 }
 
 void Finder::Capture(int64_t p, int64_t len) {
@@ -552,6 +618,18 @@ int Finder::Run() {
 
 namespace {
 
+// text folded to capitals (FoldUpperInto) in scratch's memory, once per call; positions
+// stay the same.
+PStringView FoldedText(PStringView text, TFindScratch& scratch) {
+    if (scratch.FoldCapacity < text.size()) {
+        scratch.Fold.reset();
+        scratch.Fold = std::make_unique_for_overwrite<PChar[]>(text.size());
+        scratch.FoldCapacity = text.size();
+    }
+    FoldUpperInto(text, scratch.Fold.get());
+    return PStringView(scratch.Fold.get(), text.size());
+}
+
 // replaced: output mode, the text that is replaced (text is a view of it).
 int FindIn(int itemIndex, PStringView text, PString* replaced, const TWordObj& item,
            const std::string& matchFileName, int32_t& starterPos, int32_t& stopperPos,
@@ -584,6 +662,7 @@ int FindIn(int itemIndex, PStringView text, PString* replaced, const TWordObj& i
 
     std::unique_ptr<TRegexEngine> ownEngine;
     PString foldedPattern;
+    PString lineLiteral;
     if (item.RegularExpression) {
         TRegexEngine* engine = context.Regex;
         if (!engine) {
@@ -595,16 +674,21 @@ int FindIn(int itemIndex, PStringView text, PString* replaced, const TWordObj& i
             return 0;
         }
         setup.regex = engine;
-    } else if (!item.CaseSensitive) {
-        // Fold once per call into the worker's scratch memory; positions stay the same.
-        TFindScratch& scratch = context.Scratch;
-        if (scratch.FoldCapacity < text.size()) {
-            scratch.Fold.reset();
-            scratch.Fold = std::make_unique_for_overwrite<PChar[]>(text.size());
-            scratch.FoldCapacity = text.size();
+        // Only the lines that hold the literal every match holds can hold a match.
+        const std::string literal =
+            RegexLineLiteral(item.SearchText, engine->Options(), !item.CaseSensitive);
+        if (!literal.empty()) {
+            lineLiteral.assign(literal.begin(), literal.end());  // ASCII
+            setup.lineLiteral = lineLiteral;
+            if (item.CaseSensitive) {
+                setup.literalHaystack = text;
+            } else {
+                // The literal's letters are capitals: looked for in the text folded alike.
+                setup.literalHaystack = FoldedText(text, context.Scratch);
+            }
         }
-        FoldUpperInto(text, scratch.Fold.get());
-        setup.haystack = PStringView(scratch.Fold.get(), text.size());
+    } else if (!item.CaseSensitive) {
+        setup.haystack = FoldedText(text, context.Scratch);
         foldedPattern.resize(item.SearchText.size());
         FoldUpperInto(item.SearchText, foldedPattern.data());
         setup.pattern = foldedPattern;

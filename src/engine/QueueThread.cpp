@@ -877,24 +877,31 @@ TQueueThread::ReadResult TQueueThread::ReadText(TSlot& slot, const TQueueEntry& 
     if (bytesCounts_ && BomEncoding(std::string_view(buf, got)) == TFileEncoding::CodePage)
         return ReadResult::Ascii;
     if (asciiCounts_ && IsAsciiText(std::string_view(buf, got))) return ReadResult::Ascii;
-    if (utf8Counts_ && IsUtf8Text(std::string_view(buf, got))) return ReadResult::Ascii;
+    // Bytes found to be no UTF-8 are decoded in the code page without trying UTF-8 first.
+    bool notUtf8 = false;
+    const auto utf8 = [&] {
+        const bool is = IsUtf8Text(std::string_view(buf, got));
+        notUtf8 = !is;
+        return is;
+    };
+    if (utf8Counts_ && utf8()) return ReadResult::Ascii;
     // Taken as they are only while no text they decode to can pass the 32-bit positions
     // (every byte at most two units); a larger file's decoding tells.
     if (got < kMaxTextSize / 2) {
         if (asciiBytes_ && IsAsciiText(std::string_view(buf, got))) return ReadResult::Bytes;
-        if (utf8Bytes_ && IsUtf8Text(std::string_view(buf, got))) return ReadResult::Bytes;
+        if (utf8Bytes_ && !notUtf8 && utf8()) return ReadResult::Bytes;
     }
-    return DecodeText(slot, reason);
+    return DecodeText(slot, reason, notUtf8);
 }
 
-TQueueThread::ReadResult TQueueThread::DecodeText(TSlot& slot, PString& reason) {
+TQueueThread::ReadResult TQueueThread::DecodeText(TSlot& slot, PString& reason, bool notUtf8) {
     const size_t got = slot.RawLen;
     const char* buf = slot.Raw.Data();
 #if PLUREVO_UNICODE
     // The decoder's room for a file without a byte-order mark, given here so that it
     // need not copy what the buffer held.
     if (const size_t room = got + got / 16 + 64; slot.Text.size() < room) GrowBuffer(slot.Text, room);
-    slot.TextLen = DecodeFileTextInto(std::string_view(buf, got), slot.Text);
+    slot.TextLen = DecodeFileTextInto(std::string_view(buf, got), slot.Text, notUtf8);
     if (slot.TextLen > kMaxTextSize) {  // every lone line feed became two characters
         slot.TextLen = 0;
         reason = PL("its text is too long to search");
@@ -903,6 +910,7 @@ TQueueThread::ReadResult TQueueThread::DecodeText(TSlot& slot, PString& reason) 
 #else
     (void)buf;
     (void)reason;
+    (void)notUtf8;
     slot.TextLen = got;
 #endif
     return ReadResult::Ok;

@@ -326,7 +326,8 @@ private:
     ReadResult ReadText(TSlot& slot, const TQueueEntry& entry, const PString& convertedPath,
                         uint64_t epoch, PString& reason);
     // Decodes the bytes read into slot.Raw into slot.Text: Ok, or Failed with reason.
-    ReadResult DecodeText(TSlot& slot, PString& reason);
+    // notUtf8: the bytes were found to be no well-formed UTF-8 (DecodeFileTextInto).
+    ReadResult DecodeText(TSlot& slot, PString& reason, bool notUtf8 = false);
     bool Interrupted(uint64_t epoch) const;
     // Deletes every output a file may have under fileNo (a search cut short). The
     // converted text goes at once (a conversion under that number may follow); the match

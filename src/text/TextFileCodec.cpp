@@ -194,6 +194,17 @@ const char16_t* CodePageTable() {
     return table.data();
 }
 
+// Whether the code page decodes every ASCII byte to itself.
+bool CodePageKeepsAscii() {
+    static const bool keeps = [] {
+        const char16_t* table = CodePageTable();
+        for (char16_t c = 0; c < 0x80; ++c)
+            if (table[c] != c) return false;
+        return true;
+    }();
+    return keeps;
+}
+
 // Decodes UTF-8 from byte `from` on. A malformed sequence ends it with false, unless
 // lenient: then its first byte becomes U+FFFD.
 template <class Writer>
@@ -295,8 +306,21 @@ size_t Decode(std::string_view bytes, TFileEncoding encoding, Writer& w, bool st
         }
         case TFileEncoding::CodePage: {
             const char16_t* table = CodePageTable();
-            for (size_t i = 0; i < n; ++i)
+            for (size_t i = 0; i < n;) {
+#ifdef __SSE2__
+                // Runs of ASCII as UTF-8 takes them, where the code page keeps ASCII.
+                if constexpr (Writer::kBlocks) {
+                    if (s[i] < 0x80 && CodePageKeepsAscii()) {
+                        if (const size_t run = w.PutAsciiRun(s + i, n - i)) {
+                            i += run;
+                            continue;
+                        }
+                    }
+                }
+#endif
                 w.Put(table[s[i]], static_cast<uint32_t>(i), static_cast<uint32_t>(i + 1));
+                ++i;
+            }
             break;
         }
     }
@@ -379,7 +403,7 @@ bool DecodeTextFile(std::string_view bytes, TFileEncoding encoding, TDecodedText
 }
 
 #if PLUREVO_UNICODE
-size_t DecodeFileTextInto(std::string_view raw, PString& storage) {
+size_t DecodeFileTextInto(std::string_view raw, PString& storage, bool notUtf8) {
     // The choice of DetectFileEncoding, made while decoding: well-formed UTF-8 is found
     // by decoding it, so that the common case reads the bytes once.
     const size_t n = raw.size();
@@ -387,7 +411,7 @@ size_t DecodeFileTextInto(std::string_view raw, PString& storage) {
         TextWriter w(storage, bom == TFileEncoding::Utf8Bom ? n + n / 16 : n / 2 + n / 32);
         return Decode(raw, bom, w, true);
     }
-    {
+    if (!notUtf8) {
         TextWriter w(storage, n + n / 16);
         const size_t len = Decode(raw, TFileEncoding::Utf8, w, true);
         if (len != std::string_view::npos) return len;

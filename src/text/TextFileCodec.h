@@ -50,8 +50,9 @@ bool DecodeTextFile(std::string_view bytes, TFileEncoding encoding, TDecodedText
 // The text of a file's bytes as the search reads it: the encoding DetectFileEncoding
 // chooses and the text DecodeTextFile makes, without the offsets, into storage kept from
 // file to file: the text is the first units of storage (the returned length); storage
-// only grows.
-size_t DecodeFileTextInto(std::string_view raw, PString& storage);
+// only grows. notUtf8: raw is known to be no well-formed UTF-8 (ValidUtf8 said so), and
+// without a byte-order mark it is decoded in the code page at once.
+size_t DecodeFileTextInto(std::string_view raw, PString& storage, bool notUtf8 = false);
 // The same into a text of its own.
 void DecodeFileText(std::string_view raw, PString& text);
 #endif

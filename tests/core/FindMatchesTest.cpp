@@ -508,6 +508,49 @@ TEST(FindMatchesEngine, EngineOptionsComeFromTheWorkersInstance) {
     EXPECT_EQ(Search(PL("aaa"), Item(PL("a+"), Regex), -1, -1, &greedy).count, 1);
 }
 
+// An expression with a literal that every match holds is searched only in the lines
+// that hold the literal; it finds what the search of the whole text finds. The same
+// expression inside a group has no such literal, and is searched over the whole text.
+TEST(FindMatchesEngine, LinesWithTheLiteralFindWhatTheWholeTextFinds) {
+    const PString longLine = Repeat(PL("A_H B_HX _H "), 3000) + PL("\r\n");
+    const PStringView texts[] = {
+        PL("#ifndef SYS_TYPES_H\r\n#define SYS_TYPES_H\r\nint x_h; /* _H */\r\n"),
+        PL("_H at the start\r\nAB_H\r\n\r\nno such line\r\nlast A_H"),
+        PL("two A_H B_H in a line, Z_Hx not a word\r\n\u00e9A_H\u00e9 \u00e9_H\r\n"),
+        PL("caf\u00e9 x_h X_H \u0131_h K_H \u212a_H\r\n"),
+        longLine,
+    };
+    const struct {
+        const PChar* pattern;
+        bool caseless;
+        bool wholeWord;
+    } items[] = {
+        {PL("[A-Z_]+_H\\b"), false, false},  {PL("[A-Z_]+_H"), false, true},
+        {PL("[a-z_]*_h\\b"), true, false},   {PL("\\w_H"), false, false},
+        {PL("(?:B|A)_H[ X]"), false, false},
+    };
+    for (const auto& it : items) {
+        TWordObj byLines = Item(it.pattern, Regex);
+        byLines.CaseSensitive = !it.caseless;
+        byLines.WholeWordsOnly = it.wholeWord;
+        TWordObj whole = byLines;
+        whole.SearchText = PL("(?:") + byLines.SearchText + PL(")");
+        ASSERT_FALSE(RegexLineLiteral(byLines.SearchText, {}, it.caseless).empty())
+            << ToUtf8(it.pattern);
+        ASSERT_TRUE(RegexLineLiteral(whole.SearchText, {}, it.caseless).empty());
+        for (const PStringView text : texts) {
+            const Outcome a = Search(text, byLines), b = Search(text, whole);
+            EXPECT_EQ(a.count, b.count)
+                << ToUtf8(it.pattern) << " in " << ToUtf8(text.substr(0, 40));
+            EXPECT_EQ(a.records, b.records) << ToUtf8(it.pattern);
+            EXPECT_EQ(a.texts, b.texts) << ToUtf8(it.pattern);
+            EXPECT_EQ(a.lines, b.lines) << ToUtf8(it.pattern);
+        }
+    }
+    // Not vacuous: the long line counts every one of its matches.
+    EXPECT_EQ(Search(longLine, Item(PL("[A-Z_]+_H\\b"), Regex)).count, 3000);
+}
+
 // ---------------------------------------------------------------------------------
 // Output mode and the effective replacement.
 

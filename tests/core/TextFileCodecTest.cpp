@@ -47,6 +47,11 @@ TEST_P(DecodeText, LineBreaksBecomeCrLfAndTheEncodingIsKept) {
     const size_t len = DecodeFileTextInto(c.bytes, storage);
     ASSERT_LE(len, storage.size());
     EXPECT_EQ(c.text, storage.substr(0, len));
+    // Told that the bytes are no UTF-8, as the worker tells after its own check.
+    if (!ValidUtf8(c.bytes)) {
+        PString known;
+        EXPECT_EQ(c.text, known.substr(0, DecodeFileTextInto(c.bytes, known, true)));
+    }
     // The offsets way: the same text, and every offset inside the bytes, in order.
     TDecodedText decoded;
     ASSERT_TRUE(DecodeTextFile(c.bytes, DetectFileEncoding(c.bytes), decoded));
@@ -82,10 +87,21 @@ INSTANTIATE_TEST_SUITE_P(
                    Wide(kLine + "\r\n" + kLine + "\r\n")},
         DecodeCase{"CodePageAfterLongAscii", Rep('a', 40) + "\n\xE9\n",
                    Wide(Rep('a', 40) + "\r\n") + DecodeCodePage("\xE9") + u"\r\n"},
-        DecodeCase{"Utf16LeWithBom", std::string("\xFF\xFE" "a\0\n\0\xAC\x20", 8),
+        DecodeCase{"CodePageLongRunsAndEveryBreak",
+                   Rep('a', 20) + "\r\n" + Rep('b', 17) + "\r" + Rep('c', 16) + "\n\n\xE9" +
+                       Rep('d', 18) + "\xFF\r\r\n" + Rep('e', 33),
+                   Wide(Rep('a', 20) + "\r\n" + Rep('b', 17) + "\r\n" + Rep('c', 16) + "\r\n\r\n") +
+                       DecodeCodePage("\xE9") + Wide(Rep('d', 18)) + DecodeCodePage("\xFF") +
+                       Wide("\r\n\r\n" + Rep('e', 33) + "\r\n")},
+        DecodeCase{"Utf16LeWithBom",
+                   std::string("\xFF\xFE"
+                               "a\0\n\0\xAC\x20",
+                               8),
                    u"a\r\n\u20AC\r\n"},
         DecodeCase{"Utf16BeOddLastByte", std::string("\xFE\xFF\0a\0\rb", 7), u"a\r\n"},
-        DecodeCase{"MalformedUtf8AfterBomBecomesReplacement", "\xEF\xBB\xBF" "a\xFFz",
+        DecodeCase{"MalformedUtf8AfterBomBecomesReplacement",
+                   "\xEF\xBB\xBF"
+                   "a\xFFz",
                    u"a\uFFFDz\r\n"},
         DecodeCase{"EmptyFile", "", u""}),
     [](const auto& info) { return std::string(info.param.name); });
