@@ -451,7 +451,12 @@ int TByteMatches::AppendMatchesText(std::vector<TMatchListRec>& matches, PString
     CollectMatchedLines(matches, lines);
     const int count = lines.AppendTo(out);
     // A file with very many matches does not leave its size of memory behind.
-    lines.Trim(size_t{1} << 20);
+    constexpr size_t kKeepBytes = size_t{1} << 20;
+    if (lines.Lines.capacity() * sizeof(PChar) > kKeepBytes) PString().swap(lines.Lines);
+    if (lines.Matches.capacity() * sizeof(TMatchListRec) > kKeepBytes)
+        std::vector<TMatchListRec>().swap(lines.Matches);
+    if (lines.LineNumbers.capacity() * sizeof(int64_t) > kKeepBytes)
+        std::vector<int64_t>().swap(lines.LineNumbers);
     return count;
 }
 

@@ -164,9 +164,9 @@ private:
     Found Search(int64_t& p, int64_t& len);
     // Search for an expression with a line literal: only the lines that hold the literal
     // are searched, each as a subject of its own (ForEachMatchInLines does the same over
-    // bytes). False in *lines when a match is not inside its line: the expression is not
+    // bytes). A match that is not inside its line clears byLines_: the expression is not
     // of that kind after all, and the whole text is searched from then on.
-    Found SearchLines(int64_t& p, int64_t& len, bool* lines);
+    Found SearchLines(int64_t& p, int64_t& len);
     void Capture(int64_t p, int64_t len);
     bool IsWholeWord(int64_t p, int64_t len) const;
     void Accept(int64_t p, int64_t len);
@@ -420,7 +420,7 @@ Finder::Found Finder::Search(int64_t& p, int64_t& len) {
     if (lastStart < c_ + 1) return Found::Nothing;
     if (s_.regex) {
         if (byLines_ && !s_.lineLiteral.empty() && !Segmented()) {
-            const Found found = SearchLines(p, len, &byLines_);
+            const Found found = SearchLines(p, len);
             if (byLines_) return found;
         }
         size_t pos = 0;
@@ -450,7 +450,7 @@ Finder::Found Finder::Search(int64_t& p, int64_t& len) {
     return Found::Candidate;
 }
 
-Finder::Found Finder::SearchLines(int64_t& p, int64_t& len, bool* lines) {
+Finder::Found Finder::SearchLines(int64_t& p, int64_t& len) {
     // A match lies inside one line and sees the break after it (its first unit) or the
     // text's end; a break is CR, LF or both.
     const auto isBreak = [&](int64_t i) {
@@ -485,7 +485,7 @@ Finder::Found Finder::SearchLines(int64_t& p, int64_t& len, bool* lines) {
                 p = start + static_cast<int64_t>(pos);
                 len = static_cast<int64_t>(length);
                 if (len == 0 || p + len > end) {
-                    *lines = false;
+                    byLines_ = false;
                     return Found::Nothing;
                 }
                 ++p;  // 1-based

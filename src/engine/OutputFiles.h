@@ -63,20 +63,6 @@ struct TMatchedLinesText {
     int LineCount() const {
         return AppendSortedMatchesLines(Lines, Matches, nullptr, &LineNumbers);
     }
-    // Gives back the memory of a part that has grown past keepBytes (scratch memory
-    // kept from file to file does not keep the size of the largest).
-    bool HoldsMoreThan(size_t keepBytes) const {
-        return Lines.capacity() * sizeof(PChar) > keepBytes ||
-               Matches.capacity() * sizeof(TMatchListRec) > keepBytes ||
-               LineNumbers.capacity() * sizeof(int64_t) > keepBytes;
-    }
-    void Trim(size_t keepBytes) {
-        if (Lines.capacity() * sizeof(PChar) > keepBytes) PString().swap(Lines);
-        if (Matches.capacity() * sizeof(TMatchListRec) > keepBytes)
-            std::vector<TMatchListRec>().swap(Matches);
-        if (LineNumbers.capacity() * sizeof(int64_t) > keepBytes)
-            std::vector<int64_t>().swap(LineNumbers);
-    }
 };
 // A matches file held as those lines, its bytes made when it is first read.
 std::shared_ptr<const TDeferredFile> DeferredMatchesFile(TMatchedLinesText&& lines);

@@ -496,8 +496,7 @@ bool TQueueThread::HoldsIdleResources(const TSlot& slot) {
            scratch.FoldCapacity * sizeof(PChar) > kKeepBufferBytes ||
            scratch.AsciiTextCapacity > kKeepBufferBytes ||
            slot.MatchList.capacity() * sizeof(TMatchListRec) > kKeepBufferBytes ||
-           slot.MatchesText.capacity() * sizeof(PChar) > kKeepBufferBytes ||
-           slot.MatchedLines.HoldsMoreThan(kKeepBufferBytes);
+           slot.MatchesText.capacity() * sizeof(PChar) > kKeepBufferBytes;
 }
 
 void TQueueThread::TOpenFolder::Close() {
@@ -529,7 +528,6 @@ void TQueueThread::ReleaseIdleSlot(TSlot& slot) {
     if (slot.MatchList.capacity() * sizeof(TMatchListRec) > kKeep)
         std::vector<TMatchListRec>().swap(slot.MatchList);
     if (slot.MatchesText.capacity() * sizeof(PChar) > kKeep) PString().swap(slot.MatchesText);
-    slot.MatchedLines.Trim(kKeep);
 }
 
 void TQueueThread::HelperLoop(THelper& helper) {
@@ -876,22 +874,20 @@ TQueueThread::ReadResult TQueueThread::ReadText(TSlot& slot, const TQueueEntry& 
     slot.RawLen = got;
     if (bytesCounts_ && BomEncoding(std::string_view(buf, got)) == TFileEncoding::CodePage)
         return ReadResult::Ascii;
-    if (asciiCounts_ && IsAsciiText(std::string_view(buf, got))) return ReadResult::Ascii;
-    // Bytes found to be no UTF-8 are decoded in the code page without trying UTF-8 first.
-    bool notUtf8 = false;
-    const auto utf8 = [&] {
-        const bool is = IsUtf8Text(std::string_view(buf, got));
-        notUtf8 = !is;
-        return is;
-    };
-    if (utf8Counts_ && utf8()) return ReadResult::Ascii;
+    // Each look at the bytes is made once; the decoder is told what the last one found.
+    const std::string_view bytes(buf, got);
+    std::optional<bool> ascii, utf8;
+    const auto isAscii = [&] { return ascii ? *ascii : *(ascii = IsAsciiText(bytes)); };
+    const auto isUtf8 = [&] { return utf8 ? *utf8 : *(utf8 = IsUtf8Text(bytes)); };
+    if (asciiCounts_ && isAscii()) return ReadResult::Ascii;
+    if (utf8Counts_ && isUtf8()) return ReadResult::Ascii;
     // Taken as they are only while no text they decode to can pass the 32-bit positions
     // (every byte at most two units); a larger file's decoding tells.
     if (got < kMaxTextSize / 2) {
-        if (asciiBytes_ && IsAsciiText(std::string_view(buf, got))) return ReadResult::Bytes;
-        if (utf8Bytes_ && !notUtf8 && utf8()) return ReadResult::Bytes;
+        if (asciiBytes_ && isAscii()) return ReadResult::Bytes;
+        if (utf8Bytes_ && isUtf8()) return ReadResult::Bytes;
     }
-    return DecodeText(slot, reason, notUtf8);
+    return DecodeText(slot, reason, utf8.has_value() && !*utf8);
 }
 
 TQueueThread::ReadResult TQueueThread::DecodeText(TSlot& slot, PString& reason, bool notUtf8) {
@@ -1059,15 +1055,12 @@ void TQueueThread::BuildOutputs(TSlot& slot, PStringView text, std::string_view 
     if (!bytes.empty() && setup_.HoldMatchFiles) {
         // Held in memory: the matched lines are taken out of the file's bytes now, and the
         // matches file is made of them only when a view reads it.
-        // Collected in the slot's memory, kept from file to file, and copied out at
-        // their size: a file's texts grown from nothing would move again and again.
-        TMatchedLinesText& lines = slot.MatchedLines;
+        TMatchedLinesText lines;
         TByteMatches(bytes).CollectMatchedLines(slot.MatchList, lines);
         const int count = lines.LineCount();
         if (count == 0) return;
         out.MatchesLineCount = static_cast<int32_t>(count);
-        out.DeferredMatches = DeferredMatchesFile(
-            TMatchedLinesText{PString(lines.Lines), lines.LineNumbers, lines.Matches});
+        out.DeferredMatches = DeferredMatchesFile(std::move(lines));
         return;
     }
     slot.MatchesText.clear();

@@ -34,7 +34,6 @@
 #include "engine/FileSearcher.h"
 #include "engine/FindMatches.h"
 #include "engine/HeldFiles.h"
-#include "engine/OutputFiles.h"
 #include "engine/OutputWriter.h"
 #include "engine/PageBuffer.h"
 #include "engine/Prefilter.h"
@@ -264,8 +263,7 @@ private:
         PString Text;
         size_t TextLen = 0;
         std::vector<TMatchListRec> MatchList;
-        PString MatchesText;  // the matches file's lines of the file being built
-        TMatchedLinesText MatchedLines;    // what a held matches file is made from, likewise
+        PString MatchesText;               // the matches file's lines of the file being built
         std::vector<size_t> RecordPlaces;  // per item, while its record files are built
         TFindContext FindContext;
         TPrefilter::TScratch PrefilterScratch;

@@ -306,11 +306,12 @@ size_t Decode(std::string_view bytes, TFileEncoding encoding, Writer& w, bool st
         }
         case TFileEncoding::CodePage: {
             const char16_t* table = CodePageTable();
+            // Runs of ASCII as UTF-8 takes them, where the code page keeps ASCII.
+            [[maybe_unused]] const bool asciiRuns = CodePageKeepsAscii();
             for (size_t i = 0; i < n;) {
 #ifdef __SSE2__
-                // Runs of ASCII as UTF-8 takes them, where the code page keeps ASCII.
                 if constexpr (Writer::kBlocks) {
-                    if (s[i] < 0x80 && CodePageKeepsAscii()) {
+                    if (asciiRuns && s[i] < 0x80) {
                         if (const size_t run = w.PutAsciiRun(s + i, n - i)) {
                             i += run;
                             continue;
