@@ -35,7 +35,6 @@ constexpr size_t kBeyondSize = 65536;   // read past the size fstat gave
 // The least a file's first read may take: most files end within it, so that their size
 // is never asked for.
 constexpr size_t kFirstRead = size_t{256} << 10;
-constexpr uint64_t kMaxTextSize = INT32_MAX;
 constexpr int kMaxWorkers = 64;
 // Files searched ahead of their turn keep their outputs under numbers from here on,
 // far above any result count, until they are reported.
@@ -119,6 +118,7 @@ TQueueThread::~TQueueThread() {
     }
     wake_.notify_all();
     helperCv_.notify_all();
+    roomCv_.notify_all();
     if (thread_.joinable()) thread_.join();
     for (auto& h : helpers_)
         if (h->Thread.joinable()) h->Thread.join();
@@ -202,6 +202,7 @@ void TQueueThread::Deactivate() {
         cancel_ = true;
     }
     wake_.notify_all();
+    roomCv_.notify_all();
 }
 
 uint64_t TQueueThread::EntryHash(const TQueueEntry& entry) {
@@ -315,6 +316,7 @@ size_t TQueueThread::AddToQueue(std::span<TQueueEntry> batch, uint64_t origin) {
 void TQueueThread::ClearQueueLocked() {
     frontSeq_ += queue_.size();
     queue_.clear();  // its entries' cells are below the front now
+    if (roomWaiters_ > 0) roomCv_.notify_all();
     indexed_ = false;
     waiting_.Shrink();
     ReleaseLongQueue();
@@ -336,6 +338,30 @@ void TQueueThread::ClearQueue() {
 size_t TQueueThread::QueueLength() const {
     std::lock_guard<std::mutex> lock(queueLock_);
     return queue_.size();
+}
+
+size_t TQueueThread::QueueRoom() const {
+    std::lock_guard<std::mutex> lock(queueLock_);
+    return RoomLocked();
+}
+
+size_t TQueueThread::RoomLocked() const {
+    constexpr size_t kLeast = 1024;
+    return std::max(kLeast, 2 * window_);
+}
+
+bool TQueueThread::WaitForRoom(std::chrono::milliseconds timeout) {
+    assert(!OnWorkerThread());
+    std::unique_lock<std::mutex> lock(queueLock_);
+    const size_t room = RoomLocked();
+    const auto free = [&](size_t below) {
+        return queue_.size() < below || !active_.load() || terminate_.load() || stopRequested_;
+    };
+    if (free(room)) return true;
+    ++roomWaiters_;
+    const bool got = roomCv_.wait_for(lock, timeout, [&] { return free(room / 2); });
+    --roomWaiters_;
+    return got;
 }
 
 void TQueueThread::Wake() {
@@ -664,6 +690,8 @@ void TQueueThread::ProcessEntry(const TQueueEntry& entry, uint64_t seq, uint64_t
             queue_.pop_front();  // its cell of waiting_ is below the front now
             ++frontSeq_;
             if (queue_.empty()) indexed_ = false;
+            // A producer waiting for room goes on once half the queue is done.
+            if (roomWaiters_ > 0 && queue_.size() < RoomLocked() / 2) roomCv_.notify_all();
         }
         ++taken_;
     } else {
@@ -744,7 +772,7 @@ TQueueThread::ReadResult TQueueThread::ReadText(TSlot& slot, const TQueueEntry& 
     // A text longer than a 32-bit position can count, or a file that would take a good
     // part of the memory, is never read in; nor, in the 8-bit program, a file over the
     // size setting. A file that ends below all of these is read without asking its size.
-    uint64_t sizeBound = std::min<uint64_t>(kMaxTextSize, MemoryShare());
+    uint64_t sizeBound = std::min<uint64_t>(setup_.MaxTextUnits, MemoryShare());
 #if PLUREVO_UNICODE
     const size_t step = kReadChunk;
 #else
@@ -813,7 +841,7 @@ TQueueThread::ReadResult TQueueThread::ReadText(TSlot& slot, const TQueueEntry& 
 #if !PLUREVO_UNICODE
         if (setup_.GenMaxFileSize >= 1 && size > settingBytes) return ReadResult::Skipped;
 #endif
-        if (size > kMaxTextSize || size > MemoryShare()) {
+        if (size > setup_.MaxTextUnits || size > MemoryShare()) {
             reason =
                 PL("it is too large to search (") + FromAscii(std::to_string(size)) + PL(" bytes)");
             return ReadResult::Failed;
@@ -872,18 +900,18 @@ TQueueThread::ReadResult TQueueThread::ReadText(TSlot& slot, const TQueueEntry& 
     if (prefilter_ && !prefilter_->MayMatch(std::string_view(buf, got), slot.PrefilterScratch))
         return ReadResult::NoMatch;
     slot.RawLen = got;
-    if (bytesCounts_ && BomEncoding(std::string_view(buf, got)) == TFileEncoding::CodePage)
-        return ReadResult::Ascii;
     // Each look at the bytes is made once; the decoder is told what the last one found.
     const std::string_view bytes(buf, got);
     std::optional<bool> ascii, utf8;
     const auto isAscii = [&] { return ascii ? *ascii : *(ascii = IsAsciiText(bytes)); };
     const auto isUtf8 = [&] { return utf8 ? *utf8 : *(utf8 = IsUtf8Text(bytes)); };
-    if (asciiCounts_ && isAscii()) return ReadResult::Ascii;
-    if (utf8Counts_ && isUtf8()) return ReadResult::Ascii;
-    // Taken as they are only while no text they decode to can pass the 32-bit positions
-    // (every byte at most two units); a larger file's decoding tells.
-    if (got < kMaxTextSize / 2) {
+    // Counted or searched in the bytes only while no text they decode to can pass the
+    // bound (every byte at most two units: a lone line feed becomes CR LF); a larger
+    // file's decoding tells, as it does for every other file.
+    if (got < setup_.MaxTextUnits / 2) {
+        if (bytesCounts_ && BomEncoding(bytes) == TFileEncoding::CodePage) return ReadResult::Ascii;
+        if (asciiCounts_ && isAscii()) return ReadResult::Ascii;
+        if (utf8Counts_ && isUtf8()) return ReadResult::Ascii;
         if (asciiBytes_ && isAscii()) return ReadResult::Bytes;
         if (utf8Bytes_ && isUtf8()) return ReadResult::Bytes;
     }
@@ -898,7 +926,7 @@ TQueueThread::ReadResult TQueueThread::DecodeText(TSlot& slot, PString& reason, 
     // need not copy what the buffer held.
     if (const size_t room = got + got / 16 + 64; slot.Text.size() < room) GrowBuffer(slot.Text, room);
     slot.TextLen = DecodeFileTextInto(std::string_view(buf, got), slot.Text, notUtf8);
-    if (slot.TextLen > kMaxTextSize) {  // every lone line feed became two characters
+    if (slot.TextLen > setup_.MaxTextUnits) {  // every lone line feed became two characters
         slot.TextLen = 0;
         reason = PL("its text is too long to search");
         return ReadResult::Failed;

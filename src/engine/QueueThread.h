@@ -77,6 +77,9 @@ struct TWorkerSetup {
     bool CollectMatchedTexts = true;
     // Threads that search files: the worker and Workers - 1 helpers.
     int Workers = 1;
+    // The longest text a file may give, in units (what a 32-bit position counts); a
+    // file of more bytes is not read, one whose text comes out longer is not searched.
+    uint64_t MaxTextUnits = INT32_MAX;
 };
 
 // The number of workers a setting asks for: the setting when it is 1 or more, else one
@@ -116,6 +119,15 @@ public:
     size_t AddToQueue(std::span<TQueueEntry> batch, uint64_t origin = 0);
     void ClearQueue();
     size_t QueueLength() const;
+    // For a producer that must not run far ahead: true at once while fewer entries than
+    // QueueRoom() wait; else waits until half as many do and returns true, or until the
+    // timeout and returns false. Also true once the worker is inactive, stopping itself
+    // or ending: nothing then takes entries. Any thread but the worker's; never call it
+    // holding a lock the worker may wait for.
+    bool WaitForRoom(std::chrono::milliseconds timeout);
+    // The queue length at which WaitForRoom waits: some files for each searching thread
+    // beyond those it may search ahead of their turn.
+    size_t QueueRoom() const;
     // Wakes a worker waiting on an empty queue, so that it reports code 5 again.
     void Wake();
     // Waits until the worker is inactive and between files. False on timeout.
@@ -384,6 +396,9 @@ private:
     std::condition_variable wake_;      // queue, activation, Wake, terminate, a result kept
     std::condition_variable parkedCv_;  // parked_ and helpersBusy_ change
     std::condition_variable helperCv_;  // work for the helpers: queue, window, activation
+    std::condition_variable roomCv_;    // the queue got short, or nothing takes entries
+    size_t roomWaiters_ = 0;            // guarded by queueLock_: threads in WaitForRoom
+    size_t RoomLocked() const;          // QueueRoom under queueLock_
     // Guarded by queueLock_. Entries that leave keep their strings' memory for the next.
     TReuseRing<TQueueEntry> queue_;
     // Guarded by queueLock_: the entries of queue_, kept (indexed_) once entries of more

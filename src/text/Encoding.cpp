@@ -289,6 +289,15 @@ void AssignNativePath(PStringView name, std::string& out) {
     out.clear();
     out.reserve(name.size());
     for (size_t i = 0; i < name.size(); ++i) {
+        // Most names are ASCII: a run of it is narrowed as it is.
+        size_t end = i;
+        while (end < name.size() && name[end] < 0x80) ++end;
+        if (end > i) {
+            out.append(name.begin() + static_cast<ptrdiff_t>(i),
+                       name.begin() + static_cast<ptrdiff_t>(end));
+            i = end - 1;
+            continue;
+        }
         const char16_t c = name[i];
         if (c >= 0xD800 && c <= 0xDBFF && i + 1 < name.size() && name[i + 1] >= 0xDC00 &&
             name[i + 1] <= 0xDFFF) {
@@ -314,6 +323,15 @@ void AssignFromPath(std::string_view bytes, PString& out) {
     out.clear();
     out.reserve(bytes.size());
     for (size_t i = 0; i < bytes.size();) {
+        // Most names are ASCII: a run of it is widened as it is.
+        size_t end = i;
+        while (end < bytes.size() && static_cast<unsigned char>(bytes[end]) < 0x80) ++end;
+        if (end > i) {
+            out.append(bytes.begin() + static_cast<ptrdiff_t>(i),
+                       bytes.begin() + static_cast<ptrdiff_t>(end));
+            i = end;
+            continue;
+        }
         char32_t cp = 0;
         const size_t len = Utf8SequenceAt(bytes, i, cp);
         if (len == 0) {

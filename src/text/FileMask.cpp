@@ -12,10 +12,10 @@ namespace {
 
 using Char = char32_t;
 
-// The characters of a text: code points in the UTF-16 program, bytes in the 8-bit one.
-std::vector<Char> Characters(PStringView text) {
-    std::vector<Char> out;
-    out.reserve(text.size());
+// The characters of a text into out: code points in the UTF-16 program, bytes in the
+// 8-bit one.
+void AssignCharacters(PStringView text, std::vector<Char>& out) {
+    out.clear();
 #if PLUREVO_UNICODE
     for (size_t i = 0; i < text.size(); ++i) {
         const char16_t c = text[i];
@@ -30,7 +30,6 @@ std::vector<Char> Characters(PStringView text) {
 #else
     for (char c : text) out.push_back(static_cast<unsigned char>(c));
 #endif
-    return out;
 }
 
 Char Upper(Char c) {
@@ -135,8 +134,9 @@ bool IsBlank(PStringView text) {
 }  // namespace
 
 bool MatchesMaskList(PStringView fileName, PStringView masks) {
-    std::vector<Char> name;  // made when a mask needs it: "*.*" does not
-    bool haveName = false;
+    // The walk asks once per name: the characters go to memory the thread keeps.
+    thread_local std::vector<Char> name, mask;
+    bool haveName = false;  // the name's characters are made when a mask needs them
     size_t start = 0;
     while (start <= masks.size()) {
         size_t end = masks.find(PChar(';'), start);
@@ -145,9 +145,12 @@ bool MatchesMaskList(PStringView fileName, PStringView masks) {
         // "*.*" stands for every file, as users of file dialogs know it; on this
         // platform many files (Makefile, README) have no extension at all.
         if (entry == PL("*.*")) return true;
+        // Stars alone match every name.
+        if (!entry.empty() && entry.find_first_not_of(PChar('*')) == PStringView::npos) return true;
         if (!IsBlank(entry)) {
-            if (!haveName) name = Characters(fileName), haveName = true;
-            if (MatchesMask(name, Characters(entry))) return true;
+            if (!haveName) AssignCharacters(fileName, name), haveName = true;
+            AssignCharacters(entry, mask);
+            if (MatchesMask(name, mask)) return true;
         }
         start = end + 1;
     }

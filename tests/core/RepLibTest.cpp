@@ -188,6 +188,8 @@ INSTANTIATE_TEST_SUITE_P(
                     MaskCase{"BlankEntriesIgnored", PL(""), PL(" ; ;"), false},
                     MaskCase{"EmptyList", PL("a"), PL(""), false},
                     MaskCase{"EmptyNameStar", PL(""), PL("*"), true},
+                    MaskCase{"StarsAloneAfterAnEntry", PL("a.cpp"), PL("*.h;**"), true},
+                    MaskCase{"BlankBeforeStar", PL("a.cpp"), PL(" *"), false},
                     MaskCase{"ExactName", PL("readme"), PL("README"), true},
                     MaskCase{"LongerName", PL("readme.md"), PL("readme"), false}),
     [](const testing::TestParamInfo<MaskCase>& i) { return std::string(i.param.name); });

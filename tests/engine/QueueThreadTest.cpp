@@ -7,8 +7,11 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <mutex>
 #include <span>
 #include <thread>
 
@@ -471,4 +474,139 @@ TEST(QueueThread, FilesOfGrowingSizeKeepEveryByteAcrossTheBuffersGrowth) {
         EXPECT_EQ(FromUtf8(paths[i]), done[i].FileName);
         EXPECT_EQ(static_cast<int32_t>(cases[i].marks.size()), done[i].MatchTotal) << paths[i];
     }
+}
+
+// A text may not grow past the bound on its length when its lone line feeds become CR LF:
+// whether the run keeps only counts (searched in the bytes) or everything the views need
+// (decoded), a file whose text would pass it is refused, and one that stays within it is
+// counted, also when its bytes are more than half the bound. The 8-bit program keeps
+// the bytes as its text.
+TEST(QueueThread, TheBoundOnATextsLengthHoldsInEveryWayOfSearching) {
+    for (const bool countsOnly : {true, false}) {
+        SCOPED_TRACE(countsOnly ? "counts only" : "with match files");
+        TempDir temp;
+        RecordingReports reports;
+        std::atomic<int32_t> resultCount{0};
+        reports.onReport = [&](const std::string& r) {
+            if (r == "QExProc;3;") ++resultCount;
+        };
+        TQueueThread worker;
+        TWorkerSetup setup;
+        setup.Items.push_back(Item("x"));
+        setup.TempDir = temp.Path();
+        setup.ResultCount = &resultCount;
+        setup.WriteMatchFiles = !countsOnly;
+        setup.CollectMatchedTexts = !countsOnly;
+        setup.MaxTextUnits = 100;
+        worker.Baslat(&reports);
+        worker.Configure(std::move(setup));
+        // 60 bytes: 119 units; 60 bytes: 60 units; 20 bytes: 30 units.
+        const std::string longer = temp.Write("lone-lf.txt", "x" + std::string(59, '\n'));
+        const std::string within = temp.Write("crlf.txt", [] {
+            std::string s;
+            for (int i = 0; i < 20; ++i) s += "x\r\n";
+            return s;
+        }());
+        const std::string small = temp.Write("small.txt", [] {
+            std::string s;
+            for (int i = 0; i < 10; ++i) s += "x\n";
+            return s;
+        }());
+        for (const std::string& path : {longer, within, small})
+            worker.AddToQueue({FromUtf8(path), PL("/"), false});
+        worker.Activate();
+        ASSERT_TRUE(reports.WaitFor("QExProc;5;", 60s));
+        worker.Deactivate();
+        ASSERT_TRUE(worker.WaitParked(10s));
+        std::map<PString, int32_t> counts;
+        for (const TFileDone& d : reports.Done()) counts[d.FileName] = d.MatchTotal;
+        const std::vector<TReadError> failed = reports.Failed();
+        if (kUnicodeBuild) {
+            ASSERT_EQ(1u, failed.size());
+            EXPECT_EQ(FromUtf8(longer), failed[0].Path);
+            EXPECT_NE(PString::npos, failed[0].Reason.find(PL("too long")));
+            EXPECT_EQ((std::map<PString, int32_t>{{FromUtf8(within), 20}, {FromUtf8(small), 10}}),
+                      counts);
+        } else {
+            EXPECT_TRUE(failed.empty());
+            EXPECT_EQ((std::map<PString, int32_t>{
+                          {FromUtf8(longer), 1}, {FromUtf8(within), 20}, {FromUtf8(small), 10}}),
+                      counts);
+        }
+    }
+}
+
+// A producer that must not run far ahead waits while the queue is long and the worker
+// takes no entry (here: it hangs in a document conversion), goes on once half the queue
+// is done, and never waits for a worker that takes no entries at all.
+TEST(QueueThread, AProducerWaitsForRoomOnlyWhileTheWorkerTakesEntries) {
+    TempDir temp;
+    RecordingReports reports;
+    std::mutex gate;
+    std::condition_variable opened;
+    bool open = false, converting = false;
+    TQueueThread worker;
+    TWorkerSetup setup;
+    setup.Items.push_back(Item("x"));
+    setup.TempDir = temp.Path();
+    setup.UsePDFFiles = true;
+    setup.Convert = [&](int, const std::string&, const std::string&, const std::atomic<bool>&) {
+        std::unique_lock<std::mutex> lock(gate);
+        converting = true;
+        opened.notify_all();
+        opened.wait(lock, [&] { return open; });
+        return false;
+    };
+    worker.Baslat(&reports);
+    worker.Configure(std::move(setup));
+    EXPECT_TRUE(worker.WaitForRoom(0ms));  // an empty queue has room
+    const size_t room = worker.QueueRoom();
+    worker.AddToQueue({FromUtf8(temp.Write("a.pdf", "x")), PL("/"), false});
+    for (size_t i = 0; i < room + 10; ++i)
+        worker.AddToQueue(
+            {FromUtf8((temp.Path() / ("missing" + std::to_string(i))).string()), PL("/"), false});
+    EXPECT_TRUE(worker.WaitForRoom(0ms));  // inactive: nothing to wait for
+    worker.Activate();
+    {
+        std::unique_lock<std::mutex> lock(gate);
+        ASSERT_TRUE(opened.wait_for(lock, 30s, [&] { return converting; }));
+    }
+    EXPECT_FALSE(worker.WaitForRoom(200ms));  // the worker is stuck in the first file
+    {
+        std::lock_guard<std::mutex> lock(gate);
+        open = true;
+    }
+    opened.notify_all();
+    ASSERT_TRUE(worker.WaitForRoom(60s));
+    EXPECT_LT(worker.QueueLength(), room);
+
+    // A worker deactivated while a producer waits lets it go on.
+    {
+        std::lock_guard<std::mutex> lock(gate);
+        open = false;
+        converting = false;
+    }
+    ASSERT_TRUE(reports.WaitFor("QExProc;5;", 60s));
+    worker.AddToQueue({FromUtf8(temp.Write("b.pdf", "x")), PL("/"), false});
+    for (size_t i = 0; i < room + 10; ++i)
+        worker.AddToQueue(
+            {FromUtf8((temp.Path() / ("gone" + std::to_string(i))).string()), PL("/"), false});
+    {
+        std::unique_lock<std::mutex> lock(gate);
+        ASSERT_TRUE(opened.wait_for(lock, 30s, [&] { return converting; }));
+    }
+    std::atomic<bool> waited{false};
+    const auto start = std::chrono::steady_clock::now();
+    std::thread producer([&] { waited = worker.WaitForRoom(120s); });
+    std::this_thread::sleep_for(50ms);  // mostly waiting by now; either way it must end
+    worker.Deactivate();
+    producer.join();
+    EXPECT_TRUE(waited.load());
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 60s);
+    {
+        std::lock_guard<std::mutex> lock(gate);
+        open = true;
+    }
+    opened.notify_all();
+    EXPECT_TRUE(worker.WaitParked(30s));
 }
