@@ -4,18 +4,20 @@
 // sets up `--search TEXT DIR --case --quiet`. Each is timed from the start of the run
 // to "search completed"; medians of several runs, side by side, and the ratio
 // window / command line per query and worker count. "cli+files" is the command line's
-// session set up as the window's (match files, matched texts, result list) without a
-// window. "tail" is the part of the window's time after the run's end reached it (the
-// last rows, the report, the page). The "cpu" columns are the process's processor time
-// over the same spans (all its threads), which the other loads of a shared machine
-// disturb less than the elapsed time.
+// session set up as the window's (match files, matched texts, result list, the files
+// counted in their bytes made when first read) without a window. "tail" is the part of the window's
+// time after the run's end reached it (the last rows, the report, the page). The "cpu" columns are
+// the process's processor time over the same spans (all its threads), which the other loads of a
+// shared machine disturb less than the elapsed time.
 //
 //   window_run_uni [CORPUS_DIR] [RUNS] [QUERY] [parts]
 //
 // Defaults: /tmp/plurevo-corpus, 5 runs, both queries ("rare" or "common" picks one).
 // "parts" times, instead of the window, the command line's session with each of the
 // window's outputs alone (the match files held in memory, the matched words and lines,
-// the result list), each run beside a plain command line run: what each one costs.
+// the result list), all three made during the run, and all three as the window has them
+// (made when first read where the run could count a file in its bytes), each run beside
+// a plain command line run: what each one costs.
 // WINDOW_RUN_PART="matched texts" (or another part's name) times that part alone;
 // WINDOW_RUN_ONLY=window runs the window without the command line runs.
 //
@@ -63,8 +65,9 @@ struct TOutputs {
     bool MatchFiles = false;    // the match record and matches files, held in memory
     bool MatchedTexts = false;  // the matched words and lines
     bool ResultList = false;    // the result list, with each file's size and time
+    bool MadeWhenRead = false;  // the match files and texts made when first read
 };
-constexpr TOutputs kWindowOutputs{true, true, true};
+constexpr TOutputs kWindowOutputs{true, true, true, true};
 
 // The command line's session: no match files, no matched texts, no result list (a
 // --quiet run without exports), the counters asked for at its interval. With outputs:
@@ -82,6 +85,7 @@ double CommandLineRun(const TQuery& query, const QString& corpus, int* found, do
     session.Sources().AddOrUpdate(-1, source);
     session.Controller().SetWriteMatchFiles(outputs.MatchFiles);
     session.Controller().SetHoldMatchFiles(outputs.MatchFiles);
+    session.Controller().SetDeferMatchFiles(outputs.MadeWhenRead);
     session.Controller().SetCollectMatchedTexts(outputs.MatchedTexts);
     session.SetKeepResults(outputs.ResultList);
     QElapsedTimer clock;
@@ -168,7 +172,8 @@ int Parts(const TQuery (&queries)[2], const QString& only, const QString& corpus
     } parts[] = {{"match files", {true, false, false}},
                  {"matched texts", {false, true, false}},
                  {"result list", {false, false, true}},
-                 {"all three", kWindowOutputs}};
+                 {"all three", {true, true, true}},
+                 {"made when read", kWindowOutputs}};
     // WINDOW_RUN_PART names one part to time alone (for a profile of it).
     const QString onlyPart = qEnvironmentVariable("WINDOW_RUN_PART");
     std::printf("%-16s %8s %-14s %8s %8s %8s %8s %7s\n", "query", "workers", "output", "cli",

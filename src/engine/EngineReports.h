@@ -6,8 +6,10 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
 
+#include "engine/LaterOutputs.h"
 #include "text/PString.h"
 
 // A file that passed its source's filters, as queued for the worker: full path,
@@ -39,7 +41,7 @@ struct TFileDone {
     int32_t FileNo = 0;      // numbers the file's temporary files
     int32_t RunNo = 0;
     int32_t MatchTotal = 0;        // matches of the counted items
-    int32_t MatchesLineCount = 0;  // lines of its matches file (0 when none is written)
+    int32_t MatchesLineCount = 0;  // lines of its matches file (0 when none is written; -1: Later)
     std::filesystem::path MatchesFile;  // the matches file; empty when none is written
     // An item with "Stop after first file" matched: the run ends after this file.
     bool StopsRun = false;
@@ -54,6 +56,10 @@ struct TFileDone {
     bool HasSizeAndTime = false;
     int64_t FileSize = 0;
     TDateTime ModifyDate = 0;
+    // A run that defers its match files: the file's candidates (MatchedTexts and
+    // MatchedLines are then empty), and its match files when MatchesLineCount is -1
+    // (the line count is Later's).
+    std::shared_ptr<const TLaterOutputs> Later;
 };
 
 // The worker's event codes ("QExProc").

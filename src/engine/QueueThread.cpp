@@ -153,12 +153,23 @@ void TQueueThread::Configure(TWorkerSetup setup) {
     searcher_ = TFileSearcher(std::move(setup_.Items), setup_.StartTime);
     setup_.Items.clear();
     prefilter_ = std::make_unique<TPrefilter>(searcher_, setup_.Regex, setup_.CollectMatchedTexts);
-    asciiCounts_ =
-        !setup_.WriteMatchFiles && !setup_.CollectMatchedTexts && searcher_.CountsInAscii();
-    utf8Counts_ =
-        !setup_.WriteMatchFiles && !setup_.CollectMatchedTexts && searcher_.CountsInUtf8();
-    bytesCounts_ =
-        !setup_.WriteMatchFiles && !setup_.CollectMatchedTexts && searcher_.CountsInAnyBytes();
+    countsOnly_ = !setup_.WriteMatchFiles && !setup_.CollectMatchedTexts;
+    // Every candidate an accepted match: a file with candidates is always reported.
+    const auto everyCandidateCounts = [this] {
+        for (const TWordObj& item : searcher_.Items())
+            if (item.WholeWordsOnly || item.ScopeKind != scNormal || item.SearchStarter ||
+                item.SearchStopper || item.MatchRequired || item.NoMatchRequired)
+                return false;
+        return true;
+    };
+    later_ = setup_.DeferMatchFiles && setup_.WriteMatchFiles && setup_.HoldMatchFiles &&
+             setup_.CollectMatchedTexts && everyCandidateCounts();
+    outputsMaker_ =
+        later_ ? std::make_shared<const TOutputsMaker>(searcher_, setup_.Regex) : nullptr;
+    const bool counts = countsOnly_ || later_;
+    asciiCounts_ = counts && searcher_.CountsInAscii();
+    utf8Counts_ = counts && searcher_.CountsInUtf8();
+    bytesCounts_ = counts && searcher_.CountsInAnyBytes();
     asciiBytes_ = searcher_.SearchesInBytes(setup_.Regex, true);
     utf8Bytes_ = searcher_.SearchesInBytes(setup_.Regex, false);
     slot_.Regex = std::make_unique<TRegexEngine>(setup_.Regex);
@@ -908,10 +919,13 @@ TQueueThread::ReadResult TQueueThread::ReadText(TSlot& slot, const TQueueEntry& 
     // Counted or searched in the bytes only while no text they decode to can pass the
     // bound (every byte at most two units: a lone line feed becomes CR LF); a larger
     // file's decoding tells, as it does for every other file.
+    // A converted document's outputs are made now: its text goes with the run's files.
+    const bool counted = countsOnly_ || convertedPath.empty();
     if (got < setup_.MaxTextUnits / 2) {
-        if (bytesCounts_ && BomEncoding(bytes) == TFileEncoding::CodePage) return ReadResult::Ascii;
-        if (asciiCounts_ && isAscii()) return ReadResult::Ascii;
-        if (utf8Counts_ && isUtf8()) return ReadResult::Ascii;
+        if (counted && bytesCounts_ && BomEncoding(bytes) == TFileEncoding::CodePage)
+            return ReadResult::Ascii;
+        if (counted && asciiCounts_ && isAscii()) return ReadResult::Ascii;
+        if (counted && utf8Counts_ && isUtf8()) return ReadResult::Ascii;
         if (asciiBytes_ && isAscii()) return ReadResult::Bytes;
         if (utf8Bytes_ && isUtf8()) return ReadResult::Bytes;
     }
@@ -1043,7 +1057,22 @@ bool TQueueThread::Compute(TSlot& slot, const TQueueEntry& entry, int32_t fileNo
         out.FileSize = S_ISREG(slot.Stat.st_mode) ? static_cast<int64_t>(slot.Stat.st_size) : 0;
         out.ModifyDate = ModifyTimeOf(slot.Stat);
     }
-    if (setup_.WriteMatchFiles) BuildOutputs(slot, text, bytes ? raw : std::string_view(), out);
+    if (later_ && ascii) {
+        // Counted only: the outputs are made when first read.
+        out.OutputsLater = true;
+        out.Later = std::make_shared<const TLaterOutputs>(outputsMaker_, entry.FileName);
+    } else if (setup_.WriteMatchFiles) {
+        BuildOutputs(slot, text, bytes ? raw : std::string_view(), out);
+    }
+    if (later_ && !out.Later) {
+        // The candidates go with the file's report, in list order with the others'.
+        TFileOutputs made;
+        made.MatchedTexts = std::move(out.MatchedTexts);
+        made.MatchedLines = std::move(out.MatchedLines);
+        out.MatchedTexts.clear();
+        out.MatchedLines.clear();
+        out.Later = std::make_shared<const TLaterOutputs>(std::move(made));
+    }
     slot.MatchList.clear();
     out.What = TComputed::Kind::Matched;
     return true;
@@ -1053,33 +1082,8 @@ void TQueueThread::BuildOutputs(TSlot& slot, PStringView text, std::string_view 
                                 TComputed& out) {
     // Each accepted match of an item is in the list, in the order its record file holds
     // them (by position): one record file per item with matches.
-    const size_t items = searcher_.Items().size();
-    // Per item its records; then, for an item with some, its file's place in RecordFiles
-    // (from 1), the file made at its final size at once.
-    std::vector<size_t>& places = slot.RecordPlaces;
-    places.assign(items, 0);
-    const auto valid = [items](const TMatchListRec& m) {
-        return m.ItemIndex >= 0 && static_cast<size_t>(m.ItemIndex) < items;
-    };
-    for (const TMatchListRec& m : slot.MatchList)
-        if (valid(m)) ++places[static_cast<size_t>(m.ItemIndex)];
     out.RecordFiles.clear();
-    for (size_t i = 0; i < items; ++i) {
-        if (places[i] == 0) continue;
-        out.RecordFiles.emplace_back(static_cast<int>(i) + 1, std::string());
-        out.RecordFiles.back().second.reserve(8 * places[i]);
-        places[i] = out.RecordFiles.size();
-    }
-    for (const TMatchListRec& m : slot.MatchList) {
-        if (!valid(m)) continue;
-        std::string& file = out.RecordFiles[places[static_cast<size_t>(m.ItemIndex)] - 1].second;
-        char record[8];
-        for (int b = 0; b < 4; ++b) {
-            record[b] = static_cast<char>(static_cast<uint32_t>(m.Position) >> (8 * b));
-            record[4 + b] = static_cast<char>(static_cast<uint32_t>(m.Length) >> (8 * b));
-        }
-        file.append(record, sizeof record);
-    }
+    AppendRecordFiles(slot.MatchList, searcher_.Items().size(), out.RecordFiles, slot.RecordPlaces);
     if (!bytes.empty() && setup_.HoldMatchFiles) {
         // Held in memory: the matched lines are taken out of the file's bytes now, and the
         // matches file is made of them only when a view reads it.
@@ -1111,6 +1115,16 @@ void TQueueThread::WriteOutputs(TComputed& c, int32_t fileNo) {
                                    : MatchRecordFilePath(setup_.TempDir, setup_.RunNo, fileNo, itemNo),
                        std::move(bytes));
     };
+    if (c.OutputsLater) {
+        // Every file the views may ask for is held as what it is made from; one that does
+        // not fit is made now.
+        for (int itemNo = 0; itemNo <= static_cast<int>(searcher_.Items().size()); ++itemNo) {
+            std::shared_ptr<const TDeferredFile> file = LaterRunFile(c.Later, itemNo);
+            if (HeldRunFiles().Put(setup_.TempDir, setup_.RunNo, fileNo, itemNo, file)) continue;
+            std::string bytes = c.Later->Get().FileBytes(itemNo);
+            if (!bytes.empty()) write(itemNo, bytes);
+        }
+    }
     for (auto& [item, bytes] : c.RecordFiles) write(item, bytes);
     c.RecordFiles.clear();
     if (c.DeferredMatches &&
@@ -1189,11 +1203,13 @@ bool TQueueThread::Commit(TComputed& c, int32_t fileNo, uint64_t epoch) {
     if (setup_.WriteMatchFiles) {
         WriteOutputs(c, fileNo);  // before the report: its readers wait for the writer
         done_.MatchesFile = MatchesFileName(setup_.TempDir, setup_.RunNo, fileNo);
-        done_.MatchesLineCount = c.MatchesLineCount;
+        done_.MatchesLineCount = c.OutputsLater ? -1 : c.MatchesLineCount;
     }
+    done_.Later = std::move(c.Later);
     NoteFileReported();
     if (target_) target_->FileDone(done_);
     done_.MatchedTexts.clear();
     done_.MatchedLines.clear();
+    done_.Later.reset();
     return true;
 }

@@ -71,6 +71,13 @@ struct TWorkerSetup {
     // True: those files are held in memory (HeldRunFiles) as far as its bound allows,
     // the rest written to disk.
     bool HoldMatchFiles = false;
+    // True (with HoldMatchFiles and CollectMatchedTexts): where a file can be counted in
+    // its bytes as a run that keeps only counts does, it is, and its match files and
+    // candidates are made when first read (TLaterOutputs, held as TFileDone::Later).
+    // Taken up only by items whose every candidate is an accepted match (no whole
+    // words, scope, starter, stopper or requirement), so that no file without a
+    // counted match ever has candidates to hand on.
+    bool DeferMatchFiles = false;
     // True: a file with matches is reported with its size and modify time (TFileDone).
     bool ReportSizeAndTime = false;
     // False: the candidates' texts and lines are not gathered (nobody lists them).
@@ -231,6 +238,10 @@ private:
         std::string MatchesFile;
         // Or, for a file held in memory, what its matches file is made from when read.
         std::shared_ptr<const TDeferredFile> DeferredMatches;
+        // A run that defers its match files (DeferMatchFiles): the file's candidates, and
+        // when OutputsLater its match files too, made when first read.
+        std::shared_ptr<const TLaterOutputs> Later;
+        bool OutputsLater = false;
         PString MatchedTexts, MatchedLines;  // this file's candidates
         std::vector<TFileOutcome::TEngineFailure> EngineFailures;
         bool HasSizeAndTime = false;  // see TFileDone
@@ -379,6 +390,12 @@ private:
     // it gives (TFileSearcher::SearchesInBytes), so they are not decoded.
     bool asciiBytes_ = false;
     bool utf8Bytes_ = false;
+    // Set by Configure: the run wants nothing but counts.
+    bool countsOnly_ = false;
+    // Set by Configure: the run defers its files' outputs (DeferMatchFiles, taken up),
+    // made by outputsMaker_.
+    bool later_ = false;
+    std::shared_ptr<const TOutputsMaker> outputsMaker_;
 
     TOutputWriter outputs_;  // before the threads that hand it jobs
     std::atomic<bool> matchFilesOnDisk_{true};  // see MatchFilesOnDisk

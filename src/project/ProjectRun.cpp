@@ -38,6 +38,9 @@ TProjectRun::TProjectRun(TRepFrmF& window, TProjectWindowServices& services)
     // The views read the match files of every found file: kept in memory, they cost no
     // file creation during the run and no deletion at the next one.
     session_.Controller().SetHoldMatchFiles(true);
+    // The run is counted as the command line counts it; what the views read is made
+    // when they first ask for it.
+    session_.Controller().SetDeferMatchFiles(true);
 
     statusLabel_ = new QLabel(&window_);
     statusLabel_->setObjectName(QStringLiteral("SBar1"));

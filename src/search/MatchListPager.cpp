@@ -5,7 +5,8 @@
 void THVNMatchListPager::Compute(const TResultList& list) {
     std::vector<TFileRows> files;
     files.reserve(static_cast<size_t>(list.Count()));
-    for (int i = 0; i < list.Count(); ++i) files.push_back({list[i].LineCount, list[i].Removed});
+    for (int i = 0; i < list.Count(); ++i)
+        files.push_back({MatchesLineCount(list[i]), list[i].Removed});
     Compute(files);
 }
 

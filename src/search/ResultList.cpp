@@ -83,6 +83,11 @@ PString DetailedLine(const TFoundFileRec& rec) {
 
 TResultList::TResultList() : lastViewUpdate_(Clock::now()) {}
 
+int32_t MatchesLineCount(const TFoundFileRec& record) {
+    if (record.LineCount >= 0) return record.LineCount;
+    return record.Later ? record.Later->Get().LineCount : 0;
+}
+
 bool TResultList::AddFoundFile(PStringView fullPath, PStringView textPath, bool matchedByName,
                                PStringView destDir, int32_t lineCount, int32_t matchCount,
                                const TFileSizeAndTime* known) {
@@ -106,6 +111,7 @@ bool TResultList::AddFoundFile(TFoundFileResult&& found) {
     rec->TargetDir = std::move(found.DestDir);
     rec->MatchCount = found.MatchCount;
     rec->LineCount = found.LineCount;
+    rec->Later = std::move(found.Later);
     rec->MatchedByName = found.MatchedByName;
     const TFileSizeAndTime known{found.FileSize, found.ModifyDate};
     Append(std::move(rec), found.HasSizeAndTime ? &known : nullptr);

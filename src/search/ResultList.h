@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/LaterOutputs.h"
 #include "engine/OutputFiles.h"  // the temporary files' names
 #include "text/PString.h"
 
@@ -28,7 +29,14 @@ struct TFoundFileRec {
     TDateTime ModifyDate = 0;  // last-write time, 0 when unknown
     bool Removed = false;      // the user took it out of the result
     bool MatchedByName = false;
+    // Set when the file's match files are made when first read: LineCount is then -1
+    // (MatchesLineCount gives it).
+    std::shared_ptr<const TLaterOutputs> Later;
 };
+
+// The rows of the record's matches file: LineCount, or when its files are made when
+// first read, the count of the lines made (made now if they were not yet).
+int32_t MatchesLineCount(const TFoundFileRec& record);
 
 struct TFoundFileResult;
 

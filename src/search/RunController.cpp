@@ -98,6 +98,7 @@ bool TRunController::Start(int projectMode, const TWordList& items, const TSrcFi
     startClock_ = std::chrono::steady_clock::now();
     matchedWords_.Clear();
     matchedLines_.Clear();
+    laterTexts_.clear();
     readErrors_.clear();
     {
         std::lock_guard<std::mutex> progress(progressMutex_);
@@ -126,6 +127,7 @@ bool TRunController::Start(int projectMode, const TWordList& items, const TSrcFi
     setup.Convert = convert_;
     setup.WriteMatchFiles = writeMatchFiles_;
     setup.HoldMatchFiles = holdMatchFiles_;
+    setup.DeferMatchFiles = deferMatchFiles_;
     setup.ReportSizeAndTime = reportSizeAndTime_;
     setup.CollectMatchedTexts = collectMatchedTexts_;
     setup.Workers = WorkerCount(settings.SearchWorkers);
@@ -220,12 +222,28 @@ PString TRunController::CurrentFile() const {
 
 std::vector<PString> TRunController::MatchedWordsList() {
     std::lock_guard<std::mutex> lock(mutex_);
+    FoldLaterTexts(laterTexts_, matchedWords_, matchedLines_);
     return matchedWords_.List();
 }
 
 std::vector<PString> TRunController::MatchedLinesList() {
     std::lock_guard<std::mutex> lock(mutex_);
+    FoldLaterTexts(laterTexts_, matchedWords_, matchedLines_);
     return matchedLines_.List();
+}
+
+std::vector<std::shared_ptr<const TLaterOutputs>> TRunController::TakeLaterTexts() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return std::exchange(laterTexts_, {});
+}
+
+void FoldLaterTexts(std::vector<std::shared_ptr<const TLaterOutputs>>& later, TDistinctTexts& words,
+                    TDistinctTexts& lines) {
+    for (const auto& file : later) {
+        words.AddLines(file->Get().MatchedTexts);
+        lines.AddLines(file->Get().MatchedLines);
+    }
+    later.clear();
 }
 
 TDistinctTexts TRunController::TakeMatchedWords() {
@@ -336,6 +354,7 @@ void TRunController::FileDone(const TFileDone& done) {
     assert(done.MatchTotal > 0 && done.RunNo == runNo_);
     matchedWords_.AddLines(done.MatchedTexts);
     matchedLines_.AddLines(done.MatchedLines);
+    if (done.Later) laterTexts_.push_back(done.Later);
     TFoundFileResult r;
     r.FileName = done.FileName;
     r.TextPath = done.TextPath;
@@ -346,6 +365,7 @@ void TRunController::FileDone(const TFileDone& done) {
     r.MatchCount = done.MatchTotal;
     r.FileNo = done.FileNo;
     r.RunNo = done.RunNo;
+    if (done.MatchesLineCount < 0) r.Later = done.Later;
     r.HasSizeAndTime = done.HasSizeAndTime;
     r.FileSize = done.FileSize;
     r.ModifyDate = done.ModifyDate;

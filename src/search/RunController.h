@@ -43,11 +43,18 @@ struct TFoundFileResult {
     int32_t MatchCount = 0;
     int32_t FileNo = 0;  // numbers the file's temporary files
     int32_t RunNo = 0;
+    // Its match files made when first read (LineCount -1: the count is Later's).
+    std::shared_ptr<const TLaterOutputs> Later;
     // Its size and modify time as the worker found them (see TFileDone).
     bool HasSizeAndTime = false;
     int64_t FileSize = 0;
     TDateTime ModifyDate = 0;
 };
+
+// Adds the candidates of the files of later (made now where they were not yet), in
+// order, to words and lines, and empties later.
+void FoldLaterTexts(std::vector<std::shared_ptr<const TLaterOutputs>>& later, TDistinctTexts& words,
+                    TDistinctTexts& lines);
 
 // A copy of the run's counters.
 struct TRunCounters {
@@ -133,6 +140,9 @@ public:
     // Whether those files are held in memory (HeldRunFiles, up to its bound) rather than
     // written to disk (default false); read them with ReadRunFile / ReadMatchRecords.
     void SetHoldMatchFiles(bool hold) { holdMatchFiles_ = hold; }
+    // Whether runs that hold those files make them, where they can, only when first read
+    // (TWorkerSetup::DeferMatchFiles; default false).
+    void SetDeferMatchFiles(bool defer) { deferMatchFiles_ = defer; }
     // Whether a found file is reported with its size and modify time, asked on the
     // descriptor it was read from (default false).
     void SetReportSizeAndTime(bool report) { reportSizeAndTime_ = report; }
@@ -180,6 +190,10 @@ public:
     // made: the taker makes them when it lists them). Once the run has finished.
     TDistinctTexts TakeMatchedWords();
     TDistinctTexts TakeMatchedLines();
+    // The files whose candidates are made when first read (a run that defers its match
+    // files), in the order of their reports, taken away: their texts come after those
+    // of TakeMatchedWords and TakeMatchedLines (FoldLaterTexts).
+    std::vector<std::shared_ptr<const TLaterOutputs>> TakeLaterTexts();
     std::vector<TReadError> ReadErrors() const;
 
     // The checks Start makes on the items: "" when they may run, else the message.
@@ -224,6 +238,7 @@ private:
     TConvertHook convert_;
     bool writeMatchFiles_ = true;
     bool holdMatchFiles_ = false;
+    bool deferMatchFiles_ = false;
     bool reportSizeAndTime_ = false;
     bool collectMatchedTexts_ = true;
     int workers_ = 0;  // owner's thread only
@@ -257,6 +272,7 @@ private:
     mutable std::mutex progressMutex_;
     PString currentFile_;  // guarded by progressMutex_
     TDistinctTexts matchedWords_, matchedLines_;
+    std::vector<std::shared_ptr<const TLaterOutputs>> laterTexts_;  // guarded by mutex_
     std::vector<TReadError> readErrors_;
 
     // The walker's files found and considered since the last hand-over: the queue and

@@ -137,6 +137,7 @@ bool TSearchSession::StartSearch(int projectMode, const TAppDefRec& settings, bo
     results_.NoteViewUpdated(TResultList::Clock::now());
     matchedWords_.Clear();
     matchedLines_.Clear();
+    laterTexts_.clear();
     matchedWordsList_.clear();
     matchedLinesList_.clear();
     matchedListed_ = false;
@@ -186,6 +187,7 @@ int TSearchSession::FinishRun(const TRunSummary& summary) {
     runFinished_ = true;
     matchedWords_ = controller_->TakeMatchedWords();
     matchedLines_ = controller_->TakeMatchedLines();
+    laterTexts_ = controller_->TakeLaterTexts();
 
     TSearchCounters counters;
     counters.ScannedCount = summary.Counters.ScannedCount;
@@ -254,6 +256,7 @@ const std::vector<PString>& TSearchSession::MatchedLines() {
 
 void TSearchSession::ListMatched() {
     if (matchedListed_ || !runFinished_) return;
+    FoldLaterTexts(laterTexts_, matchedWords_, matchedLines_);
     matchedWordsList_ = matchedWords_.List();
     matchedLinesList_ = matchedLines_.List();
     matchedWords_.Clear();

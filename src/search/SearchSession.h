@@ -262,6 +262,8 @@ private:
     TRegexOptions runRegex_;  // the expression options of the last run
     // The run's matched texts and lines until they are first listed, then the lists.
     TDistinctTexts matchedWords_, matchedLines_;
+    // The files whose candidates are made when the lists are first asked for.
+    std::vector<std::shared_ptr<const TLaterOutputs>> laterTexts_;
     std::vector<PString> matchedWordsList_, matchedLinesList_;
     bool matchedListed_ = false;
     bool hasRun_ = false;

@@ -240,7 +240,7 @@ void TMatchesF::ShowPage(int page) {
         if (rec.Removed) continue;
         if (!RunFileExists(tempDir_, runNo_, rec.FileNo, 0)) continue;
         const int firstRow = q == mp.FirstFile ? std::max(1, mp.FirstLine) : 1;
-        const int lastRow = q == mp.LastFile ? mp.LastLine : rec.LineCount;
+        const int lastRow = q == mp.LastFile ? mp.LastLine : MatchesLineCount(rec);
         AddFilePanel(q, firstRow, lastRow);
     }
     scrollBox_->verticalScrollBar()->setValue(0);

@@ -667,19 +667,7 @@ TEST_P(AsciiRuns, CountingOnlyGivesTheResultsOfTheFullRun) {
         controller.SetTempFolder(temp.Path());
         controller.SetWriteMatchFiles(full);
         controller.SetCollectMatchedTexts(full);
-        TWordList items;
-        for (const TWordObj& w : c.items) EXPECT_TRUE(items.Add(w, pmMultiSearch));
-        TSrcFileList sources;
-        sources.AddOrUpdate(-1, DirSource(tree.Path().string()));
-        TAppDefRec settings = RunSettings();
-        settings.RegExGreedyChk = c.options.Greedy;
-        settings.RegExMultiLineChk = c.options.MultiLine;
-        settings.RegExSingleLineChk = c.options.SingleLine;
-        settings.RegExExtendedChk = c.options.Extended;
-        std::string error;
-        EXPECT_TRUE(controller.Start(pmMultiSearch, items, sources, settings, &error)) << error;
-        EXPECT_TRUE(controller.WaitFinished(std::chrono::seconds(30)));
-        EXPECT_TRUE(controller.WaitIdle(std::chrono::seconds(30)));
+        RunTreeToEnd(controller, tree.Path(), c.items, c.options, RunSettings().SearchWorkers);
         std::vector<std::string> results;
         for (const TFoundFileResult& r : observer.Results())
             results.push_back(ToUtf8(r.FileName) + ": " + std::to_string(r.MatchCount));

@@ -19,6 +19,7 @@
 #include "engine/ByteMatches.h"
 #include "engine/FileSearcher.h"
 #include "engine/FindMatches.h"
+#include "engine/HeldFiles.h"
 #include "engine/OutputFiles.h"
 #include "engine/RegexEngine.h"
 #include "model/AppDefRec.h"
@@ -285,17 +286,7 @@ RunOutput RunOver(const TempDir& tree, const ItemsCase& c, int workers) {
     controller.SetTempFolder(temp.Path());
     controller.SetWriteMatchFiles(true);
     controller.SetCollectMatchedTexts(true);
-    TWordList items;
-    for (const TWordObj& w : c.items) EXPECT_TRUE(items.Add(w, pmMultiSearch));
-    TSrcFileList sources;
-    sources.AddOrUpdate(-1, DirSource(tree.Path().string()));
-    TAppDefRec settings = RunSettings();
-    settings.RegExMultiLineChk = c.options.MultiLine;
-    settings.SearchWorkers = workers;
-    std::string error;
-    EXPECT_TRUE(controller.Start(pmMultiSearch, items, sources, settings, &error)) << error;
-    EXPECT_TRUE(controller.WaitFinished(std::chrono::seconds(60)));
-    EXPECT_TRUE(controller.WaitIdle(std::chrono::seconds(60)));
+    RunTreeToEnd(controller, tree.Path(), c.items, c.options, workers);
     for (const TFoundFileResult& r : observer.Results())
         out.results.push_back(std::filesystem::path(ToUtf8(r.FileName)).filename().string() + ": " +
                               std::to_string(r.MatchCount) + " matches, " +
@@ -334,6 +325,82 @@ TEST(ByteMatches, RunLeavesTheFilesOfTheDecodedSearch) {
             EXPECT_EQ(bytes.words, decoded.words);
             EXPECT_EQ(bytes.lines, decoded.lines);
             EXPECT_GT(bytes.results.size(), 1u) << "no file matched: the case shows nothing";
+        }
+    }
+#else
+    GTEST_SKIP() << "the 8-bit program's text is its bytes";
+#endif
+}
+
+#if PLUREVO_UNICODE
+// What the views read of a window's run: per found file its counts and every file they
+// may read (made now where the run left them to be made when read), and the lists.
+struct HeldOutput {
+    std::vector<std::string> results;
+    std::vector<PString> words, lines;
+    size_t madeWhenRead = 0;  // files whose match files the run left to be made
+};
+
+HeldOutput HeldRunOver(const TempDir& tree, const ItemsCase& c, int workers, bool defer) {
+    HeldOutput out;
+    RecordingObserver observer;
+    TRunController controller(&observer);
+    TempDir temp;
+    controller.SetTempFolder(temp.Path());
+    controller.SetHoldMatchFiles(true);
+    controller.SetDeferMatchFiles(defer);
+    RunTreeToEnd(controller, tree.Path(), c.items, c.options, workers);
+    for (const TFoundFileResult& r : observer.Results()) {
+        if (r.Later) ++out.madeWhenRead;
+        const int32_t lines = r.LineCount >= 0 || !r.Later ? r.LineCount : r.Later->Get().LineCount;
+        std::string row = std::filesystem::path(ToUtf8(r.FileName)).filename().string() + ": " +
+                          std::to_string(r.MatchCount) + " matches, " + std::to_string(lines) +
+                          " lines, file " + std::to_string(r.FileNo);
+        for (int item = 0; item <= static_cast<int>(c.items.size()); ++item) {
+            std::string bytes;
+            if (!ReadRunFile(temp.Path(), controller.RunNo(), r.FileNo, item, bytes)) bytes.clear();
+            row += "\n" + std::to_string(item) + ": " + bytes;
+        }
+        out.results.push_back(row);
+    }
+    out.words = controller.MatchedWordsList();
+    out.lines = controller.MatchedLinesList();
+    HeldRunFiles().DropRun(temp.Path(), controller.RunNo());
+    return out;
+}
+#endif
+
+// A window's run counts the files it can count in their bytes, as the command line does,
+// and leaves their match files and candidates to be made when first read. What the
+// views then read (every match file, the line counts, the matched words and lines, in
+// their order) is what a run that makes them at once leaves; item sets whose candidates
+// may not all be accepted matches (whole words, requirements) make them at once.
+TEST(ByteMatches, FilesMadeWhenReadAreTheFilesTheRunWouldHaveMade) {
+#if PLUREVO_UNICODE
+    TempDir tree;
+    for (const Fixture& f : kFixtures) {
+        std::string name = f.name;
+        std::replace(name.begin(), name.end(), ' ', '_');
+        tree.Write(name + ".txt", f.bytes);
+        tree.Write("marked/" + name + ".txt", "\xef\xbb\xbf" + f.bytes);
+    }
+    tree.Write("latin1.txt", "caf\xe9 include\r\nx\xff include\n");
+    for (const ItemsCase& c : kItemCases) {
+        for (const int workers : {1, 2}) {
+            SCOPED_TRACE(std::string(c.name) + ", workers " + std::to_string(workers));
+            const HeldOutput now = HeldRunOver(tree, c, workers, false);
+            const HeldOutput later = HeldRunOver(tree, c, workers, true);
+            EXPECT_EQ(now.results, later.results);
+            EXPECT_EQ(now.words, later.words);
+            EXPECT_EQ(now.lines, later.lines);
+            EXPECT_EQ(0u, now.madeWhenRead);
+            const std::string name = c.name;
+            if (name == "literal" || name == "caseless" || name == "regex with a line literal") {
+                EXPECT_GT(later.madeWhenRead, 0u);
+            }
+            if (name == "whole word" || name == "groups") {
+                EXPECT_EQ(0u, later.madeWhenRead);
+            }
         }
     }
 #else

@@ -2,13 +2,16 @@
 // Helpers of the engine tests: a report receiver that records the engine's reports as
 // their texts, and builders for file sources and search items.
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
-#include <thread>
+#include <filesystem>
 #include <functional>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/EngineReports.h"
@@ -257,3 +260,24 @@ private:
     Clock::time_point lastMatched{}, finished{};
     int finishCount = 0;
 };
+
+// Runs words over the folder tree (its sub-folders too) with the controller, set up by
+// the caller, to the run's end: the regular-expression options and the workers given.
+inline void RunTreeToEnd(TRunController& controller, const std::filesystem::path& tree,
+                         const std::vector<TWordObj>& words, const TRegexOptions& options,
+                         int workers) {
+    TWordList items;
+    for (const TWordObj& w : words) EXPECT_TRUE(items.Add(w, pmMultiSearch));
+    TSrcFileList sources;
+    sources.AddOrUpdate(-1, DirSource(tree.string()));
+    TAppDefRec settings = RunSettings();
+    settings.RegExGreedyChk = options.Greedy;
+    settings.RegExMultiLineChk = options.MultiLine;
+    settings.RegExSingleLineChk = options.SingleLine;
+    settings.RegExExtendedChk = options.Extended;
+    settings.SearchWorkers = workers;
+    std::string error;
+    EXPECT_TRUE(controller.Start(pmMultiSearch, items, sources, settings, &error)) << error;
+    EXPECT_TRUE(controller.WaitFinished(std::chrono::seconds(60)));
+    EXPECT_TRUE(controller.WaitIdle(std::chrono::seconds(60)));
+}
