@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -11,6 +12,7 @@
 #include "cli/CliOptions.h"
 #include "cli/CliPrinter.h"
 #include "cli/StopWatcher.h"
+#include "engine/TempFolder.h"
 #include "model/AppSettings.h"
 #include "model/Project.h"
 #include "model/ProjectFile.h"
@@ -143,6 +145,17 @@ bool PrintListing(TCliOptions::Listing listing, const TSearchSession& session,
 
 // How often the progress line is redrawn.
 constexpr std::chrono::milliseconds kProgressInterval{250};
+
+// Ends the process after a run without taking the run apart: what was written is
+// flushed and the temporary folder removed; the session's parked threads and its memory
+// go with the process (joining and freeing them cost more than a short search's end).
+// A stop signal received meanwhile still decides the status.
+[[noreturn]] void EndProcess(int status) {
+    if (const int signal = StopSignalReceived(); signal != 0) status = StopSignalExitStatus(signal);
+    std::fflush(nullptr);
+    RemoveTempDirNow();
+    std::_Exit(status);
+}
 
 int Execute(const TCliOptions& options, TCliMessages& messages) {
     TAppDefRec settings;
@@ -277,8 +290,7 @@ int Execute(const TCliOptions& options, TCliMessages& messages) {
     } else if (!options.Quiet && !listing) {
         PrintReport(report);
     }
-    if (failed) return 2;
-    return summary.Counters.FilesWithMatches > 0 ? 0 : 1;
+    EndProcess(failed ? 2 : summary.Counters.FilesWithMatches > 0 ? 0 : 1);
 }
 
 }  // namespace

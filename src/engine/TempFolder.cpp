@@ -3,6 +3,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <string>
@@ -35,6 +36,9 @@ void RemoveStaleFolders(const fs::path& root) {
         fs::remove_all(it->path(), rm);
     }
 }
+
+// Set once the process's folder has been made (TempDirPath).
+std::atomic<bool> folderMade{false};
 
 // Owns the folder; its destructor runs when the process ends normally.
 struct ProcessTempFolder {
@@ -81,5 +85,12 @@ fs::path TempRoot() {
 
 const fs::path& TempDirPath() {
     static const ProcessTempFolder folder;
+    folderMade.store(true);
     return folder.path;
+}
+
+void RemoveTempDirNow() {
+    if (!folderMade.load()) return;
+    std::error_code ec;
+    fs::remove_all(TempDirPath(), ec);
 }

@@ -16,3 +16,7 @@ std::filesystem::path TempRoot();
 
 // This process's temporary folder; created on first call. Thread-safe.
 const std::filesystem::path& TempDirPath();
+
+// Removes this process's temporary folder with everything in it now, if it was made:
+// for a process that ends without running its static destructors (std::_Exit).
+void RemoveTempDirNow();

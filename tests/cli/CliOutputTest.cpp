@@ -6,6 +6,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -198,6 +199,31 @@ TEST(CliListing, CountAndFilesWithMatchesAgreeWithTheExports) {
     auto nothing = RunProgram(PLUREVO_PROGRAM, {"--count", "--search", "absent", t.root});
     EXPECT_EQ(nothing.ExitCode, 1);
     EXPECT_TRUE(nothing.Out.empty()) << nothing.Out;
+}
+
+}  // namespace
+
+namespace {
+
+// A run that wrote its match files to its temporary folder leaves no folder behind,
+// though it ends without taking its run apart.
+TEST(CliEnd, ARunLeavesNoTemporaryFolder) {
+    OutputTree t;
+    QProcess p;
+    p.start(QString::fromUtf8(PLUREVO_PROGRAM),
+            {QStringLiteral("--json"), QStringLiteral("--search"), QStringLiteral("needle"),
+             QString::fromStdString(t.root)});
+    ASSERT_TRUE(p.waitForStarted(10000));
+    const std::string pid = std::to_string(p.processId());
+    ASSERT_TRUE(p.waitForFinished(60000));
+    EXPECT_EQ(QProcess::NormalExit, p.exitStatus());
+    EXPECT_EQ(0, p.exitCode());
+    EXPECT_TRUE(p.readAllStandardOutput().contains("\"type\":\"summary\""));
+    // Wherever the program keeps its temporary folders.
+    const fs::path roots[] = {fs::path(PLUREVO_PROGRAM).parent_path() / "Temp",
+                              fs::path(std::getenv("XDG_CACHE_HOME")) / "Plurevo" / "Temp",
+                              fs::temp_directory_path() / "Plurevo"};
+    for (const fs::path& root : roots) EXPECT_FALSE(fs::exists(root / pid)) << root;
 }
 
 }  // namespace
