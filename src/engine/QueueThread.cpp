@@ -357,7 +357,10 @@ size_t TQueueThread::QueueRoom() const {
 }
 
 size_t TQueueThread::RoomLocked() const {
-    constexpr size_t kLeast = 1024;
+    // Half of it is what the searching threads still have when the producer is woken: a
+    // few milliseconds of files that hold no match, time enough for the producer to be
+    // given a processor again while the window's thread wants one too.
+    constexpr size_t kLeast = 4096;
     return std::max(kLeast, 2 * window_);
 }
 
