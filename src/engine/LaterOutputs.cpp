@@ -33,7 +33,7 @@ class TLaterRunFile : public TDeferredFile {
 public:
     TLaterRunFile(std::shared_ptr<const TLaterOutputs> outputs, int itemNo)
         : outputs_(std::move(outputs)), itemNo_(itemNo) {}
-    std::string Bytes() const override { return outputs_->Get().FileBytes(itemNo_); }
+    std::string Bytes() const override { return outputs_->TakeFile(itemNo_); }
     // The outputs are shared by the file's items: each counts its share once.
     size_t Size() const override { return outputs_->Size() / (outputs_->ItemCount() + 1) + 16; }
 
@@ -43,13 +43,6 @@ private:
 };
 
 }  // namespace
-
-std::string TFileOutputs::FileBytes(int itemNo) const {
-    if (itemNo == 0) return MatchesFile;
-    for (const auto& [item, bytes] : RecordFiles)
-        if (item == itemNo) return bytes;
-    return std::string();
-}
 
 void AppendRecordFiles(const std::vector<TMatchListRec>& matches, size_t itemCount,
                        std::vector<std::pair<int, std::string>>& files,
@@ -114,13 +107,40 @@ TFileOutputs TOutputsMaker::Make(PStringView fileName) const {
     return out;
 }
 
-const TFileOutputs& TLaterOutputs::Get() const {
+void TLaterOutputs::MakeLocked(size_t part) const {
+    if (made_ && (part >= taken_.size() || !taken_[part])) return;
+    if (maker_) outputs_ = maker_->Make(fileName_);  // outputs made by the run stay
+    made_ = true;
+    taken_.assign(ItemCount() + 2, false);
+}
+
+std::string TLaterOutputs::TakeFile(int itemNo) const {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (!made_) {
-        outputs_ = maker_->Make(fileName_);
-        made_ = true;
-    }
-    return outputs_;
+    if (itemNo < 0 || static_cast<size_t>(itemNo) > ItemCount()) return std::string();
+    const size_t part = static_cast<size_t>(itemNo);
+    MakeLocked(part);
+    if (part < taken_.size()) taken_[part] = true;
+    if (itemNo == 0) return std::exchange(outputs_.MatchesFile, std::string());
+    for (auto& [item, bytes] : outputs_.RecordFiles)
+        if (item == itemNo) return std::exchange(bytes, std::string());
+    return std::string();
+}
+
+void TLaterOutputs::TakeTexts(PString& texts, PString& lines) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    const size_t part = ItemCount() + 1;
+    MakeLocked(part);
+    if (part < taken_.size()) taken_[part] = true;
+    texts += outputs_.MatchedTexts;
+    lines += outputs_.MatchedLines;
+    PString().swap(outputs_.MatchedTexts);
+    PString().swap(outputs_.MatchedLines);
+}
+
+int32_t TLaterOutputs::LineCount() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!made_) MakeLocked(0);
+    return outputs_.LineCount;
 }
 
 std::shared_ptr<const TDeferredFile> LaterRunFile(std::shared_ptr<const TLaterOutputs> outputs,

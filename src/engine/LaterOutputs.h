@@ -27,8 +27,6 @@ struct TFileOutputs {
     int32_t LineCount = 0;    // its lines
     PString MatchedTexts;     // the candidates' texts and lines, each with CR LF
     PString MatchedLines;
-    // The bytes of file itemNo (0: the matches file); empty when there is none.
-    std::string FileBytes(int itemNo) const;
 };
 
 // The match record files of a match list (each item's accepted matches in list order,
@@ -52,24 +50,36 @@ private:
     TRegexOptions regex_;
 };
 
-// One file's outputs, made on first need.
+// One file's outputs, made on first need. Each part is handed out once and then let go
+// (its taker keeps it: the held files, the distinct lists); a part asked for again is
+// made again.
 class TLaterOutputs {
 public:
     TLaterOutputs(std::shared_ptr<const TOutputsMaker> maker, PString fileName)
         : maker_(std::move(maker)), fileName_(std::move(fileName)) {}
-    // Outputs already made (a file searched in full by the run itself).
+    // Outputs already made (a file searched in full by the run itself): its candidates.
     explicit TLaterOutputs(TFileOutputs made) : outputs_(std::move(made)) { made_ = true; }
-    const TFileOutputs& Get() const;
+    // The bytes of file itemNo (0: the matches file); empty when there is none.
+    std::string TakeFile(int itemNo) const;
+    // The candidates' texts and lines (each with CR LF), appended.
+    void TakeTexts(PString& texts, PString& lines) const;
+    // The lines of the matches file.
+    int32_t LineCount() const;
     size_t ItemCount() const { return maker_ ? maker_->ItemCount() : 0; }
     // The memory it holds until its outputs are made.
     size_t Size() const { return sizeof *this + fileName_.size() * sizeof(PChar); }
 
 private:
+    // Makes the outputs unless they are there and part (0..items: a file, items + 1:
+    // the texts) was not handed out yet.
+    void MakeLocked(size_t part) const;
+
     std::shared_ptr<const TOutputsMaker> maker_;
     PString fileName_;
     mutable std::mutex mutex_;
     mutable bool made_ = false;
     mutable TFileOutputs outputs_;
+    mutable std::vector<bool> taken_;  // per part: handed out since the outputs were made
 };
 
 // One of those files (0: the matches file, 1..: an item's match record file) held as

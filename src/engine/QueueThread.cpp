@@ -1124,7 +1124,7 @@ void TQueueThread::WriteOutputs(TComputed& c, int32_t fileNo) {
         for (int itemNo = 0; itemNo <= static_cast<int>(searcher_.Items().size()); ++itemNo) {
             std::shared_ptr<const TDeferredFile> file = LaterRunFile(c.Later, itemNo);
             if (HeldRunFiles().Put(setup_.TempDir, setup_.RunNo, fileNo, itemNo, file)) continue;
-            std::string bytes = c.Later->Get().FileBytes(itemNo);
+            std::string bytes = c.Later->TakeFile(itemNo);
             if (!bytes.empty()) write(itemNo, bytes);
         }
     }

@@ -85,7 +85,7 @@ TResultList::TResultList() : lastViewUpdate_(Clock::now()) {}
 
 int32_t MatchesLineCount(const TFoundFileRec& record) {
     if (record.LineCount >= 0) return record.LineCount;
-    return record.Later ? record.Later->Get().LineCount : 0;
+    return record.Later ? record.Later->LineCount() : 0;
 }
 
 bool TResultList::AddFoundFile(PStringView fullPath, PStringView textPath, bool matchedByName,

@@ -239,9 +239,13 @@ std::vector<std::shared_ptr<const TLaterOutputs>> TRunController::TakeLaterTexts
 
 void FoldLaterTexts(std::vector<std::shared_ptr<const TLaterOutputs>>& later, TDistinctTexts& words,
                     TDistinctTexts& lines) {
+    PString texts, textLines;
     for (const auto& file : later) {
-        words.AddLines(file->Get().MatchedTexts);
-        lines.AddLines(file->Get().MatchedLines);
+        texts.clear();
+        textLines.clear();
+        file->TakeTexts(texts, textLines);
+        words.AddLines(texts);
+        lines.AddLines(textLines);
     }
     later.clear();
 }

@@ -352,7 +352,7 @@ HeldOutput HeldRunOver(const TempDir& tree, const ItemsCase& c, int workers, boo
     RunTreeToEnd(controller, tree.Path(), c.items, c.options, workers);
     for (const TFoundFileResult& r : observer.Results()) {
         if (r.Later) ++out.madeWhenRead;
-        const int32_t lines = r.LineCount >= 0 || !r.Later ? r.LineCount : r.Later->Get().LineCount;
+        const int32_t lines = r.LineCount >= 0 || !r.Later ? r.LineCount : r.Later->LineCount();
         std::string row = std::filesystem::path(ToUtf8(r.FileName)).filename().string() + ": " +
                           std::to_string(r.MatchCount) + " matches, " + std::to_string(lines) +
                           " lines, file " + std::to_string(r.FileNo);
