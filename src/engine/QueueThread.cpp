@@ -351,6 +351,11 @@ size_t TQueueThread::QueueLength() const {
     return queue_.size();
 }
 
+size_t TQueueThread::RoomWaiters() const {
+    std::lock_guard<std::mutex> lock(queueLock_);
+    return roomWaiters_;
+}
+
 size_t TQueueThread::QueueRoom() const {
     std::lock_guard<std::mutex> lock(queueLock_);
     return RoomLocked();

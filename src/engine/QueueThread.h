@@ -132,6 +132,8 @@ public:
     // or ending: nothing then takes entries. Any thread but the worker's; never call it
     // holding a lock the worker may wait for.
     bool WaitForRoom(std::chrono::milliseconds timeout);
+    // The threads in WaitForRoom now.
+    size_t RoomWaiters() const;
     // The queue length at which WaitForRoom waits: some files for each searching thread
     // beyond those it may search ahead of their turn.
     size_t QueueRoom() const;

@@ -49,6 +49,7 @@ struct ProcessTempFolder {
         path = root / std::to_string(static_cast<long>(::getpid()));
         std::error_code ec;
         fs::create_directories(path, ec);
+        folderMade.store(true);
     }
     ~ProcessTempFolder() {
         std::error_code ec;
@@ -85,7 +86,6 @@ fs::path TempRoot() {
 
 const fs::path& TempDirPath() {
     static const ProcessTempFolder folder;
-    folderMade.store(true);
     return folder.path;
 }
 

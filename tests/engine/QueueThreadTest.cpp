@@ -598,7 +598,10 @@ TEST(QueueThread, AProducerWaitsForRoomOnlyWhileTheWorkerTakesEntries) {
     std::atomic<bool> waited{false};
     const auto start = std::chrono::steady_clock::now();
     std::thread producer([&] { waited = worker.WaitForRoom(120s); });
-    std::this_thread::sleep_for(50ms);  // mostly waiting by now; either way it must end
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
+    while (worker.RoomWaiters() == 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::yield();
+    EXPECT_EQ(1u, worker.RoomWaiters());  // waiting for room, not let through
     worker.Deactivate();
     producer.join();
     EXPECT_TRUE(waited.load());
