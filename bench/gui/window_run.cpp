@@ -22,14 +22,14 @@
 // WINDOW_RUN_ONLY=window runs the window without the command line runs.
 //
 // Runs under QT_QPA_PLATFORM=offscreen unless another platform is set.
+#include <time.h>
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTimer>
-#include <time.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -37,6 +37,7 @@
 #include <vector>
 
 #include "ProjectTestSupport.h"
+#include "engine/FolderHandle.h"
 #include "project/SessionBridge.h"
 #include "search/SearchSession.h"
 
@@ -208,6 +209,7 @@ int Parts(const TQuery (&queries)[2], const QString& only, const QString& corpus
 }  // namespace
 
 int main(int argc, char** argv) {
+    TFolderHandle::ReserveDescriptors();  // as the program does
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     // The offscreen platform's notes on what it cannot do would break up the table.
     qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {

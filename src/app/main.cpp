@@ -5,12 +5,14 @@
 #include <cstdio>
 
 #include "cli/CommandLine.h"
+#include "engine/FolderHandle.h"
 
 #if PLUREVO_WITH_GUI
 #include "app/DesktopLoader.h"
 #endif
 
 int main(int argc, char** argv) {
+    TFolderHandle::ReserveDescriptors();  // while this is the only thread
     if (IsCommandLineInvocation(argc, argv)) return RunCommandLine(argc, argv);
 #if PLUREVO_WITH_GUI
     return RunDesktopModule(argc, argv);

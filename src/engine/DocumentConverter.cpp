@@ -135,8 +135,12 @@ constexpr const char* kConversionVariable = "PLUREVO_CONVERSION";
 
 std::string NewConversionMark() {
     static std::atomic<unsigned> counter{0};
-    return std::string(kConversionVariable) + "=" + std::to_string(getpid()) + "-" +
-           std::to_string(++counter);
+    std::string mark = kConversionVariable;
+    mark += '=';
+    mark += std::to_string(getpid());
+    mark += '-';
+    mark += std::to_string(++counter);
+    return mark;
 }
 
 // The program becomes a child subreaper once: a converter's descendant that is left

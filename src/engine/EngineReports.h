@@ -8,17 +8,32 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
 
+#include "engine/FolderHandle.h"
 #include "engine/LaterOutputs.h"
 #include "text/PString.h"
 
 // A file that passed its source's filters, as queued for the worker: full path,
-// destination directory (ending in "/") and the source's "By File Name" flag.
+// destination directory (ending in "/") and the source's "By File Name" flag. Folder,
+// when the walk shares it, is the file's folder opened (the file is opened relative to
+// it); it is no part of what the entry is.
 struct TQueueEntry {
+    TQueueEntry() = default;
+    TQueueEntry(PString fileName, PString destDir, bool byFileName = false,
+                std::shared_ptr<const TFolderHandle> folder = nullptr)
+        : FileName(std::move(fileName)),
+          DestDir(std::move(destDir)),
+          ByFileName(byFileName),
+          Folder(std::move(folder)) {}
     PString FileName;
     PString DestDir;
     bool ByFileName = false;
-    bool operator==(const TQueueEntry&) const = default;
+    std::shared_ptr<const TFolderHandle> Folder;
+    bool operator==(const TQueueEntry& other) const {
+        return FileName == other.FileName && DestDir == other.DestDir &&
+               ByFileName == other.ByFileName;
+    }
 };
 
 // The payload text of a found file: path ";" destination ";" Y|N ";" Y|N ";".

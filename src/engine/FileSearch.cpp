@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "engine/FileSystemKind.h"
+#include "engine/FolderHandle.h"
 #include "model/WordObj.h"
 #include "text/AtomicFile.h"
 #include "text/Encoding.h"
@@ -292,10 +293,15 @@ void TFileSearchThread::WalkDirectory(SourceWalk& walk, const Pending& entry) {
             target_->FileFailed(TReadError{dirSlash, FromUtf8(std::strerror(error))});
         return;
     }
+    // The files found here are searched through this descriptor, which they hold until
+    // they are done with (while not too many are held; else it is closed here).
+    const std::shared_ptr<const TFolderHandle> folder = TFolderHandle::Adopt(fd);
     struct TCloser {
         int fd;
-        ~TCloser() { ::close(fd); }
-    } closer{fd};
+        ~TCloser() {
+            if (fd >= 0) ::close(fd);
+        }
+    } closer{folder ? -1 : fd};
     struct stat dst {};
     if (::fstat(fd, &dst) != 0 || !walk.visited.insert({dst.st_dev, dst.st_ino}).second)
         return;  // walked already (a link back into the tree)
@@ -309,7 +315,7 @@ void TFileSearchThread::WalkDirectory(SourceWalk& walk, const Pending& entry) {
     bool folderSet = false;
     bool firstEntry = true;
     PString name;
-    TQueueEntry found{PString(), destSlash, byName};  // its strings' memory is reused
+    TQueueEntry found{PString(), destSlash, byName, folder};  // its strings' memory is reused
     // The listing is read straight into a buffer kept for the walk: no stream per folder.
     constexpr size_t kListing = size_t{64} << 10;
     if (!listing_) listing_ = std::make_unique_for_overwrite<char[]>(kListing);

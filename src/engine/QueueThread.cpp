@@ -274,6 +274,7 @@ bool TQueueThread::AddLocked(TQueueEntry& entry, uint64_t origin) {
         slot.FileName.swap(entry.FileName);
         slot.DestDir.swap(entry.DestDir);
         slot.ByFileName = entry.ByFileName;
+        slot.Folder = std::move(entry.Folder);
     };
     if (!indexed_) {
         if (queue_.empty()) plainOrigin_ = origin;
@@ -325,6 +326,7 @@ size_t TQueueThread::AddToQueue(std::span<TQueueEntry> batch, uint64_t origin) {
 }
 
 void TQueueThread::ClearQueueLocked() {
+    for (size_t i = 0; i < queue_.size(); ++i) queue_[i].Folder.reset();
     frontSeq_ += queue_.size();
     queue_.clear();  // its entries' cells are below the front now
     if (roomWaiters_ > 0) roomCv_.notify_all();
@@ -516,6 +518,7 @@ void TQueueThread::RunAhead(TSlot& slot, uint64_t seq, std::unique_lock<std::mut
     const auto fileNo = static_cast<int32_t>(kAheadFileNo + seq % kAheadFileNos);
     TComputed c;
     const bool done = Compute(slot, entry, fileNo, epoch, c);
+    slot.Entry.Folder.reset();
     LockSpinning(lock);
     inFlight_.Remove(seq);
     --helpersBusy_;
@@ -620,6 +623,7 @@ void TQueueThread::Step(std::unique_lock<std::mutex>& lock) {
             inFlight_.Add(seq);  // no helper takes it up meanwhile
             current_ = queue_.front();  // reuses the strings' memory
             ProcessEntry(current_, seq, epoch, &ready, lock);
+            LetGoOfFolder(current_, lock);
             return;
         }
         if (inFlight_.Has(seq)) {
@@ -639,6 +643,7 @@ void TQueueThread::Step(std::unique_lock<std::mutex>& lock) {
         inFlight_.Add(seq);
         current_ = queue_.front();
         ProcessEntry(current_, seq, epoch, nullptr, lock);
+        LetGoOfFolder(current_, lock);
         return;
     }
     if (std::exchange(helperWakeDue_, false)) helperCv_.notify_all();
@@ -665,6 +670,17 @@ void TQueueThread::Step(std::unique_lock<std::mutex>& lock) {
     parkedCv_.notify_all();
     wake_.wait(lock, [this] { return terminate_.load() || active_.load(); });
     parked_ = false;
+}
+
+void TQueueThread::LetGoOfFolder(TQueueEntry& entry, std::unique_lock<std::mutex>& lock) {
+    if (entry.Folder.use_count() == 1) {
+        // The last holder: the folder is closed outside the lock.
+        lock.unlock();
+        entry.Folder.reset();
+        LockSpinning(lock);
+    } else {
+        entry.Folder.reset();
+    }
 }
 
 void TQueueThread::ProcessEntry(const TQueueEntry& entry, uint64_t seq, uint64_t epoch,
@@ -706,6 +722,7 @@ void TQueueThread::ProcessEntry(const TQueueEntry& entry, uint64_t seq, uint64_t
         // with this entry unless it was cleared meanwhile.
         assert(queue_.empty() || frontSeq_ != seq || queue_.front() == entry);
         if (!queue_.empty() && frontSeq_ == seq) {
+            queue_.front().Folder.reset();  // (the worker's copy still holds it)
             queue_.pop_front();  // its cell of waiting_ is below the front now
             ++frontSeq_;
             if (queue_.empty()) indexed_ = false;
@@ -747,9 +764,14 @@ void TQueueThread::MoveFileOutputs(const TComputed& c, int32_t to) {
                  ConvertedTextFileName(setup_.TempDir, setup_.RunNo, to).c_str());
 }
 
-int TQueueThread::OpenInFolder(TSlot& slot, PStringView path, int flags) {
+int TQueueThread::OpenInFolder(TSlot& slot, const TQueueEntry& entry, int flags) {
+    const PStringView path = entry.FileName;
     const size_t cut = path.rfind(PChar('/'));
     if (cut == PStringView::npos) return OpenLongPath(NativePath(path), flags);
+    if (entry.Folder) {  // the folder as the walk opened it
+        AssignNativePath(path.substr(cut + 1), slot.NativeName);
+        return ::openat(entry.Folder->Fd(), slot.NativeName.c_str(), flags);
+    }
     const PStringView folder = path.substr(0, cut + 1);
     if (slot.Folder.Fd < 0 || PStringView(slot.Folder.Name) != folder) {
         slot.Folder.Close();
@@ -778,7 +800,7 @@ TQueueThread::ReadResult TQueueThread::ReadText(TSlot& slot, const TQueueEntry& 
     slot.StatDone = false;
     // O_NONBLOCK: a FIFO put in a file's place must not hang the worker.
     constexpr int kFlags = O_RDONLY | O_CLOEXEC | O_NONBLOCK;
-    const int fd = convertedPath.empty() ? OpenInFolder(slot, entry.FileName, kFlags)
+    const int fd = convertedPath.empty() ? OpenInFolder(slot, entry, kFlags)
                                          : OpenLongPath(NativePath(convertedPath), kFlags);
     if (fd < 0) {
         reason = ErrnoText(errno);

@@ -312,8 +312,12 @@ private:
     // closes its folder; called by the slot's own thread when it goes idle.
     static void ReleaseIdleSlot(TSlot& slot);
     static bool HoldsIdleResources(const TSlot& slot);
-    // Opens a file of the file system for reading through the slot's folder.
-    static int OpenInFolder(TSlot& slot, PStringView path, int flags);
+    // Opens a file of the file system for reading: through the folder the walk shared with
+    // the entry, else through the slot's folder.
+    static int OpenInFolder(TSlot& slot, const TQueueEntry& entry, int flags);
+    // Lets go of the entry's folder after it was searched (queueLock_ held by lock): the
+    // last holder closes it with the lock let go meanwhile.
+    static void LetGoOfFolder(TQueueEntry& entry, std::unique_lock<std::mutex>& lock);
     void HelperLoop(THelper& helper);
     // Whether entry seq waits for a thread to search it: none has taken it and it has no
     // result yet; queueLock_ held.

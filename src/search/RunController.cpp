@@ -275,6 +275,7 @@ void TRunController::FileFound(const TQueueEntry& entry) {
     slot.FileName = entry.FileName;  // into the memory the slot holds
     slot.DestDir = entry.DestDir;
     slot.ByFileName = entry.ByFileName;
+    slot.Folder = entry.Folder;
     if (foundCount_ >= kFoundBatch) FolderDone();
 }
 
@@ -305,6 +306,8 @@ void TRunController::FlushFoundLocked() {
         // An entry already waiting is counted, not queued again.
         worker_.AddToQueue(std::span(foundBatch_.data(), foundCount_), walkOrigin_);
     }
+    // The entries not queued let go of their folders.
+    for (size_t i = 0; i < foundCount_; ++i) foundBatch_[i].Folder.reset();
     foundCount_ = 0;
     scannedBatch_ = 0;
 }

@@ -3,19 +3,23 @@
 // groups, requirements, starters and stoppers; and "stop after the first file" stops
 // at the first file in walk order.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cctype>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <cctype>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "EngineTestSupport.h"
 #include "TempDir.h"
+#include "engine/FolderHandle.h"
 #include "engine/OutputFiles.h"
 #include "model/AppDefRec.h"
 #include "search/ResultList.h"
@@ -90,8 +94,18 @@ bool ChangesFromRunToRun(const std::string& line) {
 
 void Required(TWordObj& w) { w.MatchRequired = true; }
 
+// Whether every folder the walk opened for the searches is closed (waited for, with a
+// bound: the last is let go just after the run's end is told).
+bool FoldersClosed() {
+    const auto until = std::chrono::steady_clock::now() + 60s;
+    while (TFolderHandle::OpenCount() != 0 && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(1ms);
+    return TFolderHandle::OpenCount() == 0;
+}
+
+// foldersClosed: set to FoldersClosed() after the run, while its session lives.
 RunView SearchTree(const TempDir& tree, const std::vector<TWordObj>& items, int workers,
-            bool* stopped = nullptr) {
+                   bool* stopped = nullptr, bool* foldersClosed = nullptr) {
     TempDir temp;
     TSearchSession session;
     session.Controller().SetTempFolder(temp.Path());
@@ -103,6 +117,7 @@ RunView SearchTree(const TempDir& tree, const std::vector<TWordObj>& items, int 
     EXPECT_TRUE(session.StartSearch(pmMultiSearch, settings, true, &error)) << error;
     const TRunSummary summary = session.RunToEnd(20ms);
     if (stopped) *stopped = summary.Stopped;
+    if (foldersClosed) *foldersClosed = FoldersClosed();
 
     RunView v;
     const TResultList& list = session.Results();
@@ -129,7 +144,6 @@ RunView SearchTree(const TempDir& tree, const std::vector<TWordObj>& items, int 
     }
     return v;
 }
-
 
 void NoMatch(TWordObj& w) { w.NoMatchRequired = true; }
 void Starter(TWordObj& w) { w.SearchStarter = true; }
@@ -183,6 +197,53 @@ TEST(SearchWorkers, StopAfterTheFirstFileIsTheFirstInWalkOrder) {
     }
     EXPECT_EQ(one.records, many.records);
     EXPECT_EQ(one.exports, many.exports);
+}
+
+// The folders the walk opens for the searches of their files: each is closed once its
+// files are done, in a run to its end and in one stopped early; with as many open as
+// may be (none can be had), the files are opened by their paths and the run finds what
+// it finds otherwise.
+TEST(SearchWorkers, TheFoldersOpenedForTheSearchesAreClosedAndNeverNeeded) {
+    TempDir tree;
+    MakeTree(tree);
+    const std::vector<TWordObj> items = {Word("alpha", 0, Required), Word("beta", 0),
+                                         Word("delta", 1)};
+    bool closed = false;
+    const RunView one = SearchTree(tree, items, 1, nullptr, &closed);
+    ASSERT_GT(one.records.size(), 50u);
+    EXPECT_TRUE(closed);
+    closed = false;
+    const RunView many = SearchTree(tree, items, 4, nullptr, &closed);
+    EXPECT_TRUE(closed);
+    bool stopped = false;
+    closed = false;
+    SearchTree(tree, {Word("gamma", 0, Stopping), Word("delta", 1)}, 4, &stopped, &closed);
+    EXPECT_TRUE(stopped);
+    EXPECT_TRUE(closed);
+
+    // Every handle that may be open is held here: the walk gets none.
+    std::vector<std::shared_ptr<const TFolderHandle>> held;
+    for (int i = 0; i < TFolderHandle::MostOpen(); ++i) {
+        held.push_back(TFolderHandle::Adopt(::open(tree.Path().c_str(), O_PATH | O_CLOEXEC)));
+        ASSERT_TRUE(held.back());
+    }
+    const int spare = ::open(tree.Path().c_str(), O_PATH | O_CLOEXEC);
+    EXPECT_FALSE(TFolderHandle::Adopt(spare));
+    ::close(spare);
+    for (int workers : {1, 4}) {
+        SCOPED_TRACE(workers);
+        const RunView without = SearchTree(tree, items, workers);
+        EXPECT_EQ(one.records, without.records);
+        EXPECT_EQ(one.exports, without.exports);
+        EXPECT_EQ(one.words, without.words);
+        EXPECT_EQ(TFolderHandle::OpenCount(), TFolderHandle::MostOpen());
+    }
+    held.pop_back();
+    const int fd = ::open(tree.Path().c_str(), O_PATH | O_CLOEXEC);
+    EXPECT_TRUE(TFolderHandle::Adopt(fd));  // one again free (and closed at once)
+    held.clear();
+    EXPECT_EQ(TFolderHandle::OpenCount(), 0);
+    EXPECT_EQ(one.records, many.records);
 }
 
 }  // namespace
