@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cassert>
 #include <cctype>
 #include <string>
 
@@ -266,6 +267,7 @@ TPrefilter::TPrefilter(const TFileSearcher& searcher, const TRegexOptions& regex
 
 bool TPrefilter::Build(const std::vector<TPrefilterEntry>& entries, size_t literalNeedles) {
     needles_.clear();
+    partOverlap_ = 0;
     decisive_.clear();
     // Worth a pass over the bytes only when a file without any hit is ruled out.
     if (entries.empty() || Decide(std::vector<char>(items_.size(), 0))) return true;
@@ -286,6 +288,7 @@ bool TPrefilter::Build(const std::vector<TPrefilterEntry>& entries, size_t liter
             if (n.Folded)
                 for (char& c : n.Bytes)
                     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+            partOverlap_ = std::max(partOverlap_, n.Bytes.empty() ? 0 : n.Bytes.size() - 1);
             needles_.push_back(std::move(n));
         }
         return true;
@@ -344,19 +347,27 @@ bool TPrefilter::Decide(const std::vector<char>& hits) const {
     return false;
 }
 
+void TPrefilter::BeginParts(TScratch& scratch) const { scratch.hits_.assign(items_.size(), 0); }
+
+bool TPrefilter::MayMatchPart(std::string_view part, bool first, TScratch& scratch) const {
+    assert(TakesParts());
+    if (first && StartsWithMark(part)) return true;
+    for (const TNeedle& n : needles_) {
+        if (scratch.hits_[n.Id]) continue;
+        const size_t at =
+            n.Folded ? FindLiteralBytesFolded(part, n.Bytes) : FindLiteralBytes(part, n.Bytes);
+        if (at == std::string_view::npos) continue;
+        if (decisive_[n.Id]) return true;
+        scratch.hits_[n.Id] = 1;
+    }
+    return Decide(scratch.hits_);  // (true holds whatever the later parts hold)
+}
+
 bool TPrefilter::MayMatch(std::string_view raw, TScratch& scratch) const {
     if (!Active() || StartsWithMark(raw)) return true;
-    if (!needles_.empty()) {
-        scratch.hits_.assign(items_.size(), 0);
-        for (const TNeedle& n : needles_) {
-            if (scratch.hits_[n.Id]) continue;
-            const size_t at =
-                n.Folded ? FindLiteralBytesFolded(raw, n.Bytes) : FindLiteralBytes(raw, n.Bytes);
-            if (at == std::string_view::npos) continue;
-            if (decisive_[n.Id]) return true;
-            scratch.hits_[n.Id] = 1;
-        }
-        return Decide(scratch.hits_);
+    if (TakesParts()) {
+        BeginParts(scratch);
+        return MayMatchPart(raw, false, scratch);
     }
     if (raw.size() > UINT32_MAX) return true;
     if (scratch.prefilter_ != serial_) {

@@ -72,6 +72,17 @@ public:
     // scratch for this prefilter on first use.
     bool MayMatch(std::string_view raw, TScratch& scratch) const;
 
+    // A file looked at in parts, in order (a large file read through a small buffer):
+    // each part starts with the last PartOverlap() bytes of the part before, so that
+    // every string looked for lies whole in some part. Only where the prefilter looks for
+    // plain byte strings (TakesParts). MayMatchPart tells after each part whether the file
+    // has to be decoded and searched: once true, the rest need not be looked at; false
+    // after the last part, it is ruled out, as MayMatch over the whole would rule it out.
+    bool TakesParts() const { return !needles_.empty(); }
+    size_t PartOverlap() const { return partOverlap_; }
+    void BeginParts(TScratch& scratch) const;
+    bool MayMatchPart(std::string_view part, bool first, TScratch& scratch) const;
+
 private:
     // The outcome rule of TFileSearcher::Search over what the bytes showed: true when an
     // item that may match can count, stop the run or leave candidates.
@@ -92,6 +103,7 @@ private:
         unsigned Id = 0;      // the item
     };
     std::vector<TNeedle> needles_;
+    size_t partOverlap_ = 0;  // the longest needle's bytes, less one
     hs_database* db_ = nullptr;
     uint64_t serial_ = 0;  // tells a scratch whether it was made for this prefilter
 };

@@ -371,15 +371,17 @@ size_t TQueueThread::RoomLocked() const {
     return std::max(kLeast, 2 * window_);
 }
 
-bool TQueueThread::WaitForRoom(std::chrono::milliseconds timeout) {
+bool TQueueThread::WaitForRoom(std::chrono::milliseconds timeout, size_t adding) {
     assert(!OnWorkerThread());
     std::unique_lock<std::mutex> lock(queueLock_);
     const size_t room = RoomLocked();
-    const auto free = [&](size_t below) {
-        return queue_.size() < below || !active_.load() || terminate_.load() || stopRequested_;
+    const auto free = [&](size_t size) {
+        return queue_.size() + adding <= size || !active_.load() || terminate_.load() ||
+               stopRequested_;
     };
     if (free(room)) return true;
-    ++roomWaiters_;
+    const size_t wanted = room / 2 > adding ? room / 2 - adding : 0;
+    if (roomWaiters_++ == 0 || wanted > roomAt_) roomAt_ = wanted;
     const bool got = roomCv_.wait_for(lock, timeout, [&] { return free(room / 2); });
     --roomWaiters_;
     return got;
@@ -727,7 +729,7 @@ void TQueueThread::ProcessEntry(const TQueueEntry& entry, uint64_t seq, uint64_t
             ++frontSeq_;
             if (queue_.empty()) indexed_ = false;
             // A producer waiting for room goes on once half the queue is done.
-            if (roomWaiters_ > 0 && queue_.size() < RoomLocked() / 2) roomCv_.notify_all();
+            if (roomWaiters_ > 0 && queue_.size() <= roomAt_) roomCv_.notify_all();
         }
         ++taken_;
     } else {
@@ -866,6 +868,10 @@ TQueueThread::ReadResult TQueueThread::ReadText(TSlot& slot, const TQueueEntry& 
         return ReadResult::Failed;
     };
     size_t got = 0;
+    // A file that does not fit the buffer is looked at in parts through it first (once),
+    // where the prefilter can: the buffer grows only for a file that may match.
+    bool partsLooked = false;
+    size_t readBefore = 0;  // read again from the start: the bytes read before
     // The blocks read before the file is known to be searched are reported once it is:
     // a file skipped for its size reports none (8-bit program).
     int unreportedBlocks = 0;
@@ -890,11 +896,34 @@ TQueueThread::ReadResult TQueueThread::ReadText(TSlot& slot, const TQueueEntry& 
         sized = true;
         statSize = static_cast<size_t>(size);
         limit = static_cast<size_t>(size) + kBeyondSize;
+        reportBlocks();
+        if (limit > capacity && !partsLooked && TakesParts(capacity)) {
+            partsLooked = true;
+            const size_t end = statFirst && statSize > 0 ? statSize : limit;
+            size_t readOn = 0;
+            switch (LookInParts(slot, entry, fd, buf, got, end, epoch, readOn, reason)) {
+                case TPartsOutcome::NoMatch:
+                    return ReadResult::NoMatch;
+                case TPartsOutcome::Interrupted:
+                    return ReadResult::Interrupted;
+                case TPartsOutcome::Failed:
+                    return ReadResult::Failed;
+                case TPartsOutcome::MayMatch:
+                    if (readOn == 0) break;  // in the bytes read already: read on
+                    // Read whole, from the start.
+                    if (::lseek(fd, 0, SEEK_SET) != 0) {
+                        reason = ErrnoText(errno);
+                        return ReadResult::Failed;
+                    }
+                    readBefore = got + readOn;
+                    got = 0;
+                    break;
+            }
+        }
         if (limit > got) {
             grow(limit, got);
             std::tie(buf, capacity) = buffer();
         }
-        reportBlocks();
         return std::nullopt;
     };
     if (statFirst)
@@ -924,10 +953,10 @@ TQueueThread::ReadResult TQueueThread::ReadText(TSlot& slot, const TQueueEntry& 
         // (A file that says it is empty, as those of /proc do, is read to its end.)
         if (statFirst && statSize > 0 && got >= statSize) break;
 #if !PLUREVO_UNICODE
-        if (sized)
-            Progress(wcBlockRead, entry.FileName);
-        else
+        if (!sized)
             ++unreportedBlocks;
+        else if (got > readBefore)  // (a block read again was reported)
+            Progress(wcBlockRead, entry.FileName);
 #endif
         if (Interrupted(epoch)) return ReadResult::Interrupted;
     }
@@ -937,8 +966,10 @@ TQueueThread::ReadResult TQueueThread::ReadText(TSlot& slot, const TQueueEntry& 
         if (!regular(st)) return notRegular(st);
     }
     reportBlocks();
-    // Most files hold no match: the bytes tell, before any decoding.
-    if (prefilter_ && !prefilter_->MayMatch(std::string_view(buf, got), slot.PrefilterScratch))
+    // Most files hold no match: the bytes tell, before any decoding (a file looked at in
+    // parts was told already).
+    if (prefilter_ && !partsLooked &&
+        !prefilter_->MayMatch(std::string_view(buf, got), slot.PrefilterScratch))
         return ReadResult::NoMatch;
     slot.RawLen = got;
     // Each look at the bytes is made once; the decoder is told what the last one found.
@@ -960,6 +991,77 @@ TQueueThread::ReadResult TQueueThread::ReadText(TSlot& slot, const TQueueEntry& 
         if (utf8Bytes_ && isUtf8()) return ReadResult::Bytes;
     }
     return DecodeText(slot, reason, utf8.has_value() && !*utf8);
+}
+
+bool TQueueThread::TakesParts(size_t capacity) const {
+    // Each part has room for more than what it carries over from the one before.
+    return prefilter_ && prefilter_->TakesParts() && capacity >= kFirstRead &&
+           prefilter_->PartOverlap() < kFirstRead / 4;
+}
+
+TQueueThread::TPartsOutcome TQueueThread::LookInParts(TSlot& slot, const TQueueEntry& entry, int fd,
+                                                      char* buf, size_t got, size_t end,
+                                                      uint64_t epoch, size_t& readOn,
+                                                      PString& reason) {
+#if PLUREVO_UNICODE
+    (void)entry;
+    const size_t step = kReadChunk;
+#else
+    const size_t step = kAnsiBlock;
+#endif
+    readOn = 0;
+    const TPrefilter& prefilter = *prefilter_;
+    const size_t overlap = prefilter.PartOverlap();
+    // The parts are read into the buffer's start, memory touched by every file.
+    const size_t room = kFirstRead;
+    prefilter.BeginParts(slot.PrefilterScratch);
+    size_t len = std::min(got, room);  // the bytes of the part in the buffer
+    if (prefilter.MayMatchPart(std::string_view(buf, len), true, slot.PrefilterScratch))
+        return TPartsOutcome::MayMatch;
+    if (got > room) {  // (a buffer filled past the room: its bytes, part by part)
+        for (size_t at = room - overlap; at < got; at += room - overlap) {
+            const size_t n = std::min(room, got - at);
+            if (prefilter.MayMatchPart(std::string_view(buf + at, n), false, slot.PrefilterScratch))
+                return TPartsOutcome::MayMatch;
+        }
+        std::memmove(buf, buf + got - std::min(overlap, got), std::min(overlap, got));
+        len = std::min(overlap, got);
+    }
+    size_t total = got;  // the bytes of the file read
+    bool ended = total >= end;
+    while (!ended) {
+        // The part before leaves its last bytes in front of the next.
+        const size_t carried = std::min(overlap, len);
+        std::memmove(buf, buf + len - carried, carried);
+        len = carried;
+        while (len < room) {
+            const ssize_t r = ::read(fd, buf + len, std::min({step, room - len, end - total}));
+            if (r < 0) {
+                if (errno == EINTR) continue;
+                reason = ErrnoText(errno);
+                return TPartsOutcome::Failed;
+            }
+            if (r == 0) {
+                ended = true;
+                break;
+            }
+            len += static_cast<size_t>(r);
+            total += static_cast<size_t>(r);
+            readOn = total - got;
+#if !PLUREVO_UNICODE
+            Progress(wcBlockRead, entry.FileName);
+#endif
+            if (Interrupted(epoch)) return TPartsOutcome::Interrupted;
+            if (total >= end) {
+                ended = true;
+                break;
+            }
+        }
+        if (len > carried &&
+            prefilter.MayMatchPart(std::string_view(buf, len), false, slot.PrefilterScratch))
+            return TPartsOutcome::MayMatch;
+    }
+    return TPartsOutcome::NoMatch;
 }
 
 TQueueThread::ReadResult TQueueThread::DecodeText(TSlot& slot, PString& reason, bool notUtf8) {

@@ -126,12 +126,13 @@ public:
     size_t AddToQueue(std::span<TQueueEntry> batch, uint64_t origin = 0);
     void ClearQueue();
     size_t QueueLength() const;
-    // For a producer that must not run far ahead: true at once while fewer entries than
-    // QueueRoom() wait; else waits until half as many do and returns true, or until the
-    // timeout and returns false. Also true once the worker is inactive, stopping itself
-    // or ending: nothing then takes entries. Any thread but the worker's; never call it
-    // holding a lock the worker may wait for.
-    bool WaitForRoom(std::chrono::milliseconds timeout);
+    // For a producer that must not run far ahead, about to add up to adding entries: true
+    // at once while they fit in QueueRoom() with the entries waiting; else waits until
+    // they fit in half of it and returns true, or until the timeout and returns false.
+    // (The queue's memory then never grows past the room.) Also true once the worker is
+    // inactive, stopping itself or ending: nothing then takes entries. Any thread but the
+    // worker's; never call it holding a lock the worker may wait for.
+    bool WaitForRoom(std::chrono::milliseconds timeout, size_t adding = 1);
     // The threads in WaitForRoom now.
     size_t RoomWaiters() const;
     // The queue length at which WaitForRoom waits: some files for each searching thread
@@ -349,6 +350,14 @@ private:
     // Reports a searched file as file number fileNo; worker thread only. False when
     // interrupted (its outputs deleted).
     bool Commit(TComputed& c, int32_t fileNo, uint64_t epoch);
+    // A file larger than the buffer, looked at by the prefilter in parts read into the
+    // buffer's first kFirstRead bytes (TakesParts: where it can), got bytes of its start
+    // in buf already, up to byte end: whether it may match (then it is read whole).
+    // readOn: the bytes read past got (0: buf still holds the file's first got bytes).
+    enum class TPartsOutcome { NoMatch, MayMatch, Interrupted, Failed };
+    bool TakesParts(size_t capacity) const;
+    TPartsOutcome LookInParts(TSlot& slot, const TQueueEntry& entry, int fd, char* buf, size_t got,
+                              size_t end, uint64_t epoch, size_t& readOn, PString& reason);
     // Reads the text of entry, or the converted text at convertedPath when not empty.
     ReadResult ReadText(TSlot& slot, const TQueueEntry& entry, const PString& convertedPath,
                         uint64_t epoch, PString& reason);
@@ -421,6 +430,7 @@ private:
     std::condition_variable helperCv_;  // work for the helpers: queue, window, activation
     std::condition_variable roomCv_;    // the queue got short, or nothing takes entries
     size_t roomWaiters_ = 0;            // guarded by queueLock_: threads in WaitForRoom
+    size_t roomAt_ = 0;                 // the queue length at which one of them may go on
     size_t RoomLocked() const;          // QueueRoom under queueLock_
     // Guarded by queueLock_. Entries that leave keep their strings' memory for the next.
     TReuseRing<TQueueEntry> queue_;

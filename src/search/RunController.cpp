@@ -288,7 +288,7 @@ void TRunController::FolderDone() {
     // The walk does not run far ahead of the search: the queue's memory stays bounded, and
     // the entries it reuses are still in the processor's caches when the files are taken.
     // (Waited for before the lock: the worker takes it to report a file.)
-    while (Running() && !worker_.WaitForRoom(std::chrono::milliseconds(100))) {
+    while (Running() && !worker_.WaitForRoom(std::chrono::milliseconds(100), foundCount_)) {
     }
     std::lock_guard<std::mutex> lock(mutex_);
     FlushFoundLocked();

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -75,6 +76,18 @@ std::vector<std::pair<std::string, std::string>> Encodings(const std::string& ut
     return out;
 }
 
+// The prefilter's answer for raw looked at in parts of room bytes, each starting with
+// the last PartOverlap() bytes of the one before (as a large file is read).
+bool MayMatchInParts(const TPrefilter& prefilter, std::string_view raw, size_t room,
+                     TPrefilter::TScratch& scratch) {
+    const size_t overlap = prefilter.PartOverlap();
+    prefilter.BeginParts(scratch);
+    for (size_t at = 0;; at += room - overlap) {
+        if (prefilter.MayMatchPart(raw.substr(at, room), at == 0, scratch)) return true;
+        if (at + room >= raw.size()) return false;
+    }
+}
+
 class PrefilterTable : public ::testing::TestWithParam<PrefilterCase> {};
 
 TEST_P(PrefilterTable, NeverRulesOutAFileTheSearchSelects) {
@@ -110,6 +123,13 @@ TEST_P(PrefilterTable, NeverRulesOutAFileTheSearchSelects) {
                 raw.rfind("\xEF\xBB\xBF", 0) == 0) {
                 EXPECT_TRUE(may) << "a file with a byte-order mark is decoded";
             }
+            // In parts (a file larger than the read buffer), every split of the bytes
+            // gives the answer for the whole.
+            if (prefilter.TakesParts())
+                for (size_t room : {size_t{3}, size_t{4}, size_t{5}, size_t{8}, size_t{64}}) {
+                    const size_t r = room + prefilter.PartOverlap();
+                    EXPECT_EQ(may, MayMatchInParts(prefilter, raw, r, scratch)) << "parts of " << r;
+                }
             const Expect expect = candidates ? c.withCandidates : c.withoutCandidates;
             if (encoding == "utf8" && expect != Expect::Either) {
                 EXPECT_EQ(expect == Expect::Search, may);

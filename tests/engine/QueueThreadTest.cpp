@@ -481,6 +481,83 @@ TEST(QueueThread, FilesOfGrowingSizeKeepEveryByteAcrossTheBuffersGrowth) {
 // (decoded), a file whose text would pass it is refused, and one that stays within it is
 // counted, also when its bytes are more than half the bound. The 8-bit program keeps
 // the bytes as its text.
+// A file larger than the read buffer is looked at in parts before the buffer grows for
+// it: a match anywhere in it, across the seams of the parts too, has it searched whole.
+// In a counting run and a full one, with sizes asked first or not, one worker (the files
+// in a set order: the buffer grows for the first large file, and a larger one follows)
+// and two; the literal in its case and caseless.
+TEST(QueueThread, ALargeFileIsFoundWhereverItsMatchLies) {
+    constexpr size_t kPart = size_t{256} << 10;  // the buffer's first part
+    const std::string needle = "Needle_Xyz";     // 10 bytes: the parts overlap by 9
+    const size_t seam1 = kPart;                  // part 0 ends; part 1 starts 9 before
+    const size_t seam2 = 2 * kPart - 9;          // part 1 ends
+    struct TBigFile {
+        const char* name;
+        size_t size;
+        std::vector<size_t> at;  // where the needle starts
+    };
+    const TBigFile files[] = {
+        {"start.txt", 600000, {0}},
+        {"twice.txt", 3000000, {10, 2999990}},
+        {"across-seam1.txt", 600000, {seam1 - 5}},
+        {"ends-at-seam1.txt", 600000, {seam1 - 10}},
+        {"after-seam1.txt", 600000, {seam1 - 9}},
+        {"across-seam2.txt", 900000, {seam2 - 4}},
+        {"end.txt", 700001, {700001 - 10}},
+        {"larger-end.txt", 4000000, {4000000 - 10}},
+        {"none.txt", 2000000, {}},
+        {"small.txt", 1000, {500}},
+    };
+    TempDir temp;
+    std::vector<std::string> paths;
+    std::map<PString, int32_t> expected;
+    for (const TBigFile& f : files) {
+        std::string text(f.size, 'a');
+        for (size_t i = 79; i < text.size(); i += 80) text[i] = '\n';
+        for (size_t at : f.at) text.replace(at, needle.size(), needle);
+        paths.push_back(temp.Write(f.name, text));
+        if (!f.at.empty()) expected[FromUtf8(paths.back())] = static_cast<int32_t>(f.at.size());
+    }
+    for (const bool caseless : {false, true})
+        for (const bool countsOnly : {true, false})
+            for (const bool sizeFirst : {false, true})
+                for (const int workers : {1, 2}) {
+                    SCOPED_TRACE(std::string(caseless ? "caseless" : "in its case") +
+                                 (countsOnly ? ", counts only" : ", with match files") +
+                                 (sizeFirst ? ", size first" : "") + ", workers " +
+                                 std::to_string(workers));
+                    TempDir outputs;
+                    RecordingReports reports;
+                    std::atomic<int32_t> resultCount{0};
+                    reports.onReport = [&](const std::string& r) {
+                        if (r == "QExProc;3;") ++resultCount;
+                    };
+                    TQueueThread worker;
+                    TWorkerSetup setup;
+                    TWordObj item = Item(caseless ? "NEEDLE_XYZ" : needle);
+                    item.CaseSensitive = !caseless;
+                    setup.Items.push_back(item);
+                    setup.TempDir = outputs.Path();
+                    setup.ResultCount = &resultCount;
+                    setup.WriteMatchFiles = !countsOnly;
+                    setup.CollectMatchedTexts = !countsOnly;
+                    setup.ReportSizeAndTime = sizeFirst;
+                    setup.Workers = workers;
+                    worker.Baslat(&reports);
+                    worker.Configure(std::move(setup));
+                    for (const std::string& path : paths)
+                        worker.AddToQueue({FromUtf8(path), PL("/"), false});
+                    worker.Activate();
+                    ASSERT_TRUE(reports.WaitFor("QExProc;5;", 60s));
+                    worker.Deactivate();
+                    ASSERT_TRUE(worker.WaitParked(10s));
+                    std::map<PString, int32_t> counts;
+                    for (const TFileDone& d : reports.Done()) counts[d.FileName] = d.MatchTotal;
+                    EXPECT_TRUE(reports.Failed().empty());
+                    EXPECT_EQ(expected, counts);
+                }
+}
+
 TEST(QueueThread, TheBoundOnATextsLengthHoldsInEveryWayOfSearching) {
     for (const bool countsOnly : {true, false}) {
         SCOPED_TRACE(countsOnly ? "counts only" : "with match files");
