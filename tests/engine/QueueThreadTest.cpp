@@ -481,6 +481,35 @@ TEST(QueueThread, FilesOfGrowingSizeKeepEveryByteAcrossTheBuffersGrowth) {
 // (decoded), a file whose text would pass it is refused, and one that stays within it is
 // counted, also when its bytes are more than half the bound. The 8-bit program keeps
 // the bytes as its text.
+// A worker's run over the files of paths, in that order, with setup (its outputs in a
+// folder of its own): the match counts of the files reported, and the files that failed.
+struct TFilesRun {
+    std::map<PString, int32_t> Counts;
+    std::vector<TReadError> Failed;
+};
+TFilesRun SearchFiles(TWorkerSetup setup, const std::vector<std::string>& paths) {
+    TempDir outputs;
+    RecordingReports reports;
+    std::atomic<int32_t> resultCount{0};
+    reports.onReport = [&](const std::string& r) {
+        if (r == "QExProc;3;") ++resultCount;
+    };
+    TQueueThread worker;
+    setup.TempDir = outputs.Path();
+    setup.ResultCount = &resultCount;
+    worker.Baslat(&reports);
+    worker.Configure(std::move(setup));
+    for (const std::string& path : paths) worker.AddToQueue({FromUtf8(path), PL("/"), false});
+    worker.Activate();
+    EXPECT_TRUE(reports.WaitFor("QExProc;5;", 60s));
+    worker.Deactivate();
+    EXPECT_TRUE(worker.WaitParked(10s));
+    TFilesRun run;
+    for (const TFileDone& d : reports.Done()) run.Counts[d.FileName] = d.MatchTotal;
+    run.Failed = reports.Failed();
+    return run;
+}
+
 // A file larger than the read buffer is looked at in parts before the buffer grows for
 // it: a match anywhere in it, across the seams of the parts too, has it searched whole.
 // In a counting run and a full one, with sizes asked first or not, one worker (the files
@@ -526,35 +555,17 @@ TEST(QueueThread, ALargeFileIsFoundWhereverItsMatchLies) {
                                  (countsOnly ? ", counts only" : ", with match files") +
                                  (sizeFirst ? ", size first" : "") + ", workers " +
                                  std::to_string(workers));
-                    TempDir outputs;
-                    RecordingReports reports;
-                    std::atomic<int32_t> resultCount{0};
-                    reports.onReport = [&](const std::string& r) {
-                        if (r == "QExProc;3;") ++resultCount;
-                    };
-                    TQueueThread worker;
                     TWorkerSetup setup;
                     TWordObj item = Item(caseless ? "NEEDLE_XYZ" : needle);
                     item.CaseSensitive = !caseless;
                     setup.Items.push_back(item);
-                    setup.TempDir = outputs.Path();
-                    setup.ResultCount = &resultCount;
                     setup.WriteMatchFiles = !countsOnly;
                     setup.CollectMatchedTexts = !countsOnly;
                     setup.ReportSizeAndTime = sizeFirst;
                     setup.Workers = workers;
-                    worker.Baslat(&reports);
-                    worker.Configure(std::move(setup));
-                    for (const std::string& path : paths)
-                        worker.AddToQueue({FromUtf8(path), PL("/"), false});
-                    worker.Activate();
-                    ASSERT_TRUE(reports.WaitFor("QExProc;5;", 60s));
-                    worker.Deactivate();
-                    ASSERT_TRUE(worker.WaitParked(10s));
-                    std::map<PString, int32_t> counts;
-                    for (const TFileDone& d : reports.Done()) counts[d.FileName] = d.MatchTotal;
-                    EXPECT_TRUE(reports.Failed().empty());
-                    EXPECT_EQ(expected, counts);
+                    const TFilesRun run = SearchFiles(std::move(setup), paths);
+                    EXPECT_TRUE(run.Failed.empty());
+                    EXPECT_EQ(expected, run.Counts);
                 }
 }
 
@@ -562,21 +573,11 @@ TEST(QueueThread, TheBoundOnATextsLengthHoldsInEveryWayOfSearching) {
     for (const bool countsOnly : {true, false}) {
         SCOPED_TRACE(countsOnly ? "counts only" : "with match files");
         TempDir temp;
-        RecordingReports reports;
-        std::atomic<int32_t> resultCount{0};
-        reports.onReport = [&](const std::string& r) {
-            if (r == "QExProc;3;") ++resultCount;
-        };
-        TQueueThread worker;
         TWorkerSetup setup;
         setup.Items.push_back(Item("x"));
-        setup.TempDir = temp.Path();
-        setup.ResultCount = &resultCount;
         setup.WriteMatchFiles = !countsOnly;
         setup.CollectMatchedTexts = !countsOnly;
         setup.MaxTextUnits = 100;
-        worker.Baslat(&reports);
-        worker.Configure(std::move(setup));
         // 60 bytes: 119 units; 60 bytes: 60 units; 20 bytes: 30 units.
         const std::string longer = temp.Write("lone-lf.txt", "x" + std::string(59, '\n'));
         const std::string within = temp.Write("crlf.txt", [] {
@@ -589,15 +590,9 @@ TEST(QueueThread, TheBoundOnATextsLengthHoldsInEveryWayOfSearching) {
             for (int i = 0; i < 10; ++i) s += "x\n";
             return s;
         }());
-        for (const std::string& path : {longer, within, small})
-            worker.AddToQueue({FromUtf8(path), PL("/"), false});
-        worker.Activate();
-        ASSERT_TRUE(reports.WaitFor("QExProc;5;", 60s));
-        worker.Deactivate();
-        ASSERT_TRUE(worker.WaitParked(10s));
-        std::map<PString, int32_t> counts;
-        for (const TFileDone& d : reports.Done()) counts[d.FileName] = d.MatchTotal;
-        const std::vector<TReadError> failed = reports.Failed();
+        const TFilesRun run = SearchFiles(std::move(setup), {longer, within, small});
+        const std::map<PString, int32_t>& counts = run.Counts;
+        const std::vector<TReadError>& failed = run.Failed;
         if (kUnicodeBuild) {
             ASSERT_EQ(1u, failed.size());
             EXPECT_EQ(FromUtf8(longer), failed[0].Path);
