@@ -61,9 +61,9 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 # The libraries the programs link are found by dpkg-shlibdeps; Qt's platform plugins
-# are loaded at run time, so they are named here.
+# and Vectorscan are loaded at run time, so they are named here.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, libvectorscan5")
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "poppler-utils, libreoffice-writer-nogui, libreoffice-calc-nogui")
 include(CPack)
 

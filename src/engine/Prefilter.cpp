@@ -1,7 +1,5 @@
 #include "engine/Prefilter.h"
 
-#include <hs/hs.h>
-
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -12,6 +10,7 @@
 #include "engine/CaseFold.h"
 #include "engine/FindMatches.h"
 #include "engine/LiteralSearch.h"
+#include "engine/Vectorscan.h"
 #include "text/Encoding.h"
 
 // One string or expression the prefilter looks for, for the item Id.
@@ -128,12 +127,14 @@ std::string Escaped(std::string_view bytes) {
 }
 
 bool Compiles(const std::string& expression, unsigned flags) {
+    const TVectorscan* vs = Vectorscan();
+    if (!vs) return false;
     hs_database_t* db = nullptr;
     hs_compile_error_t* error = nullptr;
     const bool ok =
-        hs_compile(expression.c_str(), flags, HS_MODE_BLOCK, nullptr, &db, &error) == HS_SUCCESS;
-    if (db) hs_free_database(db);
-    if (error) hs_free_compile_error(error);
+        vs->Compile(expression.c_str(), flags, HS_MODE_BLOCK, nullptr, &db, &error) == HS_SUCCESS;
+    if (db) vs->FreeDatabase(db);
+    if (error) vs->FreeCompileError(error);
     return ok;
 }
 
@@ -212,7 +213,7 @@ bool StartsWithMark(std::string_view b) {
 }  // namespace
 
 TPrefilter::TScratch::~TScratch() {
-    if (scratch_) hs_free_scratch(scratch_);
+    if (scratch_) Vectorscan()->FreeScratch(scratch_);  // (made only with the library)
 }
 
 TPrefilter::TPrefilter(const TFileSearcher& searcher, const TRegexOptions& regex,
@@ -307,17 +308,22 @@ bool TPrefilter::Build(const std::vector<TPrefilterEntry>& entries, size_t liter
         exprs.push_back(s.c_str());
         lens.push_back(s.size());
     }
+    const TVectorscan* vs = Vectorscan();
+    if (!vs) {  // nothing is looked for without the library
+        decisive_.clear();
+        return false;
+    }
     hs_database_t* db = nullptr;
     hs_compile_error_t* error = nullptr;
     const auto n = static_cast<unsigned>(entries.size());
     const hs_error_t rc =
-        allLiteral ? hs_compile_lit_multi(exprs.data(), flags.data(), ids.data(), lens.data(), n,
-                                          HS_MODE_BLOCK, nullptr, &db, &error)
-                   : hs_compile_multi(exprs.data(), flags.data(), ids.data(), n, HS_MODE_BLOCK,
+        allLiteral ? vs->CompileLitMulti(exprs.data(), flags.data(), ids.data(), lens.data(), n,
+                                         HS_MODE_BLOCK, nullptr, &db, &error)
+                   : vs->CompileMulti(exprs.data(), flags.data(), ids.data(), n, HS_MODE_BLOCK,
                                       nullptr, &db, &error);
-    if (error) hs_free_compile_error(error);
+    if (error) vs->FreeCompileError(error);
     if (rc != HS_SUCCESS) {
-        if (db) hs_free_database(db);
+        if (db) vs->FreeDatabase(db);
         decisive_.clear();
         return false;
     }
@@ -326,7 +332,7 @@ bool TPrefilter::Build(const std::vector<TPrefilterEntry>& entries, size_t liter
 }
 
 TPrefilter::~TPrefilter() {
-    if (db_) hs_free_database(db_);
+    if (db_) Vectorscan()->FreeDatabase(db_);  // (made only with the library)
 }
 
 bool TPrefilter::Decide(const std::vector<char>& hits) const {
@@ -371,13 +377,13 @@ bool TPrefilter::MayMatch(std::string_view raw, TScratch& scratch) const {
     }
     if (raw.size() > UINT32_MAX) return true;
     if (scratch.prefilter_ != serial_) {
-        if (hs_alloc_scratch(db_, &scratch.scratch_) != HS_SUCCESS) return true;
+        if (Vectorscan()->AllocScratch(db_, &scratch.scratch_) != HS_SUCCESS) return true;
         scratch.prefilter_ = serial_;
     }
     scratch.hits_.assign(items_.size(), 0);
     THitContext context{&scratch.hits_, &decisive_};
-    const hs_error_t rc = hs_scan(db_, raw.data(), static_cast<unsigned>(raw.size()), 0,
-                                  scratch.scratch_, OnHit, &context);
+    const hs_error_t rc = Vectorscan()->Scan(db_, raw.data(), static_cast<unsigned>(raw.size()), 0,
+                                             scratch.scratch_, OnHit, &context);
     if (rc != HS_SUCCESS) return true;  // also HS_SCAN_TERMINATED: a decisive hit
     return Decide(scratch.hits_);
 }
