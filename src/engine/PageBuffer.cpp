@@ -63,8 +63,12 @@ void TPageBuffer::Reserve(size_t size) {
         mapped = rounded;
     }
     if (p == MAP_FAILED) throw std::bad_alloc();
-    // Huge pages where the system gives them on request: one fault then fills 2 MB.
-    ::madvise(p, mapped, MADV_HUGEPAGE);
+    // Huge pages where the system gives them on request, past the first huge page's
+    // worth: one fault then fills 2 MB of a large file. The buffer's start, which every
+    // file uses, takes pages as it is written (a huge page there would be 2 MB cleared
+    // for the few kilobytes of most files, in every searching thread).
+    if (mapped > kHugePage)
+        ::madvise(static_cast<char*>(p) + kHugePage, mapped - kHugePage, MADV_HUGEPAGE);
     if (data_ != nullptr) {
         std::memcpy(p, data_, capacity_);
         ::munmap(data_, mapped_);
