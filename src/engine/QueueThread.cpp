@@ -184,6 +184,7 @@ void TQueueThread::Configure(TWorkerSetup setup) {
     }
     for (auto& h : helpers_) h->Slot.Regex = std::make_unique<TRegexEngine>(setup_.Regex);
     std::lock_guard<std::mutex> lock(queueLock_);
+    std::unordered_set<TEntryKey, TEntryKeyHash>().swap(runEntries_);
     helperCount_ = helpers;
     // Results wait in memory: a few files per thread.
     const size_t perThread = setup_.WriteMatchFiles || setup_.CollectMatchedTexts
@@ -267,7 +268,27 @@ void TQueueThread::TWaitingEntries::Rehash(uint64_t front) {
     used_ = live;
 }
 
+TQueueThread::TEntryKey TQueueThread::EntryKey(const TQueueEntry& entry, bool withDestination) {
+    const PStringView dest = withDestination ? PStringView(entry.DestDir) : PStringView();
+    TEntryKey key;
+    key.A = std::hash<PStringView>{}(entry.FileName) ^
+            (std::hash<PStringView>{}(dest)*0x9E3779B97F4A7C15u) ^ (entry.ByFileName ? 1u : 0u);
+    // FNV-1a over the units of both strings, a separator between them, and the flag.
+    uint64_t h = 0xCBF29CE484222325u;
+    const auto add = [&h](uint64_t unit) { h = (h ^ unit) * 0x100000001B3u; };
+    for (PChar c : entry.FileName) add(static_cast<uint64_t>(c));
+    add(0x10000);
+    for (PChar c : dest) add(static_cast<uint64_t>(c));
+    add(entry.ByFileName ? 0x10001 : 0x10002);
+    key.B = h;
+    return key;
+}
+
 bool TQueueThread::AddLocked(TQueueEntry& entry, uint64_t origin) {
+    // Several walks: an entry found before in the run, searched already or waiting, is
+    // not queued again.
+    if (setup_.ManyWalks && !runEntries_.insert(EntryKey(entry, setup_.DestinationsMatter)).second)
+        return false;
     const uint64_t seq = frontSeq_ + queue_.size();
     const auto append = [&] {
         TQueueEntry& slot = queue_.push_back();

@@ -28,6 +28,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <unordered_set>
 #include <vector>
 
 #include "engine/EngineReports.h"
@@ -87,6 +88,13 @@ struct TWorkerSetup {
     // The longest text a file may give, in units (what a 32-bit position counts); a
     // file of more bytes is not read, one whose text comes out longer is not searched.
     uint64_t MaxTextUnits = INT32_MAX;
+    // True: the run walks several sources, which may overlap: an entry is queued only
+    // once in the whole run, not only while an identical one waits (a file found again
+    // after it was searched would be reported, and replaced, twice). Without
+    // DestinationsMatter (a search) a file is one entry whatever destination its source
+    // gives it; with it (a replace), a file goes once to each destination.
+    bool ManyWalks = false;
+    bool DestinationsMatter = true;
 };
 
 // The number of workers a setting asks for: the setting when it is 1 or more, else one
@@ -184,6 +192,16 @@ private:
         size_t used_ = 0;           // cells not empty (waiting or left)
     };
     static uint64_t EntryHash(const TQueueEntry& entry);
+    // Every entry queued in a run of many walks (ManyWalks), by two independent hashes of
+    // the whole entry.
+    struct TEntryKey {
+        uint64_t A = 0, B = 0;
+        bool operator==(const TEntryKey&) const = default;
+    };
+    struct TEntryKeyHash {
+        size_t operator()(const TEntryKey& k) const { return static_cast<size_t>(k.A); }
+    };
+    static TEntryKey EntryKey(const TQueueEntry& entry, bool withDestination);
 
     // A few entry numbers, one per searching thread at most: a short vector.
     class TSeqSet {
@@ -438,6 +456,7 @@ private:
     // than one origin wait at a time; until then every waiting entry is of plainOrigin_.
     TWaitingEntries waiting_;
     bool indexed_ = false;
+    std::unordered_set<TEntryKey, TEntryKeyHash> runEntries_;  // guarded by queueLock_
     uint64_t plainOrigin_ = 0;
     bool wakeRequested_ = false;        // guarded by queueLock_
     bool parked_ = true;                // guarded by queueLock_

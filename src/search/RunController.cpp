@@ -131,6 +131,8 @@ bool TRunController::Start(int projectMode, const TWordList& items, const TSrcFi
     setup.ReportSizeAndTime = reportSizeAndTime_;
     setup.CollectMatchedTexts = collectMatchedTexts_;
     setup.Workers = WorkerCount(settings.SearchWorkers);
+    setup.ManyWalks = sources.Count() > 1;
+    setup.DestinationsMatter = IsReplaceMode(projectMode);
     workers_ = setup.Workers;
     worker_.Configure(std::move(setup));
     worker_.ClearQueue();

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <filesystem>
@@ -244,6 +245,42 @@ TEST(SearchWorkers, TheFoldersOpenedForTheSearchesAreClosedAndNeverNeeded) {
     held.clear();
     EXPECT_EQ(TFolderHandle::OpenCount(), 0);
     EXPECT_EQ(one.records, many.records);
+}
+
+// Sources that overlap: a file found by a later source after it was searched for an
+// earlier one is listed once (in a replace run whose sources are their own
+// destinations, it would otherwise be replaced twice). The earlier source is a subfolder
+// of the later one, whose own files fill the queue's room, so the subfolder's files were
+// searched long before the later walk reaches them again.
+TEST(SearchWorkers, AFileFoundByTwoSourcesIsListedOnce) {
+    TempDir tree;
+    for (int i = 0; i < 5000; ++i) tree.Write("f" + std::to_string(i) + ".txt", "nothing\n");
+    for (int i = 0; i < 3; ++i) tree.Write("sub/s" + std::to_string(i) + ".txt", "delta\n");
+    tree.Write("top.txt", "delta delta\n");
+    for (const int mode : {pmMultiSearch, pmMultiReplace})
+        for (const int workers : {1, 2}) {
+            SCOPED_TRACE(std::to_string(mode) + ", workers " + std::to_string(workers));
+            TempDir temp;
+            TSearchSession session;
+            session.Controller().SetTempFolder(temp.Path());
+            session.Words().Add(Word("delta", 0), mode);
+            for (const fs::path& dir : {tree.Path() / "sub", tree.Path()}) {
+                TSrcFileSelRec source = DirSource(dir.string());
+                if (IsReplaceMode(mode)) source.DestDir = source.SourceDir;  // in place
+                session.Sources().AddOrUpdate(-1, source);
+            }
+            TAppDefRec settings = RunSettings();
+            settings.SearchWorkers = workers;
+            std::string error;
+            ASSERT_TRUE(session.StartSearch(mode, settings, true, &error)) << error;
+            session.RunToEnd(20ms);
+            std::vector<std::string> listed;
+            for (int i = 0; i < session.Results().Count(); ++i)
+                listed.push_back(
+                    fs::path(ToUtf8(session.Results()[i].FileName)).filename().string());
+            std::sort(listed.begin(), listed.end());
+            EXPECT_EQ((std::vector<std::string>{"s0.txt", "s1.txt", "s2.txt", "top.txt"}), listed);
+        }
 }
 
 }  // namespace
