@@ -5,8 +5,16 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <condition_variable>
+#include <mutex>
 
 std::atomic<int> TFolderHandle::open_{0};
+
+namespace {
+// Told when the last open handle is closed.
+std::mutex gNoneOpenMutex;
+std::condition_variable gNoneOpen;
+}  // namespace
 
 int TFolderHandle::MostOpen() {
     // Half of what the process may open (the rest for the files searched, written and
@@ -30,7 +38,15 @@ std::shared_ptr<const TFolderHandle> TFolderHandle::Adopt(int fd) {
 
 TFolderHandle::~TFolderHandle() {
     ::close(fd_);
-    open_.fetch_sub(1, std::memory_order_relaxed);
+    if (open_.fetch_sub(1, std::memory_order_relaxed) == 1) {
+        std::lock_guard<std::mutex> lock(gNoneOpenMutex);
+        gNoneOpen.notify_all();
+    }
+}
+
+bool TFolderHandle::WaitNoneOpen(std::chrono::milliseconds timeout) {
+    std::unique_lock<std::mutex> lock(gNoneOpenMutex);
+    return gNoneOpen.wait_for(lock, timeout, [] { return OpenCount() == 0; });
 }
 
 void TFolderHandle::ReserveDescriptors() {

@@ -6,6 +6,7 @@
 // the caller closes the descriptor itself (the files are then opened by their paths).
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 
 class TFolderHandle {
@@ -16,6 +17,8 @@ public:
     static int MostOpen();
     // The handles open now.
     static int OpenCount() { return open_.load(std::memory_order_relaxed); }
+    // Waits until no handle is open (true), or until the timeout (false).
+    static bool WaitNoneOpen(std::chrono::milliseconds timeout);
     // Grows the process's table of descriptors to hold the handles and the files beside
     // them. Called at the start, while the process has one thread: growing the table of
     // a process with several threads waits for every processor to pass a quiet point

@@ -15,7 +15,6 @@
 #include <map>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "EngineTestSupport.h"
@@ -95,16 +94,9 @@ bool ChangesFromRunToRun(const std::string& line) {
 
 void Required(TWordObj& w) { w.MatchRequired = true; }
 
-// Whether every folder the walk opened for the searches is closed (waited for, with a
-// bound: the last is let go just after the run's end is told).
-bool FoldersClosed() {
-    const auto until = std::chrono::steady_clock::now() + 60s;
-    while (TFolderHandle::OpenCount() != 0 && std::chrono::steady_clock::now() < until)
-        std::this_thread::sleep_for(1ms);
-    return TFolderHandle::OpenCount() == 0;
-}
-
-// foldersClosed: set to FoldersClosed() after the run, while its session lives.
+// foldersClosed: after the run, while its session lives, whether every folder the walk
+// opened for the searches is closed (waited for with a bound: the last may be let go
+// just after the run's end is told).
 RunView SearchTree(const TempDir& tree, const std::vector<TWordObj>& items, int workers,
                    bool* stopped = nullptr, bool* foldersClosed = nullptr) {
     TempDir temp;
@@ -118,7 +110,7 @@ RunView SearchTree(const TempDir& tree, const std::vector<TWordObj>& items, int 
     EXPECT_TRUE(session.StartSearch(pmMultiSearch, settings, true, &error)) << error;
     const TRunSummary summary = session.RunToEnd(20ms);
     if (stopped) *stopped = summary.Stopped;
-    if (foldersClosed) *foldersClosed = FoldersClosed();
+    if (foldersClosed) *foldersClosed = TFolderHandle::WaitNoneOpen(60s);
 
     RunView v;
     const TResultList& list = session.Results();
